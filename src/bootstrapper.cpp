@@ -1,0 +1,75 @@
+#include "bootstrapper.h"
+
+#include "boards/alarm_config_loader.h"
+#include "boards/alarm_configuration.h"
+#include "boards/board_configuration.h"
+#include "boards/status_configuration.h"
+#include "utils/assets.h"
+#include "utils/clock.h"
+#include "utils/dot_env.h"
+#include "utils/environment.h"
+#include "utils/logging.h"
+
+namespace orvato {
+
+Result<StartupOptions> parseStartupOptions(const QStringList &arguments) {
+    StartupOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        auto valueOf = [&](const QString &name) -> std::optional<QString> {
+            if (arg.startsWith(name + QLatin1Char('='))) return arg.mid(name.size() + 1);
+            if (arg == name && i + 1 < arguments.size()) return arguments.at(++i);
+            return std::nullopt;
+        };
+        if (arg == QLatin1String("--simulate")) {
+            options.forceSimulate = true;
+        } else if (arg.startsWith(QLatin1String("--assets"))) {
+            auto v = valueOf(QStringLiteral("--assets"));
+            if (!v || v->isEmpty()) return Result<StartupOptions>::err(QStringLiteral("--assets needs a folder"));
+            options.assetsDir = *v;
+        } else if (arg.startsWith(QLatin1String("--form-factor"))) {
+            auto v = valueOf(QStringLiteral("--form-factor"));
+            if (!v || (*v != QLatin1String("mobile") && *v != QLatin1String("desktop")))
+                return Result<StartupOptions>::err(QStringLiteral("--form-factor takes mobile or desktop"));
+            options.formFactor = *v;
+        }
+    }
+    return Result<StartupOptions>::ok(options);
+}
+
+namespace {
+
+template <typename T>
+void registerOrThrow(ServiceRegistry &registry, Result<std::shared_ptr<T>> loaded) {
+    if (loaded.is_err()) throw std::runtime_error(loaded.error().toStdString());
+    registry.add<T>(loaded.value());
+}
+
+} // namespace
+
+Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, std::shared_ptr<Clock> clock) {
+    auto registry = std::make_unique<ServiceRegistry>();
+    const AssetBundle assets = options.assetsDir ? AssetBundle(*options.assetsDir) : AssetBundle();
+    DotEnv dotEnv;
+    try {
+        // Infrastructure every later service may fetch.
+        registry->add<Clock>(clock ? clock : std::make_shared<RealClock>());
+        registry->add<AssetBundle>(std::make_shared<AssetBundle>(assets));
+
+        registerOrThrow(*registry, StatusConfiguration::init(assets));
+        registerOrThrow(*registry, BoardConfiguration::init(assets, dotEnv));
+        {
+            auto env = EnvironmentImpl::init(assets, dotEnv, options.forceSimulate);
+            if (env.is_err()) throw std::runtime_error(env.error().toStdString());
+            registry->add<Environment>(std::shared_ptr<Environment>(env.value()));
+        }
+        registerOrThrow(*registry, AlarmConfigLoader::init(assets));
+        registry->add<AlarmConfiguration>(std::make_shared<AlarmConfiguration>(*registry));
+    } catch (const std::exception &e) {
+        return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
+    }
+    qCInfo(lcStartup) << "start-up complete:" << registry->size() << "services";
+    return Result<std::unique_ptr<ServiceRegistry>>::ok(std::move(registry));
+}
+
+} // namespace orvato

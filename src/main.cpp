@@ -1,0 +1,44 @@
+// orvato_app: wires start-up to the Qt Quick window; nothing else lives here.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+#include "bootstrapper.h"
+
+Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
+
+int main(int argc, char *argv[]) {
+    // Start-up needs no window system: a bad configuration ends the process
+    // before the GUI is initialised, with nothing on standard error but its line.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    auto options = orvato::parseStartupOptions(arguments);
+    if (options.is_err()) {
+        std::fprintf(stderr, "orvato: %s\n", qPrintable(options.error()));
+        return 2;
+    }
+    auto registry = orvato::setup(options.value());
+    if (registry.is_err()) {
+        std::fprintf(stderr, "orvato: start-up failed: %s\n", qPrintable(registry.error()));
+        return 1;
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
+    orvato::ServiceRegistry::setGlobal(registry.value().get());
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(3); }, Qt::QueuedConnection);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
+    if (engine.rootObjects().isEmpty()) return 3;
+    const int code = QGuiApplication::exec();
+    orvato::ServiceRegistry::setGlobal(nullptr);
+    return code;
+}

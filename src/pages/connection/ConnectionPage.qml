@@ -1,0 +1,9 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// The route "connection".
+Page {
+    id: root
+    objectName: "connection"
+}

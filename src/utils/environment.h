@@ -1,0 +1,63 @@
+// The ".env" settings, read once at start-up and never changed; any thread may read them.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+#include "boards/board.h"
+#include "functional_programming_utils/result.h"
+
+namespace orvato {
+
+class AssetBundle;
+class DotEnv;
+
+class Environment {
+public:
+    virtual ~Environment() = default;
+    virtual bool simulate() const = 0;
+    virtual Board simulateBoard() const = 0;
+    virtual int maxErrorsCount() const = 0;
+    virtual QUrl websiteUrl() const = 0;
+    virtual QUrl productsUrl() const = 0;
+    virtual QUrl downloadsUrl() const = 0;
+    virtual QUrl faqUrl() const = 0;
+    virtual QUrl contactsUrl() const = 0;
+    virtual QString advancedSettingsPassword() const = 0;
+};
+
+class EnvironmentImpl final : public Environment {
+public:
+    static inline const QString fileName = QStringLiteral(".env");
+    static inline const QString defaultAdvancedSettingsPassword = QStringLiteral("gravelon");
+
+    // Loads ".env" into dotEnv (replacing what it held) and reads its keys.
+    // forceSimulate selects the simulated board whatever "SIMULATE" says.
+    static Result<std::shared_ptr<EnvironmentImpl>> init(const AssetBundle &assets, DotEnv &dotEnv, bool forceSimulate = false);
+
+    // "true" in any letter case; anything else is false.
+    static bool parseBool(const QString &text);
+
+    bool simulate() const override { return _simulate; }
+    Board simulateBoard() const override { return _simulateBoard; }
+    int maxErrorsCount() const override { return _maxErrorsCount; }
+    QUrl websiteUrl() const override { return _websiteUrl; }
+    QUrl productsUrl() const override { return _productsUrl; }
+    QUrl downloadsUrl() const override { return _downloadsUrl; }
+    QUrl faqUrl() const override { return _faqUrl; }
+    QUrl contactsUrl() const override { return _contactsUrl; }
+    QString advancedSettingsPassword() const override { return _advancedSettingsPassword; }
+
+private:
+    EnvironmentImpl() = default;
+
+    bool _simulate = false;
+    Board _simulateBoard = Board::ridge;
+    int _maxErrorsCount = 0;
+    QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl;
+    QString _advancedSettingsPassword;
+};
+
+} // namespace orvato

@@ -1,0 +1,18 @@
+// Display text of numbers read from the board. Pure functions; any thread.
+#pragma once
+
+#include <QString>
+
+namespace orvato {
+
+struct OrvatoFormatter {
+    // Shortest round-trip text of x with at most four significant fractional
+    // digits after the first non-zero one (eight places at most), digits cut, never rounded.
+    static QString format(double x);
+};
+
+// The shortest text that reads back as the same double, with the ".0" of
+// integral values and exponent form below 1e-6 and from 1e21 on.
+QString shortestDoubleText(double x);
+
+} // namespace orvato
