@@ -55,6 +55,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         // Infrastructure every later service may fetch.
         registry->add<Clock>(clock ? clock : std::make_shared<RealClock>());
         registry->add<AssetBundle>(std::make_shared<AssetBundle>(assets));
+        registry->add<LinkSettings>(std::make_shared<LinkSettings>(options.linkSettings ? *options.linkSettings : LinkSettings::load()));
 
         registerOrThrow(*registry, StatusConfiguration::init(assets));
         registerOrThrow(*registry, BoardConfiguration::init(assets, dotEnv));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "functional_programming_utils/result.h"
+#include "utils/link_settings.h"
 #include "utils/service_registry.h"
 
 namespace orvato {
@@ -19,6 +20,7 @@ struct StartupOptions {
     std::optional<QString> assetsDir; // --assets DIR: read configuration from a folder
     bool forceSimulate = false;       // --simulate: use the simulated board this run
     QString formFactor;               // --form-factor mobile|desktop (empty: by platform)
+    std::optional<LinkSettings> linkSettings; // where the links look for the board (default: LinkSettings::load())
 };
 
 // Reads --assets, --simulate and --form-factor; anything else is left for the caller.

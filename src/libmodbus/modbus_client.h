@@ -1,0 +1,63 @@
+// The program's thin binding to libmodbus: one context, RTU or TCP.
+// Not thread-safe: it lives inside a ModbusWorker and is only ever touched by
+// that worker's thread, one call at a time.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+typedef struct _modbus modbus_t;
+
+namespace orvato {
+
+class ModbusClient {
+public:
+    // A failed call's errno, so callers can tell a lost link from a refused request.
+    struct Failure {
+        int errnum = 0;
+        QString text;
+    };
+    template <typename T>
+    struct Outcome {
+        std::optional<T> value;
+        Failure failure;
+        explicit operator bool() const { return value.has_value(); }
+    };
+
+    ModbusClient() = default;
+    ModbusClient(const ModbusClient &) = delete;
+    ModbusClient &operator=(const ModbusClient &) = delete;
+    ~ModbusClient() { disconnect(); }
+
+    // RTU at 9600 baud, no parity, 8 data bits, 1 stop bit, slave 1; libmodbus's default timeouts.
+    bool connect(const QString &device);
+    // TCP to host:port (a name or an IPv4/IPv6 address), unit 1. The connection
+    // attempt gives up after connectTimeoutMs; every later request after responseTimeoutMs.
+    bool connectTcp(const QString &host, int port, int connectTimeoutMs, int responseTimeoutMs);
+
+    // Reads count holding registers (at most 125).
+    Outcome<QList<quint16>> read(int address, int count);
+    // Writes the registers from address on (function 16).
+    Outcome<bool> write(int address, const QList<quint16> &values);
+    // The probe: read two registers from address 4 as a raw request.
+    Outcome<int> rawRequest();
+    Outcome<int> receiveConfirmation();
+
+    // Closes and releases the context once; later calls do nothing.
+    void disconnect();
+    bool isClosed() const { return _closed; }
+
+    // True for failures that mean the connection itself is gone or stuck (socket
+    // errors, timeouts) rather than a request the board refused or could not parse.
+    static bool isLinkFailure(int errnum);
+
+private:
+    Failure lastFailure() const;
+
+    modbus_t *_modbus = nullptr;
+    bool _closed = true;
+};
+
+} // namespace orvato

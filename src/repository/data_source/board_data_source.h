@@ -1,0 +1,33 @@
+// The contract every transport to the board honours. Data sources are created,
+// used and destroyed on the UI thread; their operations complete there.
+#pragma once
+
+#include <QList>
+
+#include <QCoro/QCoroTask>
+
+#include "utils/errors.h"
+
+namespace orvato {
+
+enum class DataSourceType { usb, wifi };
+
+class BoardDataSource {
+public:
+    virtual ~BoardDataSource() = default;
+
+    // Opens the link; the board counts as connected only after a success.
+    virtual QCoro::Task<BoardResult<Unit>> connect() = 0;
+    // Closes the link; never fails, and closing twice closes once.
+    virtual QCoro::Task<void> disconnect() = 0;
+    // Reads count 16-bit registers from address on (count at most 124) as count/2
+    // long words; value i comes from address + 2i (low half) and address + 2i + 1 (high half).
+    virtual QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) = 0;
+    // Writes value's low half to address and its high half to address + 1.
+    virtual QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) = 0;
+};
+
+// Long words from registers, low half first.
+QList<quint32> longWordsFromRegisters(const QList<quint16> &registers);
+
+} // namespace orvato

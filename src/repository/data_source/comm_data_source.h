@@ -1,0 +1,35 @@
+// Lists the serial ports on which a board may answer, and the device path to
+// open for each. UI thread.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+#include "utils/errors.h"
+#include "utils/link_settings.h"
+#include "utils/platform/windows_registry.h"
+
+namespace orvato {
+
+class CommDataSource {
+public:
+    static inline const QString serialCommKey = QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+
+    // registry: the Windows registry to read, or nullptr where there is none.
+    CommDataSource(LinkSettings settings, std::shared_ptr<WindowsRegistry> registry);
+
+    // The candidate port names in the order to try: the ports the settings name;
+    // else, with a registry, the "VCP" values of the serial port map; else the
+    // serial ports of USB adapters, sorted by name.
+    BoardResult<QStringList> getAvailableComms() const;
+
+    // What to open for a port name: "\\.\" + name on Windows, the device file elsewhere.
+    QString devicePath(const QString &port) const;
+
+private:
+    LinkSettings _settings;
+    std::shared_ptr<WindowsRegistry> _registry;
+};
+
+} // namespace orvato

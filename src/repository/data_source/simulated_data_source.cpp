@@ -1,0 +1,118 @@
+#include "repository/data_source/simulated_data_source.h"
+
+#include "boards/alarm_config_loader.h"
+#include "boards/board_configuration.h"
+#include "utils/environment.h"
+#include "utils/logging.h"
+#include "utils/random_source.h"
+#include "utils/service_registry.h"
+
+namespace orvato {
+
+SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random)
+    : _alarmLoader(registry.get<AlarmConfigLoader>()), _config(registry.get<BoardConfiguration>()), _environment(registry.get<Environment>()),
+      _random(random ? std::move(random) : std::make_shared<DefaultRandomSource>()) {
+    initialize();
+}
+
+void SimulatedDataSource::initialize() {
+    const Board board = _environment.simulateBoard();
+    initializeFakeCache();
+    initializeSwConfigRegister(board);
+    initializeSupportedAlarms(board);
+}
+
+void SimulatedDataSource::initializeFakeCache() {
+    _fakeCache = {
+        {_config.configuration1RegisterAddress(), 0x11185C0Cu},
+        {_config.configuration2RegisterAddress(), 0x0000181Au},
+        {_config.trimmerVOLTRegisterAddress(), 0x4373AE50u},
+        {_config.underFrequencyThresholdRegisterAddress(), 0x3D1EEB83u},
+        {_config.startupSetpointLimitationRegisterAddress(), 0x3E4CCCCDu},
+        {_config.startupSetpointMaxRateRegisterAddress(), 0x42C80000u},
+        {_config.trimmerAMPRegisterAddress(), 0x452D680Bu},
+        {_config.trimmerDROOPRegisterAddress(), 0x3D23D70Au},
+        {_config.normalVFSlopeRegisterAddress(), 0x3F06832Cu},
+        {_config.statusRegisterAddress(), 60u},
+    };
+}
+
+LongWord SimulatedDataSource::setBoardType(LongWord word, Board board) const {
+    const auto bits = BoardUtils::toBitList(board);
+    return word.setBit(_config.avrTypeBit1(), bits[0]).setBit(_config.avrTypeBit2(), bits[1]).setBit(_config.avrTypeBit3(), bits[2]);
+}
+
+void SimulatedDataSource::initializeSwConfigRegister(Board board) {
+    _fakeCache[_config.softwareConfigRegisterAddress()] = setBoardType(LongWord::fromUInt(0), board).toUInt();
+}
+
+void SimulatedDataSource::initializeSupportedAlarms(Board board) {
+    const auto supported = _alarmLoader.getSupported(board);
+    if (supported.is_err()) {
+        // The simulation then raises no alarm; it must not stop a session.
+        logError(lcBoard, supported.error());
+        return;
+    }
+    QList<qint64> keys;
+    for (const Alarm &a : supported.value()) keys << a.key;
+    _supportedAlarmKeys = keys;
+}
+
+qint64 SimulatedDataSource::getRandomAlarm() {
+    if (!_supportedAlarmKeys || _supportedAlarmKeys->isEmpty()) return 0;
+    return _supportedAlarmKeys->at(_random->nextInt(int(_supportedAlarmKeys->size())));
+}
+
+void SimulatedDataSource::updateRegister(int address) {
+    auto drift = [&](int &value, double probability) {
+        if (_random->nextDouble() < probability) value += _random->nextInt(20) - 10;
+        _fakeCache[address] = LongWord::fromDouble(double(value)).toUInt();
+    };
+    if (address == _config.voltageAverageRegisterAddress()) drift(_voltage, 0.01);
+    if (address == _config.frequencyMeasuredRegisterAddress()) drift(_frequency, 0.05);
+    if (address == _config.excitationRegisterAddress()) drift(_excitation, 0.1);
+    if (address == _config.alarmLogStartingIndexRegisterAddress()) _fakeCache[address] = quint32(_random->nextInt(64));
+    if (address == _config.alarmsRegisterAddress()) _fakeCache[address] = _random->nextDouble() > 0.1 ? 150u : quint32(150 + _random->nextInt(5));
+    if (address >= _config.alarmLogStartingRegisterAddress() && address <= _config.alarmLogEndingRegisterAddress()) {
+        qint64 value = 0;
+        if (_random->nextDouble() > 0.3) {
+            value = getRandomAlarm();
+            if (_random->nextDouble() > 0.2) value += getRandomAlarm();
+        }
+        _fakeCache[address] = quint32(value);
+    }
+    if (address >= _config.alarmLogDurationStartingRegisterAddress() && address <= _config.alarmLogDurationEndingRegisterAddress())
+        _fakeCache[address] = quint32(_random->nextInt(300));
+    if (address >= _config.alarmLogStatisticStartingRegisterAddress() && address <= _config.alarmLogStatisticEndingRegisterAddress()) {
+        quint32 value = quint32(2 + _random->nextInt(200));
+        if (address % 4 != 0 && _random->nextDouble() < 0.2) value = 0;
+        _fakeCache[address] = value;
+    }
+}
+
+quint32 SimulatedDataSource::valueAt(int address) {
+    updateRegister(address);
+    auto it = _fakeCache.constFind(address);
+    if (it != _fakeCache.constEnd()) return *it;
+    return quint32(_random->nextInt(200));
+}
+
+QCoro::Task<BoardResult<Unit>> SimulatedDataSource::connect() { co_return Unit{}; }
+
+QCoro::Task<void> SimulatedDataSource::disconnect() { co_return; }
+
+QCoro::Task<BoardResult<QList<quint32>>> SimulatedDataSource::readUint32List(int address, int count) {
+    QList<quint32> values;
+    // Long reads (alarm log, statistics, monitor) get one drifting value per long word.
+    const int words = count <= 2 ? 1 : count / 2;
+    values.reserve(words);
+    for (int i = 0; i < words; ++i) values.append(valueAt(address + 2 * i));
+    co_return values;
+}
+
+QCoro::Task<BoardResult<Unit>> SimulatedDataSource::writeUint32(int address, quint32 value) {
+    _fakeCache[address] = value;
+    co_return Unit{};
+}
+
+} // namespace orvato

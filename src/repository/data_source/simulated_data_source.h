@@ -1,0 +1,59 @@
+// A board imitated in memory: answers from a register table whose measurements
+// and alarm areas drift at random. Lives on the UI thread; every operation
+// completes at once and never fails.
+#pragma once
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+#include "boards/board.h"
+#include "model/long_word.h"
+#include "repository/data_source/board_data_source.h"
+
+namespace orvato {
+
+class AlarmConfigLoader;
+class BoardConfiguration;
+class Environment;
+class RandomSource;
+class ServiceRegistry;
+
+class SimulatedDataSource final : public BoardDataSource {
+public:
+    explicit SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random = nullptr);
+
+    QCoro::Task<BoardResult<Unit>> connect() override;
+    QCoro::Task<void> disconnect() override;
+    QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override;
+    QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override;
+
+    void initialize();
+    void initializeFakeCache();
+    void initializeSwConfigRegister(Board board);
+    void initializeSupportedAlarms(Board board);
+    LongWord setBoardType(LongWord word, Board board) const;
+    // One supported alarm key at random; 0 (no alarm) while none is known.
+    qint64 getRandomAlarm();
+    void updateRegister(int address);
+
+    const QHash<int, quint32> &fakeCache() const { return _fakeCache; }
+    const std::optional<QList<qint64>> &supportedAlarmKeys() const { return _supportedAlarmKeys; }
+
+private:
+    quint32 valueAt(int address);
+
+    AlarmConfigLoader &_alarmLoader;
+    const BoardConfiguration &_config;
+    const Environment &_environment;
+    std::shared_ptr<RandomSource> _random;
+    QHash<int, quint32> _fakeCache;
+    std::optional<QList<qint64>> _supportedAlarmKeys;
+    int _voltage = 229;
+    int _frequency = 50;
+    int _excitation = 100;
+};
+
+} // namespace orvato

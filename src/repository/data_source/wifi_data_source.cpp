@@ -1,0 +1,63 @@
+#include "repository/data_source/wifi_data_source.h"
+
+#include "utils/logging.h"
+#include "utils/service_registry.h"
+
+#include <QStringList>
+
+namespace orvato {
+
+WifiDataSource::WifiDataSource(ServiceRegistry &registry) : WifiDataSource(registry.get<LinkSettings>()) {}
+
+WifiDataSource::WifiDataSource(LinkSettings settings) : _settings(std::move(settings)) {}
+
+void WifiDataSource::wifiLog(const QString &text) const { logTagged(lcTransport, tag, text); }
+
+QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
+    const LinkSettings s = _settings;
+    const bool connected = co_await _worker.run(
+        [s](ModbusClient &client) { return client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs); }, false);
+    if (!connected) co_return boardError<Unit>(OrvatoError(QStringLiteral("Connection failed")));
+    co_return Unit{};
+}
+
+QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int address, int count) {
+    wifiLog(QStringLiteral("Reading address: ") + QString::number(address));
+    const BoardResult<QList<quint32>> result = co_await _worker.run(
+        [address, count](ModbusClient &client) -> BoardResult<QList<quint32>> {
+            const auto read = client.read(address, count);
+            if (read) return longWordsFromRegisters(*read.value);
+            if (ModbusClient::isLinkFailure(read.failure.errnum)) {
+                // A socket error or an unanswered request: close at once so that
+                // no later request can be paired with a late answer.
+                client.disconnect();
+                return boardError<QList<quint32>>(DisconnectedBoardError());
+            }
+            return boardError<QList<quint32>>(OrvatoError(QStringLiteral("Error while reading")));
+        },
+        boardError<QList<quint32>>(DisconnectedBoardError()));
+    if (result.isSuccess()) {
+        QStringList texts;
+        for (quint32 v : result.value()) texts << QString::number(v);
+        wifiLog(QStringLiteral("Reading [%1] @ address %2").arg(texts.join(QStringLiteral(", "))).arg(address));
+    }
+    co_return result;
+}
+
+QCoro::Task<BoardResult<Unit>> WifiDataSource::writeUint32(int address, quint32 value) {
+    wifiLog(QStringLiteral("writing %1 -> %2").arg(address).arg(value));
+    const QList<quint16> registers{quint16(value & 0xFFFFu), quint16(value >> 16)};
+    const bool written = co_await _worker.run(
+        [address, registers](ModbusClient &client) {
+            const auto write = client.write(address, registers);
+            if (!write && ModbusClient::isLinkFailure(write.failure.errnum)) client.disconnect();
+            return bool(write);
+        },
+        false);
+    if (written) co_return Unit{};
+    co_return boardError<Unit>(OrvatoError(QStringLiteral("Error while writing")));
+}
+
+QCoro::Task<void> WifiDataSource::disconnect() { co_await _worker.close(); }
+
+} // namespace orvato

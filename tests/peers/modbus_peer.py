@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""A Modbus board peer for the link tests.
+
+Serves holding registers as unit 1, over TCP on 127.0.0.1 (a free port, printed
+as "READY <port>") or over RTU on a serial device such as one end of a socat
+pty pair (printed as "READY"). Registers not in the table answer with an
+illegal address exception. With --mute it accepts TCP connections and never
+answers, to stand for a board that stops responding.
+
+Table file: JSON {"blocks": [[start, [v0, v1, ...]], ...]} of 16-bit values.
+"""
+import argparse
+import asyncio
+import json
+import logging
+import sys
+
+from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
+from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
+from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
+
+
+def load_table(path):
+    values = {}
+    if path:
+        with open(path, encoding="utf-8") as f:
+            table = json.load(f)
+        for start, block in table.get("blocks", []):
+            for i, v in enumerate(block):
+                values[start + i] = v & 0xFFFF
+    if not values:
+        values = {i: 0 for i in range(0, 1000)}
+    return values
+
+
+def make_context(values):
+    block = ModbusSparseDataBlock(values)
+    slave = ModbusSlaveContext(hr=block, zero_mode=True)
+    return ModbusServerContext(slaves={1: slave}, single=False)
+
+
+def ready(text):
+    print(text, flush=True)
+
+
+async def serve_tcp(context):
+    server = ModbusTcpServer(context, ModbusSocketFramer, None, ("127.0.0.1", 0), allow_reuse_address=True)
+    task = asyncio.create_task(server.serve_forever())
+    await server.serving
+    ready("READY %d" % server.server.sockets[0].getsockname()[1])
+    await task
+
+
+async def serve_rtu(context, device):
+    server = ModbusSerialServer(context, framer=ModbusRtuFramer, port=device, baudrate=9600,
+                                bytesize=8, parity="N", stopbits=1, timeout=0.05)
+    await server.start()
+    ready("READY")
+    while True:
+        await asyncio.sleep(3600)
+
+
+async def serve_mute():
+    async def swallow(reader, writer):
+        while await reader.read(1024):
+            pass
+        writer.close()
+
+    server = await asyncio.start_server(swallow, "127.0.0.1", 0)
+    ready("READY %d" % server.sockets[0].getsockname()[1])
+    async with server:
+        await server.serve_forever()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tcp", action="store_true")
+    parser.add_argument("--rtu", metavar="DEVICE")
+    parser.add_argument("--mute", action="store_true")
+    parser.add_argument("--table")
+    args = parser.parse_args()
+    logging.basicConfig(level=logging.CRITICAL)
+    if args.mute:
+        asyncio.run(serve_mute())
+    elif args.rtu:
+        asyncio.run(serve_rtu(make_context(load_table(args.table)), args.rtu))
+    elif args.tcp:
+        asyncio.run(serve_tcp(make_context(load_table(args.table))))
+    else:
+        parser.error("choose --tcp, --rtu DEVICE or --mute")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
