@@ -167,7 +167,8 @@ auto flatMapEither(QCoro::Task<X> task, F f) -> std::invoke_result_t<F, const ty
     using R = typename IsTask<Next>::value_type;
     const X first = co_await std::move(task);
     if (first.isError()) co_return R(std::unexpect, first.error());
-    co_return co_await f(first.value());
+    auto next = f(first.value());
+    co_return co_await std::move(next);
 }
 
 } // namespace orvato

@@ -37,6 +37,8 @@ public:
     // touch the bus: they complete with whenClosed.
     template <typename F, typename R = std::invoke_result_t<F, ModbusClient &>>
     QCoro::Task<R> run(F fn, R whenClosed) {
+        // Not a coroutine itself: the job owns fn from here on, and g++ 12
+        // mishandles class-type parameters of coroutines given temporaries.
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
@@ -47,7 +49,7 @@ public:
                 promise->addResult(fn(state->client));
             promise->finish();
         });
-        co_return co_await future;
+        return awaitResult(future);
     }
 
     // Marks the link closing at once (queued jobs fail without touching the
@@ -57,6 +59,11 @@ public:
     bool isClosing() const { return _state->closing.load(); }
 
 private:
+    template <typename R>
+    static QCoro::Task<R> awaitResult(QFuture<R> future) {
+        co_return co_await future;
+    }
+
     struct State {
         ModbusClient client;
         std::atomic<bool> closing{false};

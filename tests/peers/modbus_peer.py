@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A Modbus board peer for the link tests.
 
-Serves holding registers as unit 1, over TCP on 127.0.0.1 (a free port, printed
-as "READY <port>") or over RTU on a serial device such as one end of a socat
+Serves holding registers as unit 1, over TCP on 127.0.0.1 (the given port or a free one,
+printed as "READY <port>") or over RTU on a serial device such as one end of a socat
 pty pair (printed as "READY"). Registers not in the table answer with an
 illegal address exception. With --mute it accepts TCP connections and never
 answers, to stand for a board that stops responding.
@@ -13,7 +13,9 @@ import argparse
 import asyncio
 import json
 import logging
+import os
 import sys
+import threading
 
 from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
 from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
@@ -43,8 +45,8 @@ def ready(text):
     print(text, flush=True)
 
 
-async def serve_tcp(context):
-    server = ModbusTcpServer(context, ModbusSocketFramer, None, ("127.0.0.1", 0), allow_reuse_address=True)
+async def serve_tcp(context, port):
+    server = ModbusTcpServer(context, ModbusSocketFramer, None, ("127.0.0.1", port), allow_reuse_address=True)
     task = asyncio.create_task(server.serve_forever())
     await server.serving
     ready("READY %d" % server.server.sockets[0].getsockname()[1])
@@ -60,32 +62,43 @@ async def serve_rtu(context, device):
         await asyncio.sleep(3600)
 
 
-async def serve_mute():
+async def serve_mute(port):
     async def swallow(reader, writer):
         while await reader.read(1024):
             pass
         writer.close()
 
-    server = await asyncio.start_server(swallow, "127.0.0.1", 0)
+    server = await asyncio.start_server(swallow, "127.0.0.1", port, reuse_address=True)
     ready("READY %d" % server.sockets[0].getsockname()[1])
     async with server:
         await server.serve_forever()
 
 
+def exit_with_parent():
+    # The test that started us holds our stdin; when it goes, so do we.
+    def watch():
+        while sys.stdin.buffer.read(1024):
+            pass
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    exit_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--tcp", action="store_true")
     parser.add_argument("--rtu", metavar="DEVICE")
     parser.add_argument("--mute", action="store_true")
     parser.add_argument("--table")
+    parser.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     if args.mute:
-        asyncio.run(serve_mute())
+        asyncio.run(serve_mute(args.port))
     elif args.rtu:
         asyncio.run(serve_rtu(make_context(load_table(args.table)), args.rtu))
     elif args.tcp:
-        asyncio.run(serve_tcp(make_context(load_table(args.table))))
+        asyncio.run(serve_tcp(make_context(load_table(args.table)), args.port))
     else:
         parser.error("choose --tcp, --rtu DEVICE or --mute")
 

@@ -18,13 +18,17 @@ void UsbDataSource::usbLog(const QString &text) const { logTagged(lcTransport, t
 QCoro::Task<BoardResult<Unit>> UsbDataSource::connect() {
     const auto ports = _ports.getAvailableComms();
     if (ports.isError()) co_return boardError<Unit>(ports.error());
-    co_return co_await connectToFirstAvailable(ports.value());
+    // g++ 12 mishandles class-type temporaries in a full-expression holding co_await:
+    // every awaited task is built in a statement of its own.
+    const QStringList candidates = ports.value();
+    auto connecting = connectToFirstAvailable(candidates);
+    co_return co_await std::move(connecting);
 }
 
 QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringList ports) {
     for (const QString &port : ports) {
         const QString device = _ports.devicePath(port);
-        const bool answered = co_await _worker.run(
+        auto probing = _worker.run(
             [device](ModbusClient &client) {
                 if (!client.connect(device)) return false;
                 if (client.rawRequest() && client.receiveConfirmation()) return true;
@@ -32,6 +36,7 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringLis
                 return false;
             },
             false);
+        const bool answered = co_await std::move(probing);
         if (answered) {
             usbLog(QStringLiteral("Connected to ") + port);
             co_return Unit{};
@@ -52,8 +57,8 @@ bool UsbDataSource::_checkDisconnected() {
 
 QCoro::Task<BoardResult<QList<quint32>>> UsbDataSource::readUint32List(int address, int count) {
     using Read = ModbusClient::Outcome<QList<quint16>>;
-    const Read read = co_await _worker.run([address, count](ModbusClient &client) { return client.read(address, count); },
-                                           Read{std::nullopt, {}});
+    auto reading = _worker.run([address, count](ModbusClient &client) { return client.read(address, count); }, Read{std::nullopt, {}});
+    const Read read = co_await std::move(reading);
     if (read) co_return longWordsFromRegisters(*read.value);
     if (_checkDisconnected()) co_return boardError<QList<quint32>>(DisconnectedBoardError());
     co_return boardError<QList<quint32>>(OrvatoError(QStringLiteral("Error while reading address: ") + QString::number(address)));
@@ -62,14 +67,16 @@ QCoro::Task<BoardResult<QList<quint32>>> UsbDataSource::readUint32List(int addre
 QCoro::Task<BoardResult<Unit>> UsbDataSource::writeUint32(int address, quint32 value) {
     usbLog(QStringLiteral("writing %1 -> %2").arg(address).arg(value));
     const QList<quint16> registers{quint16(value & 0xFFFFu), quint16(value >> 16)};
-    const bool written = co_await _worker.run([address, registers](ModbusClient &client) { return bool(client.write(address, registers)); }, false);
+    auto writing = _worker.run([address, registers](ModbusClient &client) { return bool(client.write(address, registers)); }, false);
+    const bool written = co_await std::move(writing);
     if (written) co_return Unit{};
     co_return boardError<Unit>(OrvatoError(QStringLiteral("Write failed")));
 }
 
 QCoro::Task<void> UsbDataSource::disconnect() {
     const bool already = _worker.isClosing();
-    co_await _worker.close();
+    auto closing = _worker.close();
+    co_await std::move(closing);
     if (!already) usbLog(QStringLiteral("Disconnected"));
 }
 

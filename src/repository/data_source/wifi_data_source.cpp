@@ -15,15 +15,16 @@ void WifiDataSource::wifiLog(const QString &text) const { logTagged(lcTransport,
 
 QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
     const LinkSettings s = _settings;
-    const bool connected = co_await _worker.run(
+    auto connecting = _worker.run(
         [s](ModbusClient &client) { return client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs); }, false);
+    const bool connected = co_await std::move(connecting);
     if (!connected) co_return boardError<Unit>(OrvatoError(QStringLiteral("Connection failed")));
     co_return Unit{};
 }
 
 QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int address, int count) {
     wifiLog(QStringLiteral("Reading address: ") + QString::number(address));
-    const BoardResult<QList<quint32>> result = co_await _worker.run(
+    auto reading = _worker.run(
         [address, count](ModbusClient &client) -> BoardResult<QList<quint32>> {
             const auto read = client.read(address, count);
             if (read) return longWordsFromRegisters(*read.value);
@@ -36,6 +37,7 @@ QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int addr
             return boardError<QList<quint32>>(OrvatoError(QStringLiteral("Error while reading")));
         },
         boardError<QList<quint32>>(DisconnectedBoardError()));
+    const BoardResult<QList<quint32>> result = co_await std::move(reading);
     if (result.isSuccess()) {
         QStringList texts;
         for (quint32 v : result.value()) texts << QString::number(v);
@@ -47,17 +49,21 @@ QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int addr
 QCoro::Task<BoardResult<Unit>> WifiDataSource::writeUint32(int address, quint32 value) {
     wifiLog(QStringLiteral("writing %1 -> %2").arg(address).arg(value));
     const QList<quint16> registers{quint16(value & 0xFFFFu), quint16(value >> 16)};
-    const bool written = co_await _worker.run(
+    auto writing = _worker.run(
         [address, registers](ModbusClient &client) {
             const auto write = client.write(address, registers);
             if (!write && ModbusClient::isLinkFailure(write.failure.errnum)) client.disconnect();
             return bool(write);
         },
         false);
+    const bool written = co_await std::move(writing);
     if (written) co_return Unit{};
     co_return boardError<Unit>(OrvatoError(QStringLiteral("Error while writing")));
 }
 
-QCoro::Task<void> WifiDataSource::disconnect() { co_await _worker.close(); }
+QCoro::Task<void> WifiDataSource::disconnect() {
+    auto closing = _worker.close();
+    co_await std::move(closing);
+}
 
 } // namespace orvato

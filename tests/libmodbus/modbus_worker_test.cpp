@@ -1,0 +1,81 @@
+#include "libmodbus/modbus_worker.h"
+
+#include "support/await.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+TEST(ModbusWorker, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
+    ModbusWorker worker;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<int> order;
+    std::vector<QCoro::Task<int>> tasks;
+    const auto ui = std::this_thread::get_id();
+    for (int i = 0; i < 20; ++i) {
+        tasks.push_back(worker.run(
+            [&, i](ModbusClient &) {
+                if (running.fetch_add(1) != 0) overlapped = true;
+                EXPECT_NE(std::this_thread::get_id(), ui);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                order.push_back(i);
+                running.fetch_sub(1);
+                return i;
+            },
+            -1));
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(awaitFor(std::move(tasks[i])), i);
+    EXPECT_FALSE(overlapped);
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+}
+
+TEST(ModbusWorker, JobsQueuedBehindACloseNeverTouchTheClient) {
+    ModbusWorker worker;
+    std::atomic<bool> gate{false};
+    std::atomic<bool> started{false};
+    auto blocking = worker.run(
+        [&](ModbusClient &) {
+            started = true;
+            while (!gate.load()) std::this_thread::yield();
+            return 1;
+        },
+        -1);
+    while (!started.load()) std::this_thread::yield();
+    std::atomic<int> touched{0};
+    auto queued = worker.run([&](ModbusClient &) { return ++touched; }, -1);
+    auto closing = worker.close();
+    auto afterClose = worker.run([&](ModbusClient &) { return ++touched; }, -1);
+    gate = true;
+    EXPECT_EQ(awaitFor(std::move(blocking)), 1) << "the running job finishes normally";
+    EXPECT_EQ(awaitFor(std::move(queued)), -1);
+    EXPECT_EQ(awaitFor(std::move(afterClose)), -1);
+    EXPECT_TRUE(awaitFor(std::move(closing)));
+    EXPECT_TRUE(awaitFor(worker.close()));
+    EXPECT_EQ(touched.load(), 0);
+    EXPECT_TRUE(worker.isClosing());
+}
+
+TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {
+    ModbusClient client;
+    const auto read = client.read(0, 2);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(ModbusClient::isLinkFailure(read.failure.errnum));
+    client.disconnect();
+    client.disconnect();
+    EXPECT_TRUE(client.isClosed());
+}
+
+} // namespace

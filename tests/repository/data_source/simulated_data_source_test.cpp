@@ -1,0 +1,162 @@
+#include "repository/data_source/simulated_data_source.h"
+
+#include "boards/board_configuration.h"
+#include "utils/random_source.h"
+#include "utils/service_registry.h"
+
+#include "support/await.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+// Hands out the scripted draws, then fixed fallbacks.
+class ScriptedRandom final : public RandomSource {
+public:
+    std::deque<double> reals;
+    std::deque<int> ints;
+    double fallbackReal = 0.5;
+    int fallbackInt = 0;
+    double nextDouble() override { return take(reals, fallbackReal); }
+    int nextInt(int n) override {
+        const int v = take(ints, fallbackInt);
+        EXPECT_LT(v, n);
+        return v;
+    }
+
+private:
+    template <typename T>
+    static T take(std::deque<T> &q, T fallback) {
+        if (q.empty()) return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
+
+class SimulatedBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = makeRegistry(folder);
+        ASSERT_TRUE(registry);
+        config = &registry->get<BoardConfiguration>();
+        source = std::make_unique<SimulatedDataSource>(*registry, random);
+    }
+    QList<quint32> read(int address, int count = 2) { return awaitFor(source->readUint32List(address, count))->value(); }
+
+    AssetFolder folder; // simulates a summit board; MAX_ERRORS 3
+    std::unique_ptr<ServiceRegistry> registry;
+    const BoardConfiguration *config = nullptr;
+    std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
+    std::unique_ptr<SimulatedDataSource> source;
+};
+
+TEST_F(SimulatedBoard, StartsFromTheInitialTable) {
+    EXPECT_EQ(read(config->statusRegisterAddress()), QList<quint32>{60u});
+    EXPECT_EQ(read(config->configuration1RegisterAddress()), QList<quint32>{0x11185C0Cu});
+    EXPECT_EQ(read(config->trimmerVOLTRegisterAddress()), QList<quint32>{0x4373AE50u});
+    ASSERT_TRUE(awaitFor(source->writeUint32(config->configuration1RegisterAddress(), 0xABCD))->isSuccess());
+    EXPECT_EQ(read(config->configuration1RegisterAddress()), QList<quint32>{0xABCDu});
+    EXPECT_TRUE(awaitFor(source->connect())->isSuccess());
+}
+
+TEST_F(SimulatedBoard, SoftwareConfigurationCarriesTheBoardType) {
+    // The test configuration puts the type bits at 31, 5 and 6 and simulates a summit (number 1).
+    const LongWord word = LongWord::fromUInt(read(config->softwareConfigRegisterAddress())[0]);
+    EXPECT_TRUE(word.getBit(31));
+    EXPECT_FALSE(word.getBit(5));
+    EXPECT_FALSE(word.getBit(6));
+    EXPECT_EQ(word.toUInt(), 0x80000000u);
+
+    const LongWord plus = source->setBoardType(LongWord::fromUInt(0), Board::summitPlus);
+    EXPECT_EQ(plus.toUInt(), 1u << 6);
+}
+
+TEST_F(SimulatedBoard, MeasurementsDriftByWholeStepsOnlyWhenTheDrawSaysSo) {
+    const int volt = config->voltageAverageRegisterAddress();
+    random->reals = {0.5};                  // above 0.01: no change
+    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(229.0).toUInt()});
+    random->reals = {0.005};
+    random->ints = {0};                      // 0 - 10
+    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(219.0).toUInt()});
+    random->reals = {0.0};
+    random->ints = {19};                     // 19 - 10
+    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(228.0).toUInt()});
+
+    random->reals = {0.09};                  // excitation changes below 0.1
+    random->ints = {15};
+    EXPECT_EQ(read(config->excitationRegisterAddress()), QList<quint32>{LongWord::fromDouble(105.0).toUInt()});
+    random->reals = {0.06};                  // frequency only below 0.05
+    EXPECT_EQ(read(config->frequencyMeasuredRegisterAddress()), QList<quint32>{LongWord::fromDouble(50.0).toUInt()});
+}
+
+TEST_F(SimulatedBoard, AlarmAreasFollowTheirRules) {
+    // Supported keys of the summit family in catalogue order: 1, 2, 4, 8.
+    ASSERT_TRUE(source->supportedAlarmKeys().has_value());
+    EXPECT_EQ(*source->supportedAlarmKeys(), (QList<qint64>{1, 2, 4, 8}));
+
+    random->reals = {0.5};
+    EXPECT_EQ(read(config->alarmsRegisterAddress()), QList<quint32>{150u});
+    random->reals = {0.05};
+    random->ints = {3};
+    EXPECT_EQ(read(config->alarmsRegisterAddress()), QList<quint32>{153u});
+
+    random->ints = {63};
+    EXPECT_EQ(read(config->alarmLogStartingIndexRegisterAddress()), QList<quint32>{63u});
+
+    const int log = config->alarmLogStartingRegisterAddress();
+    random->reals = {0.9, 0.9};
+    random->ints = {1, 3};                   // keys 2 and 8 summed
+    EXPECT_EQ(read(log), QList<quint32>{10u});
+    random->reals = {0.2};                   // not above 0.3: no alarm
+    EXPECT_EQ(read(log), QList<quint32>{0u});
+
+    random->ints = {299};
+    EXPECT_EQ(read(config->alarmLogDurationStartingRegisterAddress()), QList<quint32>{299u});
+
+    const int stats = config->alarmLogStatisticStartingRegisterAddress(); // 52: a multiple of 4
+    random->ints = {10};
+    random->reals = {0.0};
+    EXPECT_EQ(read(stats), QList<quint32>{12u});
+    random->ints = {10};
+    random->reals = {0.1};                   // the time word may read 0
+    EXPECT_EQ(read(stats + 2), QList<quint32>{0u});
+}
+
+TEST_F(SimulatedBoard, UnknownAddressesGiveFreshRandomValues) {
+    random->ints = {17, 180};
+    EXPECT_EQ(read(90), QList<quint32>{17u});
+    EXPECT_EQ(read(90), QList<quint32>{180u});
+    EXPECT_FALSE(source->fakeCache().contains(90));
+}
+
+TEST_F(SimulatedBoard, LongReadsGiveOneValuePerLongWord) {
+    const int log = config->alarmLogStartingRegisterAddress(); // 3 long words: 40, 42, 44
+    const auto values = read(log, 6);
+    EXPECT_EQ(values.size(), 3);
+    // 8: excitation, 10: status, 12: alarm word, each by its own rule
+    EXPECT_EQ(read(config->statusRegisterAddress() - 2, 6), (QList<quint32>{LongWord::fromDouble(100.0).toUInt(), 60u, 150u}));
+    EXPECT_EQ(read(0, 124).size(), 62);
+    EXPECT_EQ(read(config->statusRegisterAddress(), 1), QList<quint32>{60u});
+}
+
+TEST_F(SimulatedBoard, RandomAlarmIsNoneWhileNoAlarmIsKnown) {
+    folder.write(QStringLiteral("config/alarms/supported_SUMMIT.json"), "[]");
+    SimulatedDataSource empty(*registry, random);
+    ASSERT_TRUE(empty.supportedAlarmKeys().has_value());
+    EXPECT_EQ(empty.getRandomAlarm(), 0);
+
+    QFile::remove(folder.path() + QStringLiteral("/config/alarms/supported_SUMMIT.json"));
+    SimulatedDataSource unknown(*registry, random);
+    EXPECT_FALSE(unknown.supportedAlarmKeys().has_value());
+    random->reals = {0.9, 0.9};
+    EXPECT_EQ(awaitFor(unknown.readUint32List(config->alarmLogStartingRegisterAddress(), 2))->value(), QList<quint32>{0u});
+}
+
+} // namespace

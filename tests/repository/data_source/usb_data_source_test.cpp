@@ -1,0 +1,131 @@
+#include "repository/data_source/usb_data_source.h"
+
+#include "utils/service_registry.h"
+
+#include "support/await.h"
+#include "support/modbus_peer.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+// True while this process holds a file descriptor on the device behind path.
+bool processHoldsOpen(const QString &path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const auto fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fd : fds)
+        if (fd.symLinkTarget() == target) return true;
+    return false;
+}
+
+RegisterTable boardTable() {
+    RegisterTable table = zeroTable(0, 64);
+    putLongWord(table, 30, 0x12345678);
+    return table;
+}
+
+class UsbLink : public ::testing::Test {
+protected:
+    // MAX_ERRORS is 3 in the test configuration.
+    std::unique_ptr<UsbDataSource> connectTo(const QStringList &ports) {
+        LinkSettings links;
+        links.serialPorts = ports;
+        registry = makeRegistry(folder, links);
+        auto source = std::make_unique<UsbDataSource>(*registry);
+        const auto connected = awaitFor(source->connect());
+        EXPECT_TRUE(connected && connected->isSuccess()) << (connected ? connected->error().message().toStdString() : "hung");
+        return source;
+    }
+    BoardResult<QList<quint32>> read(UsbDataSource &source, int address) {
+        return awaitFor(source.readUint32List(address, 2)).value_or(boardError<QList<quint32>>(OrvatoError(QStringLiteral("hung"))));
+    }
+
+    AssetFolder folder;
+    std::unique_ptr<ServiceRegistry> registry;
+};
+
+TEST_F(UsbLink, ProbesEachCandidateAndStaysOnTheOneThatAnswers) {
+    PtyPair silent, answering;
+    ModbusPeer peer(ModbusPeer::Mode::rtu, boardTable(), answering.peerEnd());
+    auto source = connectTo({silent.programEnd(), answering.programEnd()});
+    EXPECT_FALSE(processHoldsOpen(silent.programEnd())) << "the silent port must be closed again";
+    EXPECT_TRUE(processHoldsOpen(answering.programEnd()));
+    EXPECT_EQ(read(*source, 30).value(), QList<quint32>{0x12345678u});
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+    EXPECT_FALSE(processHoldsOpen(answering.programEnd()));
+}
+
+TEST_F(UsbLink, NoAnsweringPortGivesConnectionFailed) {
+    PtyPair silent;
+    LinkSettings links;
+    links.serialPorts = {silent.programEnd(), QStringLiteral("/nonexistent/tty")};
+    registry = makeRegistry(folder, links);
+    UsbDataSource source(*registry);
+    const auto connected = awaitFor(source.connect());
+    ASSERT_TRUE(connected && connected->isError());
+    EXPECT_EQ(connected->error().message(), QStringLiteral("Connection failed"));
+    EXPECT_FALSE(processHoldsOpen(silent.programEnd()));
+}
+
+TEST_F(UsbLink, WordOrderIsLowHalfFirstBothWays) {
+    PtyPair pty;
+    ModbusPeer peer(ModbusPeer::Mode::rtu, boardTable(), pty.peerEnd());
+    auto source = connectTo({pty.programEnd()});
+    ASSERT_TRUE(awaitFor(source->writeUint32(20, 0x12345678))->isSuccess());
+    EXPECT_EQ(read(*source, 20).value(), QList<quint32>{0x12345678u});
+    EXPECT_EQ(read(*source, 19).value(), QList<quint32>{0x56780000u});
+    EXPECT_EQ(awaitFor(source->writeUint32(5000, 1))->error().message(), QStringLiteral("Write failed"));
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+}
+
+TEST_F(UsbLink, FailedReadsAreCountedCumulativelyUntilTheBoardIsJudgedLost) {
+    PtyPair pty;
+    ModbusPeer peer(ModbusPeer::Mode::rtu, boardTable(), pty.peerEnd());
+    auto source = connectTo({pty.programEnd()});
+
+    struct Step {
+        int address;
+        const char *expected; // "" for a success
+    };
+    // 5000 is refused by the board; the success in between does not reset the count.
+    const Step steps[] = {{5000, "Error while reading address: 5000"}, {5000, "Error while reading address: 5000"}, {30, ""},
+                          {5000, "Error while reading address: 5000"}, {5000, "Board disconnected"},
+                          {5000, "Error while reading address: 5000"}}; // the verdict restarts the count
+    for (const Step &step : steps) {
+        const auto r = read(*source, step.address);
+        if (*step.expected == 0) {
+            EXPECT_TRUE(r.isSuccess());
+        } else {
+            ASSERT_TRUE(r.isError());
+            EXPECT_EQ(r.error().message().toStdString(), step.expected);
+            EXPECT_EQ(r.error().is<DisconnectedBoardError>(), QLatin1String(step.expected) == QLatin1String("Board disconnected"));
+        }
+    }
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+}
+
+TEST_F(UsbLink, KilledPeerIsJudgedLostAfterMaxErrorsAndARestartCanBeReached) {
+    PtyPair pty;
+    auto peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, boardTable(), pty.peerEnd());
+    auto source = connectTo({pty.programEnd()});
+    ASSERT_TRUE(read(*source, 30).isSuccess());
+    peer->kill();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(read(*source, 30).error().is<DisconnectedBoardError>());
+    EXPECT_TRUE(read(*source, 30).error().is<DisconnectedBoardError>());
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, boardTable(), pty.peerEnd());
+    source = connectTo({pty.programEnd()});
+    EXPECT_EQ(read(*source, 30).value(), QList<quint32>{0x12345678u});
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// Awaits a task from a test with a hard time limit, running the event loop meanwhile.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace orvato::testing {
+
+namespace detail {
+template <typename T>
+struct AwaitState {
+    std::optional<T> result;
+    QEventLoop loop;
+};
+
+template <typename T>
+QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
+    state->result.emplace(co_await std::move(task));
+    state->loop.quit();
+}
+
+struct VoidState {
+    bool done = false;
+    QEventLoop loop;
+};
+
+inline QCoro::Task<void> collectVoid(QCoro::Task<void> task, std::shared_ptr<VoidState> state) {
+    co_await std::move(task);
+    state->done = true;
+    state->loop.quit();
+}
+} // namespace detail
+
+// The task's result, or nullopt when it did not complete within ms.
+template <typename T>
+std::optional<T> awaitFor(QCoro::Task<T> task, int ms = 20000) {
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    auto runner = detail::collect(std::move(task), state);
+    if (!state->result) {
+        QTimer::singleShot(ms, &state->loop, &QEventLoop::quit);
+        state->loop.exec();
+    }
+    return state->result;
+}
+
+inline bool awaitFor(QCoro::Task<void> task, int ms = 20000) {
+    auto state = std::make_shared<detail::VoidState>();
+    auto runner = detail::collectVoid(std::move(task), state);
+    if (!state->done) {
+        QTimer::singleShot(ms, &state->loop, &QEventLoop::quit);
+        state->loop.exec();
+    }
+    return state->done;
+}
+
+} // namespace orvato::testing

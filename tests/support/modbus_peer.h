@@ -1,0 +1,116 @@
+// Real Modbus peers for the link tests: the pymodbus board peer of
+// tests/peers over TCP on 127.0.0.1, or over RTU behind a socat pty pair.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace orvato::testing {
+
+// 16-bit register values by address; the peer answers "illegal address" for the rest.
+using RegisterTable = QMap<int, quint16>;
+
+// A table with long words value at address (low half) and address + 1 (high half).
+inline void putLongWord(RegisterTable &table, int address, quint32 value) {
+    table[address] = quint16(value & 0xFFFF);
+    table[address + 1] = quint16(value >> 16);
+}
+
+inline RegisterTable zeroTable(int first, int count) {
+    RegisterTable t;
+    for (int i = 0; i < count; ++i) t[first + i] = 0;
+    return t;
+}
+
+class ModbusPeer {
+public:
+    enum class Mode { tcp, rtu, mute };
+
+    ModbusPeer(Mode mode, RegisterTable table, QString device = QString()) : _mode(mode), _table(std::move(table)), _device(std::move(device)) {
+        writeTable();
+        start();
+    }
+    ~ModbusPeer() { kill(); }
+
+    int port() const { return _port; }
+    bool running() const { return _process && _process->state() == QProcess::Running; }
+
+    void start() {
+        _process = std::make_unique<QProcess>();
+        _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QStringLiteral(ORVATO_PEERS_DIR "/modbus_peer.py")};
+        if (_mode == Mode::tcp) args << QStringLiteral("--tcp");
+        if (_mode == Mode::mute) args << QStringLiteral("--mute");
+        if (_mode == Mode::rtu) args << QStringLiteral("--rtu") << _device;
+        if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
+        args << QStringLiteral("--table") << _dir.filePath(QStringLiteral("table.json"));
+        _process->start(QStringLiteral("/usr/bin/python3"), args);
+        ASSERT_TRUE(_process->waitForStarted(10000));
+        QByteArray line;
+        while (!line.contains('\n') && _process->waitForReadyRead(15000)) line += _process->readAllStandardOutput();
+        ASSERT_TRUE(line.startsWith("READY")) << line.toStdString();
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() > 1) _port = parts[1].toInt();
+    }
+
+    // Ends the peer at once, like a board losing power.
+    void kill() {
+        if (!_process) return;
+        if (_process->state() != QProcess::NotRunning) {
+            _process->kill();
+            _process->waitForFinished(5000);
+        }
+        _process.reset();
+    }
+
+private:
+    void writeTable() {
+        QJsonArray blocks;
+        for (auto it = _table.cbegin(); it != _table.cend(); ++it) blocks.append(QJsonArray{it.key(), QJsonArray{it.value()}});
+        QFile f(_dir.filePath(QStringLiteral("table.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("blocks"), blocks}}).toJson(QJsonDocument::Compact));
+    }
+
+    Mode _mode;
+    RegisterTable _table;
+    QString _device;
+    QTemporaryDir _dir;
+    std::unique_ptr<QProcess> _process;
+    int _port = 0;
+};
+
+// Two linked pseudo terminals: the program opens one end, a peer the other.
+class PtyPair {
+public:
+    PtyPair() {
+        _a = _dir.filePath(QStringLiteral("a"));
+        _b = _dir.filePath(QStringLiteral("b"));
+        _socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + _a, QStringLiteral("pty,raw,echo=0,link=") + _b});
+        EXPECT_TRUE(_socat.waitForStarted(5000));
+        for (int i = 0; i < 100 && !(QFile::exists(_a) && QFile::exists(_b)); ++i) QThread::msleep(20);
+        EXPECT_TRUE(QFile::exists(_a) && QFile::exists(_b));
+    }
+    ~PtyPair() {
+        _socat.kill();
+        _socat.waitForFinished(5000);
+    }
+    QString programEnd() const { return _a; }
+    QString peerEnd() const { return _b; }
+
+private:
+    QTemporaryDir _dir;
+    QString _a, _b;
+    QProcess _socat;
+};
+
+} // namespace orvato::testing

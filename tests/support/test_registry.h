@@ -1,0 +1,19 @@
+// A registry of real services over the small test configuration (tests/assets/base).
+#pragma once
+
+#include "bootstrapper.h"
+#include "utils/clock.h"
+
+#include "support/asset_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvato::testing {
+
+inline std::unique_ptr<ServiceRegistry> makeRegistry(const AssetFolder &folder, LinkSettings links = {}, std::shared_ptr<Clock> clock = nullptr) {
+    auto registry = setup(StartupOptions{folder.path(), false, {}, links}, std::move(clock));
+    EXPECT_TRUE(registry.is_ok()) << registry.errorMessage().value_or(QString()).toStdString();
+    return registry.is_ok() ? std::move(registry.value()) : nullptr;
+}
+
+} // namespace orvato::testing
