@@ -69,7 +69,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }
-    qCInfo(lcStartup) << "start-up complete:" << registry->size() << "services";
+    qCDebug(lcStartup) << "start-up complete:" << registry->size() << "services";
     return Result<std::unique_ptr<ServiceRegistry>>::ok(std::move(registry));
 }
 

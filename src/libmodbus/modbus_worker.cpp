@@ -39,14 +39,13 @@ void ModbusWorker::loop() {
 
 QCoro::Task<void> ModbusWorker::close() {
     _state->closing.store(true);
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    post([state = _state, promise] {
+    auto completion = std::make_shared<Completion<bool>>();
+    post([state = _state, completion] {
         state->client.disconnect();
-        promise->finish();
+        completion->result.emplace(true);
+        deliver(completion);
     });
-    co_await future;
+    co_await CompletionAwaiter<bool>{completion.get()};
 }
 
 } // namespace orvato

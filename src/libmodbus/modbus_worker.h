@@ -5,19 +5,20 @@
 // on the UI thread.
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
+#include <QCoreApplication>
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <condition_variable>
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "libmodbus/modbus_client.h"
 
@@ -39,17 +40,15 @@ public:
     QCoro::Task<R> run(F fn, R whenClosed) {
         // Not a coroutine itself: the job owns fn from here on, and g++ 12
         // mishandles class-type parameters of coroutines given temporaries.
-        auto promise = std::make_shared<QPromise<R>>();
-        QFuture<R> future = promise->future();
-        promise->start();
-        post([state = _state, promise, fn = std::move(fn), whenClosed = std::move(whenClosed)]() mutable {
+        auto completion = std::make_shared<Completion<R>>();
+        post([state = _state, completion, fn = std::move(fn), whenClosed = std::move(whenClosed)]() mutable {
             if (state->closing.load())
-                promise->addResult(std::move(whenClosed));
+                completion->result.emplace(std::move(whenClosed));
             else
-                promise->addResult(fn(state->client));
-            promise->finish();
+                completion->result.emplace(fn(state->client));
+            deliver(completion);
         });
-        return awaitResult(future);
+        return awaitCompletion(completion);
     }
 
     // Marks the link closing at once (queued jobs fail without touching the
@@ -59,9 +58,43 @@ public:
     bool isClosing() const { return _state->closing.load(); }
 
 private:
+    // A job's result on its way from the worker thread to the coroutine awaiting
+    // it on the UI thread. result is written by the worker before delivery is
+    // posted; done and waiter are only touched on the UI thread.
     template <typename R>
-    static QCoro::Task<R> awaitResult(QFuture<R> future) {
-        co_return co_await future;
+    struct Completion {
+        std::optional<R> result;
+        bool done = false;
+        std::coroutine_handle<> waiter;
+    };
+
+    // Points at the completion, which the awaiting frame keeps alive: the awaiter
+    // may be copied, and g++ 12 may destroy a temporary awaiter twice, so it must
+    // be trivially destructible.
+    template <typename R>
+    struct CompletionAwaiter {
+        Completion<R> *completion;
+        bool await_ready() const noexcept { return completion->done; }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { completion->waiter = h; }
+        R await_resume() const { return std::move(*completion->result); }
+    };
+
+    // Posted to the application object, which outlives every worker, so an
+    // awaiting coroutine is always resumed.
+    template <typename R>
+    static void deliver(const std::shared_ptr<Completion<R>> &completion) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [completion] {
+                completion->done = true;
+                if (auto h = std::exchange(completion->waiter, nullptr)) h.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    template <typename R>
+    static QCoro::Task<R> awaitCompletion(std::shared_ptr<Completion<R>> completion) {
+        co_return co_await CompletionAwaiter<R>{completion.get()};
     }
 
     struct State {

@@ -21,6 +21,8 @@ QString taggedLine(const QString &tag, const QString &text);
 QString errorLine(const QString &text);
 
 void logTagged(CategoryFn category, const QString &tag, const QString &text);
+// For lines that are costly to build: build them only when this is true.
+inline bool debugEnabled(CategoryFn category) { return category().isDebugEnabled(); }
 void logError(CategoryFn category, const QString &text);
 
 } // namespace orvato

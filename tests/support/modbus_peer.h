@@ -1,4 +1,4 @@
-// Real Modbus peers for the link tests: the pymodbus board peer of
+// Real Modbus peers for the link tests and benchmarks: the pymodbus board peer of
 // tests/peers over TCP on 127.0.0.1, or over RTU behind a socat pty pair.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace orvato::testing {
 
@@ -54,10 +54,10 @@ public:
         if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
         args << QStringLiteral("--table") << _dir.filePath(QStringLiteral("table.json"));
         _process->start(QStringLiteral("/usr/bin/python3"), args);
-        ASSERT_TRUE(_process->waitForStarted(10000));
+        if (!_process->waitForStarted(10000)) throw std::runtime_error("the Modbus peer did not start");
         QByteArray line;
         while (!line.contains('\n') && _process->waitForReadyRead(15000)) line += _process->readAllStandardOutput();
-        ASSERT_TRUE(line.startsWith("READY")) << line.toStdString();
+        if (!line.startsWith("READY")) throw std::runtime_error("the Modbus peer did not get ready: " + line.toStdString());
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() > 1) _port = parts[1].toInt();
     }
@@ -77,7 +77,7 @@ private:
         QJsonArray blocks;
         for (auto it = _table.cbegin(); it != _table.cend(); ++it) blocks.append(QJsonArray{it.key(), QJsonArray{it.value()}});
         QFile f(_dir.filePath(QStringLiteral("table.json")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the peer's table");
         f.write(QJsonDocument(QJsonObject{{QStringLiteral("blocks"), blocks}}).toJson(QJsonDocument::Compact));
     }
 
@@ -96,9 +96,9 @@ public:
         _a = _dir.filePath(QStringLiteral("a"));
         _b = _dir.filePath(QStringLiteral("b"));
         _socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + _a, QStringLiteral("pty,raw,echo=0,link=") + _b});
-        EXPECT_TRUE(_socat.waitForStarted(5000));
-        for (int i = 0; i < 100 && !(QFile::exists(_a) && QFile::exists(_b)); ++i) QThread::msleep(20);
-        EXPECT_TRUE(QFile::exists(_a) && QFile::exists(_b));
+        if (!_socat.waitForStarted(5000)) throw std::runtime_error("socat did not start");
+        for (int i = 0; i < 250 && !(QFile::exists(_a) && QFile::exists(_b)); ++i) QThread::msleep(20);
+        if (!(QFile::exists(_a) && QFile::exists(_b))) throw std::runtime_error("socat made no pty pair");
     }
     ~PtyPair() {
         _socat.kill();

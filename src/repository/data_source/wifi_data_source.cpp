@@ -23,7 +23,7 @@ QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
 }
 
 QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int address, int count) {
-    wifiLog(QStringLiteral("Reading address: ") + QString::number(address));
+    if (debugEnabled(lcTransport)) wifiLog(QStringLiteral("Reading address: ") + QString::number(address));
     auto reading = _worker.run(
         [address, count](ModbusClient &client) -> BoardResult<QList<quint32>> {
             const auto read = client.read(address, count);
@@ -38,7 +38,7 @@ QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int addr
         },
         boardError<QList<quint32>>(DisconnectedBoardError()));
     const BoardResult<QList<quint32>> result = co_await std::move(reading);
-    if (result.isSuccess()) {
+    if (result.isSuccess() && debugEnabled(lcTransport)) {
         QStringList texts;
         for (quint32 v : result.value()) texts << QString::number(v);
         wifiLog(QStringLiteral("Reading [%1] @ address %2").arg(texts.join(QStringLiteral(", "))).arg(address));

@@ -1,0 +1,131 @@
+// Reads per second against the pymodbus board peer on loopback: through
+// WifiDataSource (worker thread, results back on the event loop) and through
+// bare libmodbus calls on the same thread, in one run, and their ratio.
+#include "repository/data_source/wifi_data_source.h"
+
+#include "support/await.h"
+#include "support/modbus_peer.h"
+
+#include <benchmark/benchmark.h>
+#include <modbus/modbus.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+ModbusPeer *g_peer = nullptr;
+
+LinkSettings peerSettings() {
+    LinkSettings s;
+    s.wifiHost = QStringLiteral("127.0.0.1");
+    s.wifiPort = g_peer->port();
+    return s;
+}
+
+void BM_BareLibmodbus(benchmark::State &state) {
+    const int count = int(state.range(0));
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) == -1) {
+        state.SkipWithError("cannot connect to the peer");
+        modbus_free(ctx);
+        return;
+    }
+    uint16_t buffer[125];
+    for (auto _ : state) {
+        if (modbus_read_registers(ctx, 0, count, buffer) != count) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+    modbus_close(ctx);
+    modbus_free(ctx);
+}
+
+// The reads run inside one coroutine on one event loop, as the program's own
+// callers do; window is how many reads are outstanding at once.
+QCoro::Task<void> drive(benchmark::State &state, WifiDataSource &source, int count, int window, QEventLoop &loop) {
+    std::deque<QCoro::Task<BoardResult<QList<quint32>>>> inFlight;
+    for (int i = 0; i < window; ++i) inFlight.push_back(source.readUint32List(0, count));
+    for (auto _ : state) {
+        auto next = std::move(inFlight.front());
+        inFlight.pop_front();
+        const auto r = co_await std::move(next);
+        if (r.isError()) state.SkipWithError("read failed");
+        inFlight.push_back(source.readUint32List(0, count));
+    }
+    while (!inFlight.empty()) {
+        auto next = std::move(inFlight.front());
+        inFlight.pop_front();
+        co_await std::move(next);
+    }
+    loop.quit();
+}
+
+void runWifi(benchmark::State &state, int window) {
+    WifiDataSource source(peerSettings());
+    if (!awaitFor(source.connect())->isSuccess()) {
+        state.SkipWithError("cannot connect to the peer");
+        return;
+    }
+    QEventLoop loop;
+    auto driver = drive(state, source, int(state.range(0)), window, loop);
+    if (!driver.isReady()) loop.exec();
+    state.SetItemsProcessed(state.iterations());
+    awaitFor(source.disconnect());
+}
+
+// One read at a time: each waits for the previous answer, as a single caller would.
+void BM_WifiDataSource(benchmark::State &state) { runWifi(state, 1); }
+
+// Several reads outstanding, as the pollers of several registers issue them.
+void BM_WifiDataSourcePipelined(benchmark::State &state) { runWifi(state, 8); }
+
+BENCHMARK(BM_BareLibmodbus)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_WifiDataSource)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_WifiDataSourcePipelined)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
+
+class RateCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rates;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RegisterTable table = zeroTable(0, 130);
+    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    g_peer = &peer;
+
+    RateCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nreads per second against the pymodbus peer on loopback\n");
+    for (const char *count : {"2", "124"}) {
+        const double bare = reporter.rates[std::string("BM_BareLibmodbus/") + count + "/min_time:2.000/real_time"];
+        const double one = reporter.rates[std::string("BM_WifiDataSource/") + count + "/min_time:2.000/real_time"];
+        const double piped = reporter.rates[std::string("BM_WifiDataSourcePipelined/") + count + "/min_time:2.000/real_time"];
+        if (bare <= 0) continue;
+        std::printf("%3s registers: bare libmodbus %7.0f/s | WifiDataSource one at a time %7.0f/s (%.1f %%) | 8 outstanding %7.0f/s (%.1f %%)\n",
+                    count, bare, one, 100.0 * one / bare, piped, 100.0 * piped / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
