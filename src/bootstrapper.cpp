@@ -3,7 +3,9 @@
 #include "boards/alarm_config_loader.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
+#include "boards/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "repository/board_repository.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/dot_env.h"
@@ -64,6 +66,9 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
             if (env.is_err()) throw std::runtime_error(env.error().toStdString());
             registry->add<Environment>(std::shared_ptr<Environment>(env.value()));
         }
+        if (options.dataSourceFactory) registry->add<DataSourceFactory>(std::make_shared<DataSourceFactory>(DataSourceFactory{options.dataSourceFactory}));
+        registry->add<BoardRepository>(std::make_shared<BoardRepository>(*registry));
+        registry->add<BoardInfoReader>(std::make_shared<BoardInfoReader>(*registry));
         registerOrThrow(*registry, AlarmConfigLoader::init(assets));
         registry->add<AlarmConfiguration>(std::make_shared<AlarmConfiguration>(*registry));
     } catch (const std::exception &e) {

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "functional_programming_utils/result.h"
+#include "repository/data_source/board_data_source.h"
 #include "utils/link_settings.h"
 #include "utils/service_registry.h"
 
@@ -21,6 +23,8 @@ struct StartupOptions {
     bool forceSimulate = false;       // --simulate: use the simulated board this run
     QString formFactor;               // --form-factor mobile|desktop (empty: by platform)
     std::optional<LinkSettings> linkSettings; // where the links look for the board (default: LinkSettings::load())
+    // Makes the data sources in place of the real transports (tests, tools).
+    std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> dataSourceFactory;
 };
 
 // Reads --assets, --simulate and --form-factor; anything else is left for the caller.

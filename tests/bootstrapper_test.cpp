@@ -24,7 +24,7 @@ TEST(Setup, RegistersTheServicesFromAValidFolder) {
     ServiceRegistry &r = *registry.value();
     EXPECT_EQ(&r.get<Clock>(), clock.get());
     EXPECT_EQ(r.get<StatusConfiguration>().supportedStatusList().size(), 2);
-    EXPECT_EQ(r.get<BoardConfiguration>().boardRegisters().size(), 5);
+    EXPECT_EQ(r.get<BoardConfiguration>().boardRegisters().size(), 7);
     EXPECT_EQ(r.get<Environment>().simulateBoard(), Board::summit);
     EXPECT_FALSE(r.get<Environment>().simulate());
     EXPECT_EQ(r.get<AlarmConfigLoader>().list().size(), 4);

@@ -51,6 +51,18 @@ public:
     Expected(const Base &b) : Base(b) {}
     Expected(Base &&b) : Base(std::move(b)) {}
 
+    // Declared here so that comparing two Expected values never falls into the
+    // std::expected overload that takes the derived type as a plain value.
+    friend bool operator==(const Expected &a, const Expected &b)
+        requires requires(const T &t, const E &e) {
+            { t == t } -> std::convertible_to<bool>;
+            { e == e } -> std::convertible_to<bool>;
+        }
+    {
+        if (a.has_value() != b.has_value()) return false;
+        return a.has_value() ? bool(a.value() == b.value()) : bool(a.error() == b.error());
+    }
+
     static Expected success(T v) { return Expected(std::in_place, std::move(v)); }
     static Expected failure(E e) { return Expected(std::unexpect, std::move(e)); }
 

@@ -56,7 +56,7 @@ TEST(BoardConfiguration, RegisterFieldsFollowTheLoadingRules) {
     auto config = loadFrom(folder);
     ASSERT_TRUE(config);
     const auto &regs = config->boardRegisters();
-    ASSERT_EQ(regs.size(), 5);
+    ASSERT_EQ(regs.size(), 7);
 
     EXPECT_EQ(regs[0].name, QStringLiteral("VOLT"));
     EXPECT_EQ(regs[0].dataType, BoardRegisterDataType::float_);
@@ -81,7 +81,11 @@ TEST(BoardConfiguration, RegisterFieldsFollowTheLoadingRules) {
 
 TEST(BoardConfiguration, FirstAndLastAddressesAreTheSmallestAndLargest) {
     AssetFolder folder;
-    auto config = loadFrom(folder); // entries at 10, 2, 40, 12, 10
+    folder.write(QStringLiteral("config/board_registers_config.json"),
+                 R"([{"name": "A", "description": "a", "relative_address": 2, "access_type": "readOnly", "data_type": "Int", "unit": ""},
+                     {"name": "B", "description": "b", "relative_address": 40, "access_type": "readOnly", "data_type": "Int", "unit": ""},
+                     {"name": "C", "description": "c", "relative_address": 10, "access_type": "readOnly", "data_type": "Int", "unit": ""}])");
+    auto config = loadFrom(folder);
     ASSERT_TRUE(config);
     EXPECT_EQ(config->firstRegisterAddress(), 2);
     EXPECT_EQ(config->lastRegisterAddress(), 40);

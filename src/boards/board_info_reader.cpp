@@ -1,0 +1,29 @@
+#include "boards/board_info_reader.h"
+
+#include "boards/board_configuration.h"
+#include "repository/board_repository.h"
+#include "utils/service_registry.h"
+
+namespace orvato {
+
+BoardInfoReader::BoardInfoReader(ServiceRegistry &registry)
+    : _config(registry.get<BoardConfiguration>()), _repository(registry.get<BoardRepository>()) {}
+
+QCoro::Task<Expected<Board, QString>> BoardInfoReader::getType() {
+    using R = Expected<Board, QString>;
+    auto reading = _repository.readLongWordFrom(_config.softwareConfigRegisterAddress());
+    const Expected<LongWord, QString> word = co_await std::move(reading);
+    if (word.isError()) co_return R(std::unexpect, word.error());
+    const LongWord w = word.value();
+    const auto board = BoardUtils::fromBitList({w.getBit(_config.avrTypeBit1()), w.getBit(_config.avrTypeBit2()), w.getBit(_config.avrTypeBit3())});
+    if (!board) co_return R(std::unexpect, QStringLiteral("The board reports an unknown board type"));
+    co_return *board;
+}
+
+QCoro::Task<Expected<quint32, QString>> BoardInfoReader::getSerialNumber() {
+    auto reading = _repository.readLongWordFrom(_config.serialNumberRegisterAddress());
+    const Expected<LongWord, QString> word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return w.toUInt(); });
+}
+
+} // namespace orvato

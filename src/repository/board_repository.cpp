@@ -1,0 +1,228 @@
+#include "repository/board_repository.h"
+
+#include "boards/board_configuration.h"
+#include "repository/data_source/simulated_data_source.h"
+#include "repository/data_source/usb_data_source.h"
+#include "repository/data_source/wifi_data_source.h"
+#include "utils/clock.h"
+#include "utils/environment.h"
+#include "utils/logging.h"
+#include "utils/service_registry.h"
+
+namespace orvato {
+
+// ---- RegisterStream ----
+
+RegisterStream::RegisterStream(BoardRepository &repository, Clock &clock, int address, StreamRefreshRate rate)
+    : _repository(repository), _clock(clock), _address(address), _rate(rate) {}
+
+RegisterStream::~RegisterStream() = default;
+
+RegisterStream::Subscription &RegisterStream::Subscription::operator=(Subscription &&other) noexcept {
+    if (this != &other) {
+        cancel();
+        _stream = std::exchange(other._stream, nullptr);
+        _connection = std::exchange(other._connection, {});
+    }
+    return *this;
+}
+
+void RegisterStream::Subscription::cancel() {
+    QObject::disconnect(_connection);
+    if (auto stream = std::exchange(_stream, nullptr)) stream->removeListener();
+}
+
+RegisterStream::Subscription RegisterStream::listen(QObject *context, std::function<void(const LongWordEvent &)> callback) {
+    Subscription s;
+    s._stream = this;
+    s._connection = connect(this, &RegisterStream::event, context, std::move(callback));
+    ++_listeners;
+    if (_listeners == 1) scheduleNext();
+    return s;
+}
+
+void RegisterStream::removeListener() {
+    if (_listeners > 0) --_listeners;
+}
+
+void RegisterStream::retire() { _retired = true; }
+
+void RegisterStream::scheduleNext() {
+    if (_scheduled || _reading || _retired || _listeners == 0) return;
+    _scheduled = true;
+    _clock.schedule(periodMs(_rate), this, [this] {
+        _scheduled = false;
+        poll();
+    });
+}
+
+void RegisterStream::poll() {
+    if (_retired || _listeners == 0) return;
+    if (!_repository.isHardwareConnected()) {
+        scheduleNext();
+        return;
+    }
+    _reading = true;
+    (void)pollOnce();
+}
+
+QCoro::Task<void> RegisterStream::pollOnce() {
+    QPointer<RegisterStream> self(this);
+    auto reading = _repository.readLongWordFrom(_address);
+    const LongWordEvent outcome = co_await std::move(reading);
+    if (!self) co_return;
+    _reading = false;
+    // A stream the repository forgot (after a disconnect) reports nothing more.
+    if (_retired) co_return;
+    emit event(outcome);
+    scheduleNext();
+}
+
+// ---- BoardRepository ----
+
+BoardRepository::BoardRepository(ServiceRegistry &registry)
+    : _registry(registry), _environment(registry.get<Environment>()), _config(registry.get<BoardConfiguration>()), _clock(registry.get<Clock>()),
+      _factory(registry.contains<DataSourceFactory>() ? &registry.get<DataSourceFactory>() : nullptr) {
+    qRegisterMetaType<orvato::LongWordEvent>();
+}
+
+BoardRepository::~BoardRepository() {
+    for (auto &stream : _streams) stream->retire();
+}
+
+std::shared_ptr<BoardDataSource> BoardRepository::_createDataSource(DataSourceType type) {
+    if (_factory) return _factory->make(type);
+    if (_environment.simulate()) return std::make_shared<SimulatedDataSource>(_registry);
+    if (type == DataSourceType::usb) return std::make_shared<UsbDataSource>(_registry);
+    return std::make_shared<WifiDataSource>(_registry);
+}
+
+void BoardRepository::setHardwareConnected(bool connected) {
+    if (_hardwareConnected == connected) return;
+    _hardwareConnected = connected;
+    emit hardwareConnectedChanged(connected);
+}
+
+bool BoardRepository::_isAddressOutOfRange(int address) const {
+    return address < _config.firstRegisterAddress() || address > _config.lastRegisterAddress();
+}
+
+QCoro::Task<Expected<Nothing, QString>> BoardRepository::connect(DataSourceType type) {
+    // A previous data source is dropped without being closed.
+    _ds = _createDataSource(type);
+    auto ds = _ds;
+    auto connecting = ds->connect();
+    const BoardResult<Unit> result = co_await std::move(connecting);
+    if (result.isError()) co_return Expected<Nothing, QString>(std::unexpect, result.error().message());
+    setHardwareConnected(true);
+    co_return Nothing{};
+}
+
+QCoro::Task<void> BoardRepository::disconnect() {
+    if (auto ds = _ds) {
+        auto closing = ds->disconnect();
+        co_await std::move(closing);
+    }
+    setHardwareConnected(false);
+    for (auto &stream : _streams) stream->retire();
+    _streams.clear();
+}
+
+void BoardRepository::startDisconnect() {
+    // Not awaited: the caller of the failed read gets its error at once.
+    (void)disconnect();
+}
+
+QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
+    if (_isAddressOutOfRange(address)) co_return boardError<LongWord>(AddressOutOfRangeError());
+    if (address % 2 != 0) co_return boardError<LongWord>(OddAddressError());
+    if (!_ds) co_return boardError<LongWord>(DisconnectedBoardError());
+    auto ds = _ds;
+    auto reading = ds->readUint32List(address, 2);
+    const BoardResult<QList<quint32>> read = co_await std::move(reading);
+    if (read.isError()) {
+        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
+        co_return boardError<LongWord>(DisconnectedBoardError());
+    }
+    if (read.value().isEmpty()) co_return boardError<LongWord>(OrvatoError(QStringLiteral("Error while reading")));
+    co_return LongWord::fromUInt(read.value().first());
+}
+
+QCoro::Task<Expected<LongWord, QString>> BoardRepository::readLongWordFrom(int address) {
+    using R = Expected<LongWord, QString>;
+    if (_isAddressOutOfRange(address)) co_return R(std::unexpect, QStringLiteral("Address out of range"));
+    if (address % 2 != 0) co_return R(std::unexpect, QStringLiteral("The register should be even"));
+    if (!_ds) co_return R(std::unexpect, DisconnectedBoardError().message());
+    auto ds = _ds;
+    auto reading = ds->readUint32List(address, 2);
+    const BoardResult<QList<quint32>> read = co_await std::move(reading);
+    if (read.isError()) {
+        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
+        co_return R(std::unexpect, read.error().message());
+    }
+    if (read.value().isEmpty()) co_return R(std::unexpect, QStringLiteral("Error while reading"));
+    co_return LongWord::fromUInt(read.value().first());
+}
+
+QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address, int count) {
+    QList<quint32> values;
+    int remaining = count;
+    int done = 0;
+    auto ds = _ds;
+    while (remaining >= 1) {
+        const int piece = remaining <= 124 ? remaining : 124;
+        auto reading = ds->readUint32List(address + done, piece);
+        const BoardResult<QList<quint32>> read = co_await std::move(reading);
+        if (read.isError()) co_return read;
+        values.append(read.value());
+        remaining -= piece;
+        done += piece;
+        co_await _clock.sleep(std::chrono::milliseconds(100));
+    }
+    co_return values;
+}
+
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readMultipleLongWords(int address, int count) {
+    if (_isAddressOutOfRange(address) || _isAddressOutOfRange(address + count - 2)) co_return boardError<QList<LongWord>>(AddressOutOfRangeError());
+    if (address % 2 != 0) co_return boardError<QList<LongWord>>(OddAddressError());
+    if (!_ds) co_return boardError<QList<LongWord>>(DisconnectedBoardError());
+    auto reading = _listRead(address, count);
+    const BoardResult<QList<quint32>> read = co_await std::move(reading);
+    if (read.isError()) {
+        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
+        co_return boardError<QList<LongWord>>(read.error());
+    }
+    QList<LongWord> words;
+    words.reserve(read.value().size());
+    for (quint32 v : read.value()) words.append(LongWord::fromUInt(v));
+    co_return words;
+}
+
+QCoro::Task<BoardResult<Unit>> BoardRepository::writeLongWord(int address, LongWord word) {
+    if (_isAddressOutOfRange(address)) co_return boardError<Unit>(AddressOutOfRangeError());
+    if (!_ds) co_return boardError<Unit>(DisconnectedBoardError());
+    auto ds = _ds;
+    auto writing = ds->writeUint32(address, word.toUInt());
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<Expected<Unit, QString>> BoardRepository::writeLongWordTo(int address, quint32 value) {
+    using R = Expected<Unit, QString>;
+    if (_isAddressOutOfRange(address)) co_return R(std::unexpect, QStringLiteral("Address out of range"));
+    if (!_ds) co_return R(std::unexpect, DisconnectedBoardError().message());
+    auto ds = _ds;
+    auto writing = ds->writeUint32(address, value);
+    const BoardResult<Unit> written = co_await std::move(writing);
+    if (written.isError()) co_return R(std::unexpect, written.error().message());
+    co_return Unit{};
+}
+
+std::shared_ptr<RegisterStream> BoardRepository::getStream(int address, StreamRefreshRate rate) {
+    auto it = _streams.constFind(address);
+    if (it != _streams.constEnd()) return *it;
+    auto stream = std::make_shared<RegisterStream>(*this, _clock, address, rate);
+    _streams.insert(address, stream);
+    return stream;
+}
+
+} // namespace orvato

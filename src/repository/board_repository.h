@@ -1,0 +1,137 @@
+// The only path from the program's logic to the board: owns the current data
+// source, checks addresses against the register map, reads and writes long
+// words, cuts long reads into pieces, runs one shared poller per polled address
+// and publishes whether the hardware is connected. Lives on the UI thread.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "model/long_word.h"
+#include "repository/data_source/board_data_source.h"
+
+namespace orvato {
+
+class BoardConfiguration;
+class BoardRepository;
+class Clock;
+class Environment;
+class ServiceRegistry;
+
+enum class StreamRefreshRate { fast, slow };
+
+inline int periodMs(StreamRefreshRate rate) { return rate == StreamRefreshRate::slow ? 2000 : 250; }
+
+using LongWordEvent = Expected<LongWord, QString>;
+
+// The shared polling stream of one register address: a broadcast of one read
+// outcome per period while the hardware is connected. The poller runs while the
+// stream has listeners and the repository still holds it.
+class RegisterStream : public QObject {
+    Q_OBJECT
+public:
+    RegisterStream(BoardRepository &repository, Clock &clock, int address, StreamRefreshRate rate);
+    ~RegisterStream() override;
+
+    // Keeps a listener subscribed for as long as it lives.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription &&other) noexcept { *this = std::move(other); }
+        Subscription &operator=(Subscription &&other) noexcept;
+        Subscription(const Subscription &) = delete;
+        Subscription &operator=(const Subscription &) = delete;
+        ~Subscription() { cancel(); }
+        void cancel();
+        bool active() const { return !_stream.isNull(); }
+
+    private:
+        friend class RegisterStream;
+        QPointer<RegisterStream> _stream;
+        QMetaObject::Connection _connection;
+    };
+
+    // callback runs on the UI thread for every event until the subscription ends
+    // or context is destroyed.
+    [[nodiscard]] Subscription listen(QObject *context, std::function<void(const LongWordEvent &)> callback);
+
+    int address() const { return _address; }
+    StreamRefreshRate rate() const { return _rate; }
+    int listenerCount() const { return _listeners; }
+    // Ends polling for good (the repository forgot this stream).
+    void retire();
+
+signals:
+    void event(const orvato::LongWordEvent &event);
+
+private:
+    void scheduleNext();
+    void poll();
+    QCoro::Task<void> pollOnce();
+    void removeListener();
+
+    BoardRepository &_repository;
+    Clock &_clock;
+    int _address;
+    StreamRefreshRate _rate;
+    int _listeners = 0;
+    bool _scheduled = false;
+    bool _reading = false;
+    bool _retired = false;
+};
+
+// Makes the data source of each connection in place of the real transports;
+// a registry that holds one (tests, tools) gets its data sources from it.
+struct DataSourceFactory {
+    std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> make;
+};
+
+class BoardRepository : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hardwareConnected READ isHardwareConnected NOTIFY hardwareConnectedChanged)
+public:
+    explicit BoardRepository(ServiceRegistry &registry);
+    ~BoardRepository() override;
+
+    QCoro::Task<Expected<Nothing, QString>> connect(DataSourceType type);
+    QCoro::Task<void> disconnect();
+
+    QCoro::Task<BoardResult<LongWord>> readLongWord(int address);
+    QCoro::Task<Expected<LongWord, QString>> readLongWordFrom(int address);
+    QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count);
+    QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word);
+    QCoro::Task<Expected<Unit, QString>> writeLongWordTo(int address, quint32 value);
+
+    // The shared stream of address; an existing stream is returned whatever its rate.
+    std::shared_ptr<RegisterStream> getStream(int address, StreamRefreshRate rate = StreamRefreshRate::fast);
+
+    bool isHardwareConnected() const { return _hardwareConnected; }
+    std::shared_ptr<BoardDataSource> dataSource() const { return _ds; }
+
+signals:
+    void hardwareConnectedChanged(bool connected);
+
+private:
+    bool _isAddressOutOfRange(int address) const;
+    QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count);
+    std::shared_ptr<BoardDataSource> _createDataSource(DataSourceType type);
+    void setHardwareConnected(bool connected);
+    void startDisconnect();
+
+    ServiceRegistry &_registry;
+    const Environment &_environment;
+    const BoardConfiguration &_config;
+    Clock &_clock;
+    const DataSourceFactory *_factory = nullptr;
+    std::shared_ptr<BoardDataSource> _ds;
+    QHash<int, std::shared_ptr<RegisterStream>> _streams;
+    bool _hardwareConnected = false;
+};
+
+} // namespace orvato
+
+Q_DECLARE_METATYPE(orvato::LongWordEvent)

@@ -1,0 +1,225 @@
+#include "repository/board_repository.h"
+
+#include "boards/board_configuration.h"
+#include "boards/board_info_reader.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+
+#include "support/await.h"
+#include "support/fake_data_source.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test configuration's register list spans addresses 0 to 80.
+class Repository : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; });
+        ASSERT_TRUE(registry);
+        repository = &registry->get<BoardRepository>();
+        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeDataSource> source = std::make_shared<FakeDataSource>();
+    std::unique_ptr<ServiceRegistry> registry;
+    BoardRepository *repository = nullptr;
+};
+
+TEST_F(Repository, ConnectPublishesTheLinkStateAndAFailureLeavesItAlone) {
+    EXPECT_TRUE(repository->isHardwareConnected());
+    EXPECT_EQ(source->connects, 1);
+
+    awaitFor(repository->disconnect());
+    source = std::make_shared<FakeDataSource>();
+    source->connectError = OrvatoError(QStringLiteral("Connection failed"));
+    const auto r = awaitFor(repository->connect(DataSourceType::usb));
+    ASSERT_TRUE(r && r->isError());
+    EXPECT_EQ(r->error(), QStringLiteral("Connection failed"));
+    EXPECT_FALSE(repository->isHardwareConnected());
+}
+
+TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
+    struct Case {
+        const char *what;
+        std::function<QString()> call;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"readLongWord below range", [&] { return awaitFor(repository->readLongWord(-2))->error().message(); }, "Address out of range"},
+        {"readLongWord above range", [&] { return awaitFor(repository->readLongWord(82))->error().message(); }, "Address out of range"},
+        {"readLongWord odd", [&] { return awaitFor(repository->readLongWord(11))->error().message(); }, "The address should be even"},
+        {"readLongWordFrom odd", [&] { return awaitFor(repository->readLongWordFrom(11))->error(); }, "The register should be even"},
+        {"readLongWordFrom out", [&] { return awaitFor(repository->readLongWordFrom(84))->error(); }, "Address out of range"},
+        {"readMultiple end beyond", [&] { return awaitFor(repository->readMultipleLongWords(80, 4))->error().message(); }, "Address out of range"},
+        {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The address should be even"},
+        {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1)))->error().message(); }, "Address out of range"},
+        {"writeLongWordTo out", [&] { return awaitFor(repository->writeLongWordTo(82, 1))->error(); }, "Address out of range"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call().toStdString(), c.expected);
+    }
+    EXPECT_TRUE(source->reads.isEmpty());
+    EXPECT_TRUE(source->writes.isEmpty());
+
+    ASSERT_TRUE(awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->isSuccess()); // writes have no parity check
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{11, 7u}}));
+}
+
+TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
+    // The shipped register map spans 0 to 806, wide enough for 300 registers.
+    auto clock = std::make_shared<VirtualClock>();
+    auto source = std::make_shared<FakeDataSource>();
+    auto registry = setup(StartupOptions{std::nullopt, false, {}, LinkSettings{}, [&](DataSourceType) { return source; }}, clock);
+    ASSERT_TRUE(registry.is_ok());
+    BoardRepository &repository = registry.value()->get<BoardRepository>();
+    ASSERT_TRUE(awaitFor(repository.connect(DataSourceType::wifi))->isSuccess());
+
+    std::optional<BoardResult<QList<LongWord>>> result;
+    auto collect = [](BoardRepository &r, std::optional<BoardResult<QList<LongWord>>> &out) -> QCoro::Task<void> {
+        auto reading = r.readMultipleLongWords(400, 300);
+        out.emplace(co_await std::move(reading));
+    };
+    auto task = collect(repository, result);
+    EXPECT_EQ(source->reads, (QList<std::pair<int, int>>{{400, 124}}));
+    clock->advance(99ms);
+    EXPECT_EQ(source->reads.size(), 1) << "the next piece waits 100 ms";
+    clock->advance(1ms);
+    EXPECT_EQ(source->reads, (QList<std::pair<int, int>>{{400, 124}, {524, 124}}));
+    clock->advance(100ms);
+    EXPECT_EQ(source->reads, (QList<std::pair<int, int>>{{400, 124}, {524, 124}, {648, 52}}));
+    EXPECT_FALSE(result.has_value()) << "the pause follows the last piece too";
+    clock->advance(100ms);
+    ASSERT_TRUE(result && result->isSuccess());
+    EXPECT_EQ(result->value().size(), 150);
+    EXPECT_EQ(result->value()[62].toUInt(), 524u) << "values keep their order across pieces";
+
+    EXPECT_TRUE(awaitFor(repository.readMultipleLongWords(400, 0))->value().isEmpty());
+}
+
+TEST_F(Repository, ReadErrorsFollowTheirFlavour) {
+    source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
+    const auto word = awaitFor(repository->readLongWord(10));
+    EXPECT_TRUE(word->error().is<DisconnectedBoardError>()) << "readLongWord reports every failure as a lost board";
+    EXPECT_EQ(awaitFor(repository->readLongWordFrom(10))->error(), QStringLiteral("Error while reading"));
+    EXPECT_EQ(awaitFor(repository->readMultipleLongWords(10, 4))->error().message(), QStringLiteral("Error while reading"));
+    EXPECT_TRUE(repository->isHardwareConnected()) << "plain errors keep the link";
+    EXPECT_EQ(source->disconnects, 0);
+}
+
+TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
+    auto stream = repository->getStream(10);
+    int events = 0;
+    QObject context;
+    auto subscription = stream->listen(&context, [&](const LongWordEvent &) { ++events; });
+    clock->advance(500ms);
+    EXPECT_EQ(events, 2);
+
+    bool published = true;
+    QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool c) { published = c; });
+    source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+    const auto lost = awaitFor(repository->readLongWordFrom(12));
+    EXPECT_EQ(lost->error(), QStringLiteral("Board disconnected"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(repository->isHardwareConnected());
+    EXPECT_FALSE(published);
+    EXPECT_EQ(source->disconnects, 1);
+
+    const int readsBefore = source->reads.size();
+    clock->advance(2000ms);
+    EXPECT_EQ(source->reads.size(), readsBefore) << "no poller reads a lost board";
+    EXPECT_NE(repository->getStream(10), stream) << "a disconnect forgets the streams";
+}
+
+TEST_F(Repository, PollersAreSharedPerAddressAndStartWithTheFirstListener) {
+    auto fast = repository->getStream(10);
+    EXPECT_EQ(repository->getStream(10, StreamRefreshRate::slow), fast) << "an existing stream is returned whatever the rate";
+    QObject context;
+    clock->advance(1000ms);
+    EXPECT_EQ(source->readsAt(10), 0) << "no listener, no poll";
+
+    std::vector<RegisterStream::Subscription> subs;
+    std::vector<int> counts(3, 0);
+    for (int i = 0; i < 3; ++i) subs.push_back(fast->listen(&context, [&counts, i](const LongWordEvent &e) {
+        EXPECT_TRUE(e.isSuccess());
+        ++counts[i];
+    }));
+    clock->advance(1000ms);
+    EXPECT_EQ(source->readsAt(10), 4) << "one read per period however many listeners";
+    EXPECT_EQ(counts, (std::vector<int>{4, 4, 4}));
+
+    auto slow = repository->getStream(12, StreamRefreshRate::slow);
+    auto slowSub = slow->listen(&context, [](const LongWordEvent &) {});
+    clock->advance(4000ms);
+    EXPECT_EQ(source->readsAt(12), 2);
+
+    subs.clear();
+    const int before = source->readsAt(10);
+    clock->advance(1000ms);
+    EXPECT_LE(source->readsAt(10), before + 1) << "the poller ends with its last listener";
+}
+
+TEST_F(Repository, PollersSkipReadsWhileTheHardwareIsDisconnected) {
+    auto stream = repository->getStream(10);
+    QObject context;
+    auto sub = stream->listen(&context, [](const LongWordEvent &) {});
+    clock->advance(250ms);
+    EXPECT_EQ(source->readsAt(10), 1);
+    awaitFor(repository->disconnect());
+    clock->advance(1000ms);
+    EXPECT_EQ(source->readsAt(10), 1);
+
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    auto fresh = repository->getStream(10);
+    auto freshSub = fresh->listen(&context, [](const LongWordEvent &) {});
+    clock->advance(1000ms);
+    EXPECT_EQ(source->readsAt(10), 5) << "after a new connect the address is polled once per period";
+}
+
+TEST_F(Repository, BoardInfoReaderDecodesTheTypeBitsAndSerialNumber) {
+    BoardInfoReader &reader = registry->get<BoardInfoReader>();
+    const auto &config = registry->get<BoardConfiguration>();
+    struct Case {
+        quint32 word;
+        std::optional<Board> board;
+    };
+    const quint32 b1 = 1u << config.avrTypeBit1(), b2 = 1u << config.avrTypeBit2(), b3 = 1u << config.avrTypeBit3();
+    const Case cases[] = {{0u, Board::ridge}, {b1, Board::summit}, {b2, Board::summitMax}, {b1 | b2, Board::ridgePlus},
+                          {b3 | 0x10u, Board::summitPlus}, {b1 | b3, std::nullopt}, {b2 | b3, std::nullopt}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        source->values[config.softwareConfigRegisterAddress()] = c.word;
+        const auto type = awaitFor(reader.getType());
+        ASSERT_TRUE(type.has_value());
+        if (c.board) {
+            EXPECT_EQ(type->value(), *c.board);
+        } else {
+            EXPECT_TRUE(type->isError());
+        }
+    }
+    source->values[config.serialNumberRegisterAddress()] = 4000000123u;
+    EXPECT_EQ(awaitFor(reader.getSerialNumber())->value(), 4000000123u);
+    source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
+    EXPECT_EQ(awaitFor(reader.getType())->error(), QStringLiteral("Error while reading"));
+}
+
+TEST(RepositoryWithSimulator, SimulatedBoardReportsItsConfiguredType) {
+    AssetFolder folder; // SIMULATE_BOARD=summit
+    auto registry = setup(StartupOptions{folder.path(), true, {}});
+    ASSERT_TRUE(registry.is_ok());
+    BoardRepository &repository = registry.value()->get<BoardRepository>();
+    ASSERT_TRUE(awaitFor(repository.connect(DataSourceType::usb))->isSuccess());
+    EXPECT_EQ(awaitFor(registry.value()->get<BoardInfoReader>().getType())->value(), Board::summit);
+    awaitFor(repository.disconnect());
+}
+
+} // namespace

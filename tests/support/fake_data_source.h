@@ -1,0 +1,54 @@
+// A data source in memory that records every request, for repository tests.
+#pragma once
+
+#include "repository/data_source/board_data_source.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace orvato::testing {
+
+class FakeDataSource final : public BoardDataSource {
+public:
+    QHash<int, quint32> values;                   // long words by address
+    QList<std::pair<int, int>> reads;             // (address, count) of every read
+    QList<std::pair<int, quint32>> writes;
+    int connects = 0;
+    int disconnects = 0;
+    std::optional<OrvatoError> connectError;
+    // When set, decides the outcome of a read instead of values.
+    std::function<std::optional<OrvatoError>(int address, int count)> failRead;
+
+    QCoro::Task<BoardResult<Unit>> connect() override {
+        ++connects;
+        if (connectError) co_return boardError<Unit>(*connectError);
+        co_return Unit{};
+    }
+    QCoro::Task<void> disconnect() override {
+        ++disconnects;
+        co_return;
+    }
+    QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
+        reads.append({address, count});
+        if (failRead)
+            if (auto error = failRead(address, count)) co_return boardError<QList<quint32>>(*error);
+        QList<quint32> out;
+        for (int i = 0; i < std::max(1, count / 2); ++i) out.append(values.value(address + 2 * i, quint32(address + 2 * i)));
+        co_return out;
+    }
+    QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override {
+        writes.append({address, value});
+        values[address] = value;
+        co_return Unit{};
+    }
+    int readsAt(int address) const {
+        int n = 0;
+        for (const auto &r : reads) n += r.first == address;
+        return n;
+    }
+};
+
+} // namespace orvato::testing
