@@ -5,7 +5,10 @@
 #include "boards/board_configuration.h"
 #include "boards/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
+#include "repository/configuration_manager.h"
+#include "repository/voltage_manager.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/dot_env.h"
@@ -71,6 +74,9 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<BoardInfoReader>(std::make_shared<BoardInfoReader>(*registry));
         registerOrThrow(*registry, AlarmConfigLoader::init(assets));
         registry->add<AlarmConfiguration>(std::make_shared<AlarmConfiguration>(*registry));
+        registry->add<ConfigurationManager>(std::make_shared<ConfigurationManager>(*registry));
+        registry->add<VoltageManager>(std::make_shared<VoltageManager>(*registry));
+        registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

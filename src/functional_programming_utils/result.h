@@ -53,7 +53,9 @@ public:
 
     // Declared here so that comparing two Expected values never falls into the
     // std::expected overload that takes the derived type as a plain value.
-    friend bool operator==(const Expected &a, const Expected &b)
+    // A template, so that nothing converts into an Expected to be compared.
+    template <std::same_as<Expected> X>
+    friend bool operator==(const X &a, const X &b)
         requires requires(const T &t, const E &e) {
             { t == t } -> std::convertible_to<bool>;
             { e == e } -> std::convertible_to<bool>;

@@ -1,0 +1,61 @@
+#include "repository/autotuning_manager.h"
+
+#include "boards/board_configuration.h"
+#include "utils/parsing.h"
+#include "utils/service_registry.h"
+
+namespace orvato {
+
+double alternatorSizeValue(AlternatorSize size) {
+    switch (size) {
+    case AlternatorSize::small: return 10.0;
+    case AlternatorSize::medium: return 5.0;
+    case AlternatorSize::large: return 3.0;
+    }
+    return 0.0;
+}
+
+AutotuningManager::AutotuningManager(ServiceRegistry &registry)
+    : _config(registry.get<BoardConfiguration>()), _repository(registry.get<BoardRepository>()),
+      _configurationManager(registry.get<ConfigurationManager>()) {}
+
+std::optional<AlternatorSize> AutotuningManager::sizeOf(double value) {
+    for (AlternatorSize size : {AlternatorSize::small, AlternatorSize::medium, AlternatorSize::large})
+        if (isApproximatelyEqualTo(value, alternatorSizeValue(size))) return size;
+    return std::nullopt;
+}
+
+QCoro::Task<Expected<std::optional<AlternatorSize>, QString>> AutotuningManager::readAutotuningSetting() {
+    auto reading = _repository.readLongWordFrom(_config.autotuningFinalSettingRegisterAddress());
+    const auto word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return sizeOf(w.toDouble()); });
+}
+
+QCoro::Task<Expected<Unit, QString>> AutotuningManager::writeAutotuningSetting(AlternatorSize size) {
+    auto writing = _repository.writeLongWordTo(_config.autotuningWriteRegisterAddress(), LongWord::fromDouble(alternatorSizeValue(size)).toUInt());
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<Expected<Unit, QString>> AutotuningManager::setAutotuningEnabled(bool hwEnabled, bool swEnabled) {
+    auto reading = _configurationManager.readConfig1();
+    const auto config = co_await std::move(reading);
+    if (config.isError()) co_return Expected<Unit, QString>(std::unexpect, config.error());
+    // With the hardware jumper in charge the software bit is always cleared.
+    const Config1Data next = config.value().copyWithJpAutotuningEn(hwEnabled).copyWithAutotuning(hwEnabled ? false : swEnabled);
+    auto writing = _configurationManager.writeConfig1(next);
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<Expected<AutotuningState, QString>> AutotuningManager::getAutotuningState() {
+    auto reading = _configurationManager.readConfig1();
+    const auto config = co_await std::move(reading);
+    co_return config.map([](const Config1Data &c) { return AutotuningState{c.isJpAutotuningEn(), c.isAutotuning()}; });
+}
+
+QCoro::Task<BoardResult<bool>> AutotuningManager::getActiveStatus() {
+    auto reading = _repository.readLongWord(_config.statusRegisterAddress());
+    const auto word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return w.getBit(23); });
+}
+
+} // namespace orvato

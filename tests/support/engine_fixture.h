@@ -1,0 +1,37 @@
+// A connected engine over the test configuration with a fake data source and virtual time.
+#pragma once
+
+#include "boards/board_configuration.h"
+#include "repository/board_repository.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+
+#include "support/await.h"
+#include "support/fake_data_source.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace orvato::testing {
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; });
+        ASSERT_TRUE(registry);
+        config = &registry->get<BoardConfiguration>();
+        repository = &registry->get<BoardRepository>();
+        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    }
+    template <typename T>
+    T &service() { return registry->get<T>(); }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeDataSource> source = std::make_shared<FakeDataSource>();
+    std::unique_ptr<ServiceRegistry> registry;
+    const BoardConfiguration *config = nullptr;
+    BoardRepository *repository = nullptr;
+};
+
+} // namespace orvato::testing
