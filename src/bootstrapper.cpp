@@ -5,6 +5,7 @@
 #include "boards/board_configuration.h"
 #include "boards/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "repository/alarm_reader.h"
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
@@ -74,6 +75,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<BoardInfoReader>(std::make_shared<BoardInfoReader>(*registry));
         registerOrThrow(*registry, AlarmConfigLoader::init(assets));
         registry->add<AlarmConfiguration>(std::make_shared<AlarmConfiguration>(*registry));
+        registry->add<AlarmReader>(std::make_shared<AlarmReader>(*registry));
         registry->add<ConfigurationManager>(std::make_shared<ConfigurationManager>(*registry));
         registry->add<VoltageManager>(std::make_shared<VoltageManager>(*registry));
         registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));

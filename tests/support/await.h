@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -43,6 +44,18 @@ std::optional<T> awaitFor(QCoro::Task<T> task, int ms = 20000) {
     if (!state->result) {
         QTimer::singleShot(ms, &state->loop, &QEventLoop::quit);
         state->loop.exec();
+    }
+    return state->result;
+}
+
+// Like awaitFor, moving a virtual clock forward in steps while the task waits on it.
+template <typename T, typename Clock>
+std::optional<T> awaitAdvancing(QCoro::Task<T> task, Clock &clock, int maxMs = 60000, int stepMs = 10) {
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    auto runner = detail::collect(std::move(task), state);
+    for (int elapsed = 0; !state->result && elapsed < maxMs; elapsed += stepMs) {
+        QCoreApplication::processEvents();
+        if (!state->result) clock.advance(std::chrono::milliseconds(stepMs));
     }
     return state->result;
 }

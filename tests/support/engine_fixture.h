@@ -16,7 +16,11 @@ namespace orvato::testing {
 
 class EngineFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { reload(); }
+
+    // Starts again from the configuration folder as it is now, connected.
+    void reload() {
+        registry.reset();
         registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; });
         ASSERT_TRUE(registry);
         config = &registry->get<BoardConfiguration>();
