@@ -1,0 +1,179 @@
+#include "model/session.h"
+
+#include "utils/csv.h"
+#include "utils/formatter.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace orvato {
+
+QByteArray numberText(double value) { return shortestDoubleText(value).toLatin1(); }
+
+QByteArray Sample::toJson() const {
+    QByteArray out = "{\"value\":";
+    if (std::isfinite(value)) out += numberText(value);
+    else out += '"' + numberText(value) + '"';
+    out += ",\"time\":" + QByteArray::number(time) + '}';
+    return out;
+}
+
+namespace {
+
+bool isInteger(const QJsonValue &v) {
+    if (!v.isDouble()) return false;
+    const double d = v.toDouble();
+    return std::trunc(d) == d && std::fabs(d) < 9.007199254740992e15;
+}
+
+double parseValue(const QJsonValue &v) {
+    if (v.isDouble()) return v.toDouble();
+    if (v.isString()) {
+        const QString t = v.toString().trimmed();
+        if (t == QLatin1String("NaN")) return std::nan("");
+        if (t == QLatin1String("Infinity")) return INFINITY;
+        if (t == QLatin1String("-Infinity")) return -INFINITY;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok) return d;
+    }
+    throw std::runtime_error("a sample value is not a number");
+}
+
+} // namespace
+
+Sample Sample::fromMap(const QJsonObject &map) {
+    const QJsonValue time = map.value(QLatin1String("time"));
+    if (!isInteger(time)) throw std::runtime_error("a sample time is not an integer");
+    return Sample{parseValue(map.value(QLatin1String("value"))), qint64(time.toDouble())};
+}
+
+bool Sample::operator==(const Sample &other) const {
+    const bool sameValue = value == other.value || (std::isnan(value) && std::isnan(other.value));
+    return sameValue && time == other.time;
+}
+
+Session Session::empty(qint64 nowMs) {
+    Session s;
+    s._timeMillis = nowMs;
+    return s;
+}
+
+void Session::appendSample(int address, const Sample &sample) {
+    for (auto &[a, list] : _samples) {
+        if (a == address) {
+            list.append(sample);
+            return;
+        }
+    }
+    _samples.append({address, QList<Sample>{sample}});
+}
+
+const QList<Sample> *Session::samplesAt(int address) const {
+    for (const auto &[a, list] : _samples)
+        if (a == address) return &list;
+    return nullptr;
+}
+
+qsizetype Session::sampleCount() const {
+    qsizetype n = 0;
+    for (const auto &entry : _samples) n += entry.second.size();
+    return n;
+}
+
+QString Session::uuid() const {
+    QString millis = QString::number(_timeMillis);
+    millis.chop(3);
+    return _boardName.value_or(QString()) + QLatin1Char('-') + millis;
+}
+
+QByteArray Session::toJson() const {
+    QByteArray out;
+    out.reserve(64 + sampleCount() * 40);
+    out += "{\"time\":" + QByteArray::number(_timeMillis) + ",\"samples\":{";
+    bool firstList = true;
+    for (const auto &[address, list] : _samples) {
+        if (!firstList) out += ',';
+        firstList = false;
+        out += '"' + QByteArray::number(address) + "\":[";
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            out += list[i].toJson();
+        }
+        out += ']';
+    }
+    out += "},\"boardName\":";
+    if (_boardName) out += QJsonDocument(QJsonArray{*_boardName}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    else out += "null";
+    out += ",\"durationSecs\":" + QByteArray::number(_durationSecs) + '}';
+    return out;
+}
+
+Session Session::fromMap(const QJsonObject &map) {
+    Session s;
+    const QJsonValue name = map.value(QLatin1String("boardName"));
+    if (name.isString()) s._boardName = name.toString();
+    else if (!name.isNull() && !name.isUndefined()) throw std::runtime_error("boardName is not a text");
+    const QJsonValue time = map.value(QLatin1String("time"));
+    if (!isInteger(time)) throw std::runtime_error("time is not an integer");
+    s._timeMillis = qint64(time.toDouble());
+    const QJsonValue duration = map.value(QLatin1String("durationSecs"));
+    if (isInteger(duration)) s._durationSecs = qint64(duration.toDouble());
+    else if (!duration.isNull() && !duration.isUndefined()) throw std::runtime_error("durationSecs is not an integer");
+
+    const QJsonValue samples = map.value(QLatin1String("samples"));
+    if (!samples.isObject()) throw std::runtime_error("samples is not a map");
+    // QJsonObject sorts its keys; the file order is kept by whoever parsed the text.
+    const QJsonObject lists = samples.toObject();
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        bool ok = false;
+        const int address = it.key().toInt(&ok, 10);
+        if (!ok) throw std::runtime_error("a sample address is not a decimal number");
+        if (!it.value().isArray()) throw std::runtime_error("a sample list is not a list");
+        QList<Sample> list;
+        for (const QJsonValue &v : it.value().toArray()) list.append(Sample::fromMap(v.toObject()));
+        s._samples.append({address, list});
+    }
+    return s;
+}
+
+Result<QString> Session::toCsv() const {
+    return Result<QString>::from_unsafe_fn([this] {
+        QList<QStringList> rows;
+        QStringList header{QStringLiteral("Timestamp(s)")};
+        for (const auto &entry : _samples) header << QStringLiteral("Contents of register ") + QString::number(entry.first);
+        rows << header;
+
+        // Seconds in the order first met, walking the lists one after the other.
+        QList<qint64> seconds;
+        QHash<qint64, bool> seen;
+        QList<QHash<qint64, double>> firstInSecond;
+        for (const auto &entry : _samples) {
+            QHash<qint64, double> first;
+            for (const Sample &s : entry.second) {
+                const qint64 t = qint64(std::floor(double(s.time) / 1000.0));
+                if (!seen.contains(t)) {
+                    seen.insert(t, true);
+                    seconds << t;
+                }
+                if (!first.contains(t)) first.insert(t, s.value);
+            }
+            firstInSecond << first;
+        }
+        for (qint64 t : seconds) {
+            QStringList row{QString::number(t) + QStringLiteral(".0")};
+            for (const auto &column : firstInSecond) {
+                auto it = column.constFind(t);
+                row << (it == column.constEnd() ? QStringLiteral("NaN") : QString::fromLatin1(numberText(*it)));
+            }
+            rows << row;
+        }
+        return CsvWriter{}.convert(rows);
+    });
+}
+
+} // namespace orvato

@@ -1,0 +1,84 @@
+// One recording of a board: voltage, frequency and excitation samples grouped by
+// the register they were read from. Used on the UI thread; a finished copy may
+// be handed to a writer thread.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "functional_programming_utils/result.h"
+
+namespace orvato {
+
+struct Sample {
+    double value = 0;
+    qint64 time = 0; // ms since the Unix epoch
+
+    // {"value":…,"time":…}: the value with the exact number text, "NaN" (a
+    // JSON text) for a value that is not finite, so the file stays valid JSON.
+    QByteArray toJson() const;
+    // value from its text form (a number, or a numeric text such as "NaN");
+    // time must be an integer. Throws std::runtime_error otherwise.
+    static Sample fromMap(const QJsonObject &map);
+    bool operator==(const Sample &other) const;
+};
+
+class Session {
+public:
+    using SampleLists = QList<std::pair<int, QList<Sample>>>;
+
+    // Starts now (the clock's now, in ms).
+    static Session empty(qint64 nowMs);
+
+    void appendSample(int address, const Sample &sample);
+
+    qint64 timeMillis() const { return _timeMillis; }
+    const std::optional<QString> &boardName() const { return _boardName; }
+    void setBoardName(QString name) { _boardName = std::move(name); }
+    qint64 durationSecs() const { return _durationSecs; }
+    void setDurationSecs(qint64 secs) { _durationSecs = secs; }
+    // Lists in the order their addresses were first appended.
+    const SampleLists &samples() const { return _samples; }
+    const QList<Sample> *samplesAt(int address) const;
+    qsizetype sampleCount() const;
+
+    QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(_timeMillis); }
+    // boardName (empty when absent), "-", the start in whole seconds.
+    QString uuid() const;
+
+    // The map form as compact JSON: keys "time", "samples", "boardName", "durationSecs" in this order.
+    QByteArray toJson() const;
+    // Throws std::runtime_error for a map that is not a session.
+    static Session fromMap(const QJsonObject &map);
+    Result<QString> toCsv() const;
+
+private:
+    qint64 _timeMillis = 0;
+    std::optional<QString> _boardName;
+    qint64 _durationSecs = 0;
+    SampleLists _samples;
+};
+
+// The one session being recorded, shared by the recorder, the chart and the store.
+class SessionProvider {
+public:
+    explicit SessionProvider(qint64 nowMs) : _session(std::make_shared<Session>(Session::empty(nowMs))) {}
+    const std::shared_ptr<Session> &session() const { return _session; }
+    const std::shared_ptr<Session> &newSession(qint64 nowMs) {
+        _session = std::make_shared<Session>(Session::empty(nowMs));
+        return _session;
+    }
+
+private:
+    std::shared_ptr<Session> _session;
+};
+
+// Exact number text of the map and CSV forms.
+QByteArray numberText(double value);
+
+} // namespace orvato

@@ -1,0 +1,101 @@
+#include "model/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+using namespace orvato;
+
+namespace {
+
+constexpr qint64 kStart = 1'700'000'000'123; // epoch second 1700000000
+
+Session sessionWith(std::initializer_list<std::tuple<int, double, qint64>> samples) {
+    Session s = Session::empty(kStart);
+    for (const auto &[address, value, time] : samples) s.appendSample(address, Sample{value, time});
+    return s;
+}
+
+TEST(Session, UuidIsTheBoardNameAndTheStartSecond) {
+    Session s = Session::empty(kStart);
+    EXPECT_EQ(s.uuid(), QStringLiteral("-1700000000"));
+    s.setBoardName(QStringLiteral("Orvato-123456"));
+    EXPECT_EQ(s.uuid(), QStringLiteral("Orvato-123456-1700000000"));
+    EXPECT_EQ(s.time().toMSecsSinceEpoch(), kStart);
+}
+
+TEST(Session, MapFormHasItsKeysInOrderAndExactNumberText) {
+    Session s = sessionWith({{30, double(230.1f), 1000}, {44, 50.0, 1000}, {30, 229.0, 1250}});
+    s.setBoardName(QStringLiteral("Orvato-7"));
+    s.setDurationSecs(12);
+    EXPECT_EQ(s.toJson().toStdString(),
+              R"({"time":1700000000123,"samples":{"30":[{"value":230.10000610351562,"time":1000},{"value":229.0,"time":1250}],)"
+              R"("44":[{"value":50.0,"time":1000}]},"boardName":"Orvato-7","durationSecs":12})");
+    EXPECT_EQ(Session::empty(5).toJson().toStdString(), R"({"time":5,"samples":{},"boardName":null,"durationSecs":0})");
+}
+
+TEST(Session, MapFormRoundTripsIncludingValuesThatAreNotFinite) {
+    Session s = sessionWith({{30, 230.5, 1000}, {44, std::nan(""), 1250}, {46, 12.25, 1500}, {30, 1e-7, 1750}});
+    s.setBoardName(QStringLiteral("Orvato-\"quoted\""));
+    const QJsonDocument doc = QJsonDocument::fromJson(s.toJson());
+    ASSERT_TRUE(doc.isObject()) << "the map form is valid JSON";
+    const Session back = Session::fromMap(doc.object());
+    EXPECT_EQ(back.timeMillis(), s.timeMillis());
+    EXPECT_EQ(back.boardName(), s.boardName());
+    ASSERT_EQ(back.samples().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.samples()[i].first, s.samples()[i].first);
+        EXPECT_EQ(back.samples()[i].second, s.samples()[i].second);
+    }
+}
+
+TEST(Session, FromMapReadsLooseValuesAndRejectsBadOnes) {
+    const auto parse = [](const char *json) { return Session::fromMap(QJsonDocument::fromJson(json).object()); };
+    const Session s = parse(R"({"time": 10, "samples": {"30": [{"value": 230, "time": 5}, {"value": "231.5", "time": 6}]}, "boardName": null})");
+    EXPECT_EQ(s.durationSecs(), 0);
+    EXPECT_EQ(s.samplesAt(30)->at(0).value, 230.0);
+    EXPECT_EQ(s.samplesAt(30)->at(1).value, 231.5);
+    EXPECT_FALSE(s.boardName().has_value());
+
+    const char *bad[] = {R"({"time": 1.5, "samples": {}})", R"({"time": "10", "samples": {}})", R"({"time": 10, "samples": {"x": []}})",
+                         R"({"time": 10, "samples": {"30": [{"value": "abc", "time": 1}]}})",
+                         R"({"time": 10, "samples": {"30": [{"value": 1, "time": 1.5}]}})", R"({"time": 10})"};
+    for (const char *json : bad) EXPECT_THROW(parse(json), std::runtime_error) << json;
+}
+
+TEST(SessionCsv, EmptySessionIsTheHeaderCellAlone) {
+    EXPECT_EQ(Session::empty(kStart).toCsv().value(), QStringLiteral("Timestamp(s)"));
+}
+
+TEST(SessionCsv, OneRowPerSecondWithTheFirstSampleOfEachColumn) {
+    // Column 30 has seconds 1 and 2 (two samples in second 1); column 44 misses second 2
+    // and alone has second 3, which therefore comes last.
+    const Session s = sessionWith({{30, 231.5, 1000}, {30, 999.0, 1250}, {30, 232.0, 2000}, {44, 50.0, 1100}, {44, 49.5, 3000}});
+    EXPECT_EQ(s.toCsv().value().toStdString(),
+              "Timestamp(s),Contents of register 30,Contents of register 44\r\n"
+              "1.0,231.5,50.0\r\n"
+              "2.0,232.0,NaN\r\n"
+              "3.0,NaN,49.5");
+}
+
+TEST(SessionCsv, SecondsOfEpochTimesAndSinglePrecisionReadings) {
+    const Session s = sessionWith({{1024, double(230.1f), kStart}, {1026, 50.0, kStart + 10}, {1028, 12.25, kStart + 20}});
+    EXPECT_EQ(s.toCsv().value().toStdString(),
+              "Timestamp(s),Contents of register 1024,Contents of register 1026,Contents of register 1028\r\n"
+              "1700000000.0,230.10000610351562,50.0,12.25");
+}
+
+TEST(SessionProvider, NewSessionReplacesTheSharedOne) {
+    SessionProvider provider(kStart);
+    const auto first = provider.session();
+    first->appendSample(30, Sample{1, 2});
+    const auto second = provider.newSession(kStart + 5000);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(provider.session(), second);
+    EXPECT_EQ(second->sampleCount(), 0);
+    EXPECT_EQ(second->timeMillis(), kStart + 5000);
+}
+
+} // namespace
