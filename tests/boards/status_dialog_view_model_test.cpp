@@ -1,0 +1,42 @@
+#include "boards/status_dialog_view_model.h"
+
+#include "support/engine_fixture.h"
+
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+// The test status list: "Voltage regulation active" (key 4), then "Excitation output on" (key 1).
+class StatusDialog : public EngineFixture {
+protected:
+    StatusDialogViewModel::StatusList open() {
+        // The fake board answers at once: the read completes within the event loop's next turn.
+        StatusDialogViewModel vm(*registry);
+        QCoreApplication::processEvents();
+        return vm.status();
+    }
+};
+
+TEST_F(StatusDialog, EveryKnownFlagIsListedInFileOrderWithItsState) {
+    source->values[config->statusRegisterAddress()] = 60; // the simulated board's word: bit 2 set, bit 0 clear
+    const auto list = open();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].first.description, QStringLiteral("Voltage regulation active"));
+    EXPECT_TRUE(list[0].second);
+    EXPECT_FALSE(list[1].second);
+}
+
+TEST_F(StatusDialog, FlagsNeedAllTheirBitsAndKeyZeroIsAlwaysLit) {
+    EXPECT_TRUE(StatusDialogViewModel::convertStatus(Status{6, {}}, LongWord::fromUInt(6)).second);
+    EXPECT_FALSE(StatusDialogViewModel::convertStatus(Status{6, {}}, LongWord::fromUInt(4)).second);
+    EXPECT_TRUE(StatusDialogViewModel::convertStatus(Status{0, {}}, LongWord::fromUInt(0)).second);
+}
+
+TEST_F(StatusDialog, AFailedReadShowsNoRows) {
+    source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
+    EXPECT_TRUE(open().isEmpty());
+}
+
+} // namespace
