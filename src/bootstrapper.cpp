@@ -5,6 +5,7 @@
 #include "boards/board_configuration.h"
 #include "boards/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "model/session.h"
 #include "repository/alarm_reader.h"
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
@@ -59,7 +60,8 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
     DotEnv dotEnv;
     try {
         // Infrastructure every later service may fetch.
-        registry->add<Clock>(clock ? clock : std::make_shared<RealClock>());
+        Clock &theClock = registry->add<Clock>(clock ? clock : std::make_shared<RealClock>());
+        registry->add<SessionProvider>(std::make_shared<SessionProvider>(theClock.nowMs()));
         registry->add<AssetBundle>(std::make_shared<AssetBundle>(assets));
         registry->add<LinkSettings>(std::make_shared<LinkSettings>(options.linkSettings ? *options.linkSettings : LinkSettings::load()));
 

@@ -1,0 +1,97 @@
+#include "repository/current_session_repository.h"
+
+#include "boards/alarm_configuration.h"
+#include "boards/board_configuration.h"
+#include "boards/board_info_reader.h"
+#include "repository/session_store.h"
+#include "repository/voltage_manager.h"
+#include "utils/clock.h"
+#include "utils/logging.h"
+#include "utils/service_registry.h"
+
+#include <QPointer>
+
+namespace orvato {
+
+CurrentSessionRepository::CurrentSessionRepository(ServiceRegistry &registry)
+    : _boardRepository(registry.get<BoardRepository>()), _boardConfiguration(registry.get<BoardConfiguration>()),
+      _boardInfoReader(registry.get<BoardInfoReader>()), _alarmConfiguration(registry.get<AlarmConfiguration>()),
+      _voltageManager(registry.get<VoltageManager>()), _sessionProvider(registry.get<SessionProvider>()), _store(registry.get<SessionStore>()),
+      _clock(registry.get<Clock>()) {}
+
+void CurrentSessionRepository::setActive(bool active) {
+    if (_active == active) return;
+    _active = active;
+    emit activeSessionChanged(active);
+}
+
+QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
+    using R = Expected<Unit, QString>;
+    QPointer<CurrentSessionRepository> self(this);
+
+    auto typeRead = _boardInfoReader.getType();
+    const auto type = co_await std::move(typeRead);
+    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
+    if (type.isError()) {
+        logError(lcSession, type.error());
+        co_return R(std::unexpect, type.error());
+    }
+    _boardType = type.value();
+    // Loads the board's supported alarms; the session does not wait on it.
+    (void)_alarmConfiguration.setBoardType(type.value());
+
+    auto serialRead = _boardInfoReader.getSerialNumber();
+    const auto serial = co_await std::move(serialRead);
+    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
+    if (serial.isError()) {
+        logError(lcSession, serial.error());
+        co_return R(std::unexpect, serial.error());
+    }
+    _boardSerialNumber = serial.value();
+
+    _stopwatchStartMs = _clock.nowMs();
+    _sessionName = QStringLiteral("Orvato-") + QString::number(serial.value());
+    _latest = _sessionProvider.newSession(_clock.nowMs());
+    _latest->setBoardName(_sessionName);
+    emit sessionUpdated();
+    _voltageManager.initialize();
+
+    const int volt = _boardConfiguration.voltageAverageRegisterAddress();
+    const int hz = _boardConfiguration.frequencyMeasuredRegisterAddress();
+    const int ex = _boardConfiguration.excitationRegisterAddress();
+    _voltStreamSubscription = _boardRepository.getStream(volt)->listen(this, [this, volt](const LongWordEvent &e) { onMeasurement(volt, e, true, false); });
+    _hzStreamSubscription = _boardRepository.getStream(hz)->listen(this, [this, hz](const LongWordEvent &e) { onMeasurement(hz, e, false, false); });
+    _exStreamSubscription = _boardRepository.getStream(ex)->listen(this, [this, ex](const LongWordEvent &e) { onMeasurement(ex, e, false, true); });
+    setActive(true);
+    co_return Unit{};
+}
+
+void CurrentSessionRepository::onMeasurement(int address, const LongWordEvent &event, bool isVoltage, bool persist) {
+    if (event.isSuccess()) {
+        const double raw = event.value().toDouble();
+        const double value = isVoltage ? _voltageManager.getVoltageValueReadCorrection(raw) : raw;
+        _sessionProvider.session()->appendSample(address, Sample{value, _clock.nowMs()});
+    }
+    if (persist) _persist();
+}
+
+void CurrentSessionRepository::_persist() {
+    const auto session = _sessionProvider.session();
+    session->setDurationSecs((_clock.nowMs() - _stopwatchStartMs) / 1000);
+    _latest = session;
+    emit sessionUpdated();
+    // Refusals of a session too short to keep are expected at the start.
+    (void)_store.save(session);
+}
+
+void CurrentSessionRepository::stopSession() {
+    _voltageManager.dispose();
+    const bool wasRecording = _exStreamSubscription.active();
+    _voltStreamSubscription.cancel();
+    _hzStreamSubscription.cancel();
+    _exStreamSubscription.cancel();
+    if (wasRecording) _store.finish(_sessionProvider.session());
+    setActive(false);
+}
+
+} // namespace orvato

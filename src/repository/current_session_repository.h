@@ -1,0 +1,74 @@
+// Records the live session: identifies the board, opens a new session, samples
+// voltage, frequency and excitation every 250 ms and saves at the excitation
+// pace. Publishes whether a session is active and the session itself. UI thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "boards/board.h"
+#include "model/session.h"
+#include "repository/board_repository.h"
+
+namespace orvato {
+
+class AlarmConfiguration;
+class BoardInfoReader;
+class SessionStore;
+class VoltageManager;
+
+class CurrentSessionRepository : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool activeSession READ isActiveSession NOTIFY activeSessionChanged)
+    Q_PROPERTY(QString sessionName READ sessionName NOTIFY sessionUpdated)
+public:
+    explicit CurrentSessionRepository(ServiceRegistry &registry);
+
+    // Completes with an error when the board type or serial number cannot be read;
+    // no session is created then and the link stays up.
+    QCoro::Task<Expected<Unit, QString>> startSession();
+    void stopSession();
+
+    bool isActiveSession() const { return _active; }
+    // The session as last published (after every save); null before the first session.
+    std::shared_ptr<Session> latestSession() const { return _latest; }
+    QString sessionName() const { return _sessionName; }
+    std::optional<Board> boardType() const { return _boardType; }
+    std::optional<quint32> boardSerialNumber() const { return _boardSerialNumber; }
+
+    // The register editor's password was given during this run.
+    bool passwordEntered = false;
+
+signals:
+    void activeSessionChanged(bool active);
+    void sessionUpdated();
+
+private:
+    void onMeasurement(int address, const LongWordEvent &event, bool isVoltage, bool persist);
+    void _persist();
+    void setActive(bool active);
+
+    BoardRepository &_boardRepository;
+    const BoardConfiguration &_boardConfiguration;
+    BoardInfoReader &_boardInfoReader;
+    AlarmConfiguration &_alarmConfiguration;
+    VoltageManager &_voltageManager;
+    SessionProvider &_sessionProvider;
+    SessionStore &_store;
+    Clock &_clock;
+
+    bool _active = false;
+    qint64 _stopwatchStartMs = 0;
+    std::shared_ptr<Session> _latest;
+    QString _sessionName;
+    std::optional<Board> _boardType;
+    std::optional<quint32> _boardSerialNumber;
+    RegisterStream::Subscription _voltStreamSubscription;
+    RegisterStream::Subscription _hzStreamSubscription;
+    RegisterStream::Subscription _exStreamSubscription;
+};
+
+} // namespace orvato

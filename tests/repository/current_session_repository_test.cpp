@@ -1,0 +1,134 @@
+#include "repository/current_session_repository.h"
+
+#include "repository/connection_manager.h"
+#include "repository/session_store.h"
+
+#include "support/engine_fixture.h"
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingStore final : public SessionStore {
+public:
+    int saves = 0;
+    QList<std::shared_ptr<Session>> finished;
+    Result<QString> save(const std::shared_ptr<Session> &) override {
+        ++saves;
+        return Result<QString>::ok(QStringLiteral("saved"));
+    }
+    void finish(const std::shared_ptr<Session> &session) override { finished << session; }
+};
+
+// The test configuration: voltage at 4, frequency at 6, excitation at 8, serial number at 2,
+// configuration word 2 at 16, conversion rate 2.5.
+class Recording : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        registry->add<SessionStore>(store);
+        recorder = &registry->add<CurrentSessionRepository>(std::make_shared<CurrentSessionRepository>(*registry));
+        manager = &registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
+        awaitFor(repository->disconnect());
+        source->values[config->serialNumberRegisterAddress()] = 123456;
+        source->values[config->softwareConfigRegisterAddress()] = 0;
+        source->values[config->configuration2RegisterAddress()] = 0x1800; // high scale, full winding: volts as read
+        source->values[config->voltageAverageRegisterAddress()] = LongWord::fromDouble(230.5).toUInt();
+        source->values[config->frequencyMeasuredRegisterAddress()] = LongWord::fromDouble(50.0).toUInt();
+        source->values[config->excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
+    }
+    std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+    CurrentSessionRepository *recorder = nullptr;
+    ConnectionManager *manager = nullptr;
+};
+
+TEST_F(Recording, ConnectStartsASessionNamedAfterTheSerialNumberThatGrowsEvery250ms) {
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder->isActiveSession());
+    EXPECT_EQ(recorder->sessionName(), QStringLiteral("Orvato-123456"));
+    const auto session = registry->get<SessionProvider>().session();
+    EXPECT_EQ(session->boardName(), QStringLiteral("Orvato-123456"));
+    EXPECT_TRUE(session->uuid().startsWith(QStringLiteral("Orvato-123456-")));
+
+    clock->advance(2000ms); // configuration word 2 is polled every 2 s
+    clock->advance(1000ms);
+    ASSERT_EQ(session->samples().size(), 3);
+    EXPECT_EQ(session->samplesAt(config->voltageAverageRegisterAddress())->size(), 12);
+    EXPECT_EQ(session->samplesAt(config->frequencyMeasuredRegisterAddress())->size(), 12);
+    EXPECT_EQ(session->samplesAt(config->excitationRegisterAddress())->last().value, 12.25);
+    EXPECT_EQ(session->samplesAt(config->voltageAverageRegisterAddress())->last().value, 230.5);
+    EXPECT_EQ(session->samplesAt(config->voltageAverageRegisterAddress())->last().time, clock->nowMs());
+    EXPECT_EQ(store->saves, 12) << "one save per excitation reading";
+    EXPECT_EQ(session->durationSecs(), 3);
+    EXPECT_EQ(recorder->latestSession(), session);
+}
+
+TEST_F(Recording, VoltageFollowsTheSensingScale) {
+    source->values[config->configuration2RegisterAddress()] = 0; // low scale, winding bit clear
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(2250ms);
+    const auto *volts = registry->get<SessionProvider>().session()->samplesAt(config->voltageAverageRegisterAddress());
+    ASSERT_TRUE(volts);
+    EXPECT_DOUBLE_EQ(volts->last().value, 230.5 / 2.5 * 2);
+}
+
+TEST_F(Recording, FailedVoltageReadsAddNothingButSavesGoOn) {
+    const int volt = config->voltageAverageRegisterAddress();
+    source->failRead = [volt](int address, int) {
+        return address == volt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
+    };
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(1000ms);
+    const auto session = registry->get<SessionProvider>().session();
+    EXPECT_EQ(session->samplesAt(volt), nullptr);
+    EXPECT_EQ(store->saves, 4);
+}
+
+TEST_F(Recording, UnreadableSerialNumberStartsNoSessionAndKeepsTheLink) {
+    const int serial = config->serialNumberRegisterAddress();
+    source->failRead = [serial](int address, int) {
+        return address == serial ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
+    };
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(1000ms);
+    EXPECT_FALSE(recorder->isActiveSession());
+    EXPECT_TRUE(repository->isHardwareConnected());
+    EXPECT_EQ(store->saves, 0);
+}
+
+TEST_F(Recording, DisconnectStopsTheSessionBeforeTheLinkGoesDown) {
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(1000ms);
+    QStringList order;
+    QObject context;
+    QObject::connect(recorder, &CurrentSessionRepository::activeSessionChanged, &context, [&](bool a) { order << QStringLiteral("active %1").arg(a); });
+    QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool c) { order << QStringLiteral("hardware %1").arg(c); });
+    const auto session = registry->get<SessionProvider>().session();
+    EXPECT_TRUE(awaitFor(manager->disconnect()));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("active 0"), QStringLiteral("hardware 0")}));
+    ASSERT_EQ(store->finished.size(), 1);
+    EXPECT_EQ(store->finished[0], session);
+
+    const qsizetype samples = session->sampleCount();
+    clock->advance(1000ms);
+    EXPECT_EQ(session->sampleCount(), samples) << "nothing is recorded after the stop";
+    EXPECT_TRUE(awaitFor(manager->disconnect())) << "a second disconnect completes too";
+    EXPECT_EQ(store->finished.size(), 1);
+
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(250ms);
+    EXPECT_NE(registry->get<SessionProvider>().session(), session);
+    EXPECT_EQ(registry->get<SessionProvider>().session()->durationSecs(), 0);
+}
+
+TEST_F(Recording, FailedConnectStartsNoSession) {
+    source->connectError = OrvatoError(QStringLiteral("Connection failed"));
+    const auto r = awaitFor(manager->connect(DataSourceType::usb));
+    EXPECT_EQ(r->error(), QStringLiteral("Connection failed"));
+    EXPECT_FALSE(recorder->isActiveSession());
+}
+
+} // namespace
