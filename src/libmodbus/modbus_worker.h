@@ -10,17 +10,14 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
-#include <condition_variable>
 #include <coroutine>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "libmodbus/modbus_client.h"
+#include "utils/serial_executor.h"
 
 namespace orvato {
 
@@ -101,15 +98,10 @@ private:
         ModbusClient client;
         std::atomic<bool> closing{false};
     };
-    void post(std::function<void()> job);
-    void loop();
+    void post(std::function<void()> job) { _executor.post(std::move(job)); }
 
     std::shared_ptr<State> _state;
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<std::function<void()>> _jobs;
-    bool _stopping = false;
-    std::thread _thread;
+    SerialExecutor _executor;
 };
 
 } // namespace orvato

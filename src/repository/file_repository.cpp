@@ -1,0 +1,46 @@
+#include "repository/file_repository.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orvato {
+
+QString FileRepository::localPath() {
+    const QString overridden = qEnvironmentVariable("ORVATO_SESSIONS_DIR");
+    if (!overridden.isEmpty()) return overridden;
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\Orvato\\Sessions");
+#else
+    return QDir::homePath() + QStringLiteral("/Orvato/Sessions");
+#endif
+}
+
+QStringList FileRepository::filenames() {
+    QDir dir(localPath());
+    QStringList out;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) out << info.absoluteFilePath();
+    return out;
+}
+
+Result<QByteArray> FileRepository::read(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Result<QByteArray>::err(QStringLiteral("Error while reading file ") + path);
+    QByteArray data = file.readAll();
+    if (data.isEmpty()) return Result<QByteArray>::err(QStringLiteral("Error while reading file ") + path);
+    return Result<QByteArray>::ok(std::move(data));
+}
+
+Result<QString> FileRepository::writeAtomically(const QString &path, const QByteArray &data) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return Result<QString>::err(QStringLiteral("Error while creating file"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return Result<QString>::err(QStringLiteral("Error while creating file"));
+    if (file.write(data) != data.size() || !file.commit()) return Result<QString>::err(QStringLiteral("Error while writing file ") + path + QStringLiteral(": ") + file.errorString());
+    return Result<QString>::ok(path);
+}
+
+Result<QString> FileRepository::writeData(const QString &name, const QString &extension, const QByteArray &data) {
+    return writeAtomically(localPath() + QLatin1Char('/') + name + QLatin1Char('.') + extension, data);
+}
+
+} // namespace orvato

@@ -1,0 +1,244 @@
+#include "repository/session_repository.h"
+
+#include "repository/file_repository.h"
+#include "utils/logging.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <future>
+
+namespace orvato {
+
+struct SessionRepository::Pending {
+    Session mirror;
+    QString path;
+    QFile journal;
+    qint64 fileBytes = 0;
+    qint64 journalBytes = 0;
+    bool checkpointed = false;
+};
+
+namespace {
+
+void saveError(const QString &text) { logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + text); }
+
+double parseNumberText(std::string_view text, bool &ok) {
+    ok = true;
+    if (text == "NaN") return std::nan("");
+    if (text == "Infinity") return INFINITY;
+    if (text == "-Infinity") return -INFINITY;
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    ok = r.ec == std::errc() && r.ptr == text.data() + text.size();
+    return v;
+}
+
+} // namespace
+
+SessionRepository::SessionRepository() : _pending(std::make_shared<QHash<QString, std::shared_ptr<Pending>>>()) {}
+
+SessionRepository::~SessionRepository() = default;
+
+QString SessionRepository::sessionPath(const Session &session) { return FileRepository::localPath() + QLatin1Char('/') + session.uuid() + QStringLiteral(".json"); }
+
+QString SessionRepository::journalPath(const QString &sessionPath) {
+    QString p = sessionPath;
+    if (p.endsWith(QLatin1String(".json"))) p.chop(5);
+    return p + QStringLiteral(".journal");
+}
+
+Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session) {
+    qsizetype longest = -1;
+    for (const auto &entry : session->samples()) longest = std::max(longest, entry.second.size());
+    if (longest < 0) return Result<QString>::err(QStringLiteral("Empty list cannot be saved"));
+    if (longest < 2) return Result<QString>::err(QStringLiteral("Too few elements"));
+
+    // Only what the writer does not have yet crosses to its thread.
+    const QString uuid = session->uuid();
+    auto &handed = _handedOver[uuid];
+    QList<std::pair<int, QList<Sample>>> fresh;
+    for (const auto &[address, list] : session->samples()) {
+        const qsizetype from = handed.value(address, 0);
+        if (list.size() > from) fresh.append({address, list.mid(from)});
+        handed[address] = list.size();
+    }
+    const QString path = sessionPath(*session);
+    const qint64 time = session->timeMillis();
+    const auto name = session->boardName();
+    const qint64 duration = session->durationSecs();
+    _writer.post([pending = _pending, uuid, path, time, name, fresh = std::move(fresh), duration] {
+        auto &p = (*pending)[uuid];
+        if (!p) {
+            p = std::make_shared<Pending>();
+            p->mirror = Session::empty(time);
+            if (name) p->mirror.setBoardName(*name);
+            p->path = path;
+            p->journal.setFileName(journalPath(path));
+        }
+        QByteArray lines;
+        for (const auto &[address, samples] : fresh) {
+            const QList<Sample> *existing = p->mirror.samplesAt(address);
+            qsizetype index = existing ? existing->size() : 0;
+            for (const Sample &s : samples) {
+                lines += QByteArray::number(address) + ' ' + QByteArray::number(index++) + ' ' + numberText(s.value) + ' ' + QByteArray::number(s.time) + '\n';
+                p->mirror.appendSample(address, s);
+            }
+        }
+        p->mirror.setDurationSecs(duration);
+        lines += "d " + QByteArray::number(duration) + '\n';
+
+        if (!p->journal.isOpen() && !p->journal.open(QIODevice::WriteOnly | QIODevice::Append)) saveError(p->journal.errorString());
+        if (p->journal.isOpen()) {
+            p->journal.write(lines);
+            p->journal.flush();
+            p->journalBytes += lines.size();
+        }
+        if (p->checkpointed && p->journalBytes < p->fileBytes) return;
+        const QByteArray json = p->mirror.toJson();
+        const auto written = FileRepository::writeAtomically(p->path, json);
+        if (written.is_err()) {
+            saveError(written.error());
+            return;
+        }
+        p->checkpointed = true;
+        p->fileBytes = json.size();
+        if (p->journal.isOpen() && p->journal.resize(0)) p->journalBytes = 0;
+    });
+    return Result<QString>::ok(path);
+}
+
+void SessionRepository::waitForWrites() {
+    std::promise<void> done;
+    auto future = done.get_future();
+    _writer.post([&done] { done.set_value(); });
+    future.wait();
+}
+
+void SessionRepository::finish(const std::shared_ptr<Session> &session) {
+    const QString uuid = session->uuid();
+    // What the last readings added, then a final checkpoint and an empty journal.
+    if (!session->samples().isEmpty()) (void)save(session);
+    _handedOver.remove(uuid);
+    _writer.post([pending = _pending, uuid] {
+        auto p = pending->take(uuid);
+        if (!p) return;
+        if (p->journalBytes > 0 || !p->checkpointed) {
+            const auto written = FileRepository::writeAtomically(p->path, p->mirror.toJson());
+            if (written.is_err()) {
+                saveError(written.error());
+                return; // the journal keeps what the file lacks
+            }
+        }
+        p->journal.close();
+        QFile::remove(p->journal.fileName());
+    });
+}
+
+Result<Session> SessionRepository::loadFile(const QString &path) {
+    const auto data = FileRepository::read(path);
+    if (data.is_err()) return Result<Session>::err(data.error());
+    return Result<Session>::from_unsafe_fn([&] {
+        simdjson::dom::parser parser;
+        const simdjson::padded_string padded(data.value().constData(), size_t(data.value().size()));
+        simdjson::dom::object root;
+        if (parser.parse(padded).get_object().get(root)) throw std::runtime_error("not a JSON object");
+        Session session;
+        int64_t time = 0;
+        if (root["time"].get_int64().get(time)) throw std::runtime_error("time is not an integer");
+        session = Session::empty(time);
+        simdjson::dom::element name;
+        if (!root["boardName"].get(name) && name.is_string()) session.setBoardName(QString::fromUtf8(std::string(name.get_string().value())));
+        int64_t duration = 0;
+        simdjson::dom::element durationValue;
+        if (!root["durationSecs"].get(durationValue) && !durationValue.is_null()) {
+            if (durationValue.get_int64().get(duration)) throw std::runtime_error("durationSecs is not an integer");
+        }
+        session.setDurationSecs(duration);
+        simdjson::dom::object lists;
+        if (root["samples"].get_object().get(lists)) throw std::runtime_error("samples is not a map");
+        for (auto field : lists) {
+            int address = 0;
+            const auto key = field.key;
+            const auto r = std::from_chars(key.data(), key.data() + key.size(), address);
+            if (r.ec != std::errc() || r.ptr != key.data() + key.size()) throw std::runtime_error("a sample address is not a decimal number");
+            simdjson::dom::array samples;
+            if (field.value.get_array().get(samples)) throw std::runtime_error("a sample list is not a list");
+            for (auto element : samples) {
+                simdjson::dom::element v;
+                int64_t t = 0;
+                if (element["time"].get_int64().get(t)) throw std::runtime_error("a sample time is not an integer");
+                if (element["value"].get(v)) throw std::runtime_error("a sample has no value");
+                double value = 0;
+                if (v.is_number()) {
+                    value = double(v);
+                } else if (v.is_string()) {
+                    bool ok = false;
+                    value = parseNumberText(v.get_string().value(), ok);
+                    if (!ok) throw std::runtime_error("a sample value is not a number");
+                } else {
+                    throw std::runtime_error("a sample value is not a number");
+                }
+                session.appendSample(address, Sample{value, t});
+            }
+        }
+
+        // Samples journalled after the last checkpoint: each line names its list
+        // position, so lines the file already holds are skipped.
+        QFile journal(journalPath(path));
+        if (journal.open(QIODevice::ReadOnly)) {
+            while (!journal.atEnd()) {
+                const QList<QByteArray> parts = journal.readLine().trimmed().split(' ');
+                if (parts.size() == 2 && parts[0] == "d") {
+                    bool ok = false;
+                    const qint64 d = parts[1].toLongLong(&ok);
+                    if (ok) session.setDurationSecs(d);
+                    continue;
+                }
+                if (parts.size() != 4) continue; // a line cut by a power loss
+                bool okA = false, okI = false, okT = false, okV = false;
+                const int address = parts[0].toInt(&okA);
+                const qsizetype index = parts[1].toLongLong(&okI);
+                const qint64 t = parts[3].toLongLong(&okT);
+                const double value = parseNumberText(std::string_view(parts[2].constData(), size_t(parts[2].size())), okV);
+                if (!(okA && okI && okT && okV)) continue;
+                const QList<Sample> *list = session.samplesAt(address);
+                if (index == (list ? list->size() : 0)) session.appendSample(address, Sample{value, t});
+            }
+        }
+        return session;
+    });
+}
+
+Result<QList<Session>> SessionRepository::loadAll() {
+    QElapsedTimer timer;
+    timer.start();
+    QList<Session> sessions;
+    for (const QString &path : FileRepository::filenames()) {
+        if (!path.endsWith(QLatin1String(".json"))) continue;
+        auto loaded = loadFile(path);
+        if (loaded.is_err()) {
+            logError(lcSession, path + QStringLiteral(": ") + loaded.error());
+            continue;
+        }
+        sessions.append(std::move(loaded.value()));
+    }
+    qCInfo(lcSession).noquote() << QStringLiteral("log: %1 milliseconds for loading all items, items count: %2").arg(timer.elapsed()).arg(sessions.size());
+    return Result<QList<Session>>::ok(sessions);
+}
+
+Result<QList<Session>> SessionRepository::loadAllSorted() {
+    auto all = loadAll();
+    if (all.is_err()) return all;
+    QList<Session> sessions = all.value();
+    std::sort(sessions.begin(), sessions.end(), [](const Session &a, const Session &b) { return a.timeMillis() > b.timeMillis(); });
+    return Result<QList<Session>>::ok(sessions);
+}
+
+} // namespace orvato

@@ -1,0 +1,55 @@
+// The session store on disk: one JSON file per session (the map form) plus,
+// while it is recorded, a journal beside it ("<uuid>.journal", one line per
+// sample). A save appends only the new samples to the journal; the session file
+// is rewritten atomically at checkpoints (first save, journal as large as the
+// file, end of recording) and the journal then emptied. All file work runs on
+// one writer thread, so two writes never touch the same file at once; the UI
+// thread only hands over the new samples. Loading folds a leftover journal in.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+#include "model/session.h"
+#include "repository/session_store.h"
+#include "utils/serial_executor.h"
+
+namespace orvato {
+
+class SessionRepository final : public SessionStore {
+public:
+    SessionRepository();
+    // Runs the writes still queued (the final checkpoint included), then returns.
+    ~SessionRepository() override;
+
+    Result<QString> save(const std::shared_ptr<Session> &session) override;
+    // Blocks until every write posted so far is done (shutdown, tools, tests).
+    void waitForWrites();
+    void finish(const std::shared_ptr<Session> &session) override;
+
+    // Every session of the folder that can be read, journals folded in; files that
+    // cannot be read are logged and skipped.
+    static Result<QList<Session>> loadAll();
+    // Newest first.
+    static Result<QList<Session>> loadAllSorted();
+    // One session file (its journal folded in); an error text when it is not a session.
+    static Result<Session> loadFile(const QString &path);
+
+    static QString journalPath(const QString &sessionPath);
+    static QString sessionPath(const Session &session);
+
+private:
+    struct Pending; // the writer thread's mirror of one session
+    void post(const QString &uuid, QList<std::pair<int, QList<Sample>>> fresh, qint64 durationSecs, bool last);
+
+    // UI thread: how many samples of each list the writer already has, per session.
+    QHash<QString, QHash<int, qsizetype>> _handedOver;
+    // Writer thread only.
+    std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
+    SerialExecutor _writer;
+};
+
+} // namespace orvato

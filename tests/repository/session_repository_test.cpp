@@ -1,0 +1,153 @@
+#include "repository/session_repository.h"
+
+#include "repository/file_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace orvato;
+
+namespace {
+
+class Store : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("ORVATO_SESSIONS_DIR", dir.path().toUtf8()); }
+    void TearDown() override { qunsetenv("ORVATO_SESSIONS_DIR"); }
+
+    static QByteArray contents(const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::shared_ptr<Session> newSession() {
+        auto s = std::make_shared<Session>(Session::empty(1'700'000'000'000));
+        s->setBoardName(QStringLiteral("Orvato-42"));
+        return s;
+    }
+    // Appends one reading to each of the three lists, 250 ms apart.
+    void record(Session &s, int readings) {
+        for (int i = 0; i < readings; ++i, ++_tick) {
+            const qint64 t = 1'700'000'000'000 + 250 * _tick;
+            s.appendSample(30, Sample{230.0 + (_tick % 7), t});
+            s.appendSample(44, Sample{_tick % 5 == 0 ? std::nan("") : 50.0, t});
+            s.appendSample(46, Sample{12.25, t});
+        }
+        s.setDurationSecs(_tick / 4);
+    }
+
+    QTemporaryDir dir;
+    int _tick = 0;
+};
+
+TEST_F(Store, RefusesSessionsTooShortToKeep) {
+    SessionRepository store;
+    auto s = newSession();
+    EXPECT_EQ(store.save(s).errorMessage(), QStringLiteral("Empty list cannot be saved"));
+    record(*s, 1);
+    EXPECT_EQ(store.save(s).errorMessage(), QStringLiteral("Too few elements"));
+    store.waitForWrites();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Store, FirstSaveWritesTheFileLaterOnesTheJournalAndTheEndLeavesTheExactMapForm) {
+    SessionRepository store;
+    auto s = newSession();
+    record(*s, 2);
+    const auto path = store.save(s);
+    ASSERT_TRUE(path.is_ok());
+    EXPECT_EQ(path.value(), dir.path() + QStringLiteral("/Orvato-42-1700000000.json"));
+    store.waitForWrites();
+    EXPECT_EQ(contents(path.value()), s->toJson()) << "the first saveable state is checkpointed at once";
+
+    record(*s, 1);
+    ASSERT_TRUE(store.save(s).is_ok());
+    store.waitForWrites();
+    const QByteArray journal = contents(SessionRepository::journalPath(path.value()));
+    EXPECT_EQ(journal.count('\n'), 4) << "three samples and the duration";
+    EXPECT_TRUE(journal.startsWith("30 2 ")) << journal.toStdString();
+
+    for (int i = 0; i < 200; ++i) {
+        record(*s, 1);
+        ASSERT_TRUE(store.save(s).is_ok());
+    }
+    store.finish(s);
+    store.waitForWrites();
+    EXPECT_EQ(contents(path.value()), s->toJson());
+    EXPECT_FALSE(QFile::exists(SessionRepository::journalPath(path.value())));
+    const auto loaded = SessionRepository::loadFile(path.value());
+    ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+    EXPECT_EQ(loaded.value().toJson(), s->toJson());
+}
+
+TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
+    auto s = newSession();
+    QString path;
+    {
+        SessionRepository store;
+        for (int i = 0; i < 40; ++i) {
+            record(*s, 1);
+            if (i >= 1) path = store.save(s).value();
+        }
+    } // gone without finish, like a process that dies
+    ASSERT_TRUE(QFile::exists(SessionRepository::journalPath(path)));
+    EXPECT_NE(contents(path), s->toJson()) << "the file alone lacks the journalled samples";
+
+    // A power cut may also repeat lines the file already holds, or cut the last one.
+    QFile journal(SessionRepository::journalPath(path));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write("30 0 1.0 5\n46 99");
+    journal.close();
+
+    const auto loaded = SessionRepository::loadFile(path);
+    ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+    EXPECT_EQ(loaded.value().toJson(), s->toJson());
+}
+
+TEST_F(Store, LoadingSkipsWhatIsNotASessionAndSortsNewestFirst) {
+    SessionRepository store;
+    for (qint64 start : {1'700'000'100'000LL, 1'700'000'300'000LL, 1'700'000'200'000LL}) {
+        auto s = std::make_shared<Session>(Session::empty(start));
+        s->appendSample(30, Sample{1, start});
+        s->appendSample(30, Sample{2, start + 250});
+        store.finish(s);
+    }
+    store.waitForWrites();
+    const auto write = [&](const char *name, const QByteArray &data) {
+        QFile f(dir.path() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("empty.json", "");
+    write("truncated.json", R"({"time":1,"samples":{"30":[{"value":1,)");
+    write("not-json.json", "hello");
+    write("wrong-type.json", R"({"time":"soon","samples":{}})");
+    write("bad-address.json", R"({"time":1,"samples":{"x":[]}})");
+    write("export.csv", "Timestamp(s)");
+
+    const auto all = SessionRepository::loadAllSorted();
+    ASSERT_TRUE(all.is_ok());
+    ASSERT_EQ(all.value().size(), 3);
+    EXPECT_EQ(all.value()[0].timeMillis(), 1'700'000'300'000LL);
+    EXPECT_EQ(all.value()[2].timeMillis(), 1'700'000'100'000LL);
+}
+
+TEST_F(Store, AddressOrderOfTheFileIsKept) {
+    SessionRepository store;
+    auto s = newSession();
+    s->appendSample(100, Sample{1, 1});
+    s->appendSample(30, Sample{2, 1});
+    s->appendSample(100, Sample{3, 2});
+    store.finish(s);
+    store.waitForWrites();
+    const auto loaded = SessionRepository::loadFile(SessionRepository::sessionPath(*s));
+    ASSERT_TRUE(loaded.is_ok());
+    ASSERT_EQ(loaded.value().samples().size(), 2);
+    EXPECT_EQ(loaded.value().samples()[0].first, 100);
+    EXPECT_EQ(loaded.value().samples()[1].first, 30);
+}
+
+} // namespace
