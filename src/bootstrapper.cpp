@@ -10,6 +10,9 @@
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
+#include "repository/connection_manager.h"
+#include "repository/current_session_repository.h"
+#include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
@@ -80,7 +83,10 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<AlarmReader>(std::make_shared<AlarmReader>(*registry));
         registry->add<ConfigurationManager>(std::make_shared<ConfigurationManager>(*registry));
         registry->add<VoltageManager>(std::make_shared<VoltageManager>(*registry));
+        registry->add<SessionStore>(options.sessionStore ? options.sessionStore : std::make_shared<SessionRepository>());
+        registry->add<CurrentSessionRepository>(std::make_shared<CurrentSessionRepository>(*registry));
         registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));
+        registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

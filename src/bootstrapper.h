@@ -17,6 +17,7 @@
 namespace orvato {
 
 class Clock;
+class SessionStore;
 
 struct StartupOptions {
     std::optional<QString> assetsDir; // --assets DIR: read configuration from a folder
@@ -25,6 +26,8 @@ struct StartupOptions {
     std::optional<LinkSettings> linkSettings; // where the links look for the board (default: LinkSettings::load())
     // Makes the data sources in place of the real transports (tests, tools).
     std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> dataSourceFactory;
+    // Keeps the recorded sessions in place of the store on disk (tests, tools).
+    std::shared_ptr<SessionStore> sessionStore;
 };
 
 // Reads --assets, --simulate and --form-factor; anything else is left for the caller.

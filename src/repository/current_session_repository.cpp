@@ -86,7 +86,7 @@ void CurrentSessionRepository::_persist() {
 
 void CurrentSessionRepository::stopSession() {
     _voltageManager.dispose();
-    const bool wasRecording = _exStreamSubscription.active();
+    const bool wasRecording = _active;
     _voltStreamSubscription.cancel();
     _hzStreamSubscription.cancel();
     _exStreamSubscription.cancel();

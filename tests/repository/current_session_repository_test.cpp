@@ -27,10 +27,10 @@ public:
 class Recording : public EngineFixture {
 protected:
     void SetUp() override {
+        sessionStore = store;
         EngineFixture::SetUp();
-        registry->add<SessionStore>(store);
-        recorder = &registry->add<CurrentSessionRepository>(std::make_shared<CurrentSessionRepository>(*registry));
-        manager = &registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
+        recorder = &service<CurrentSessionRepository>();
+        manager = &service<ConnectionManager>();
         awaitFor(repository->disconnect());
         source->values[config->serialNumberRegisterAddress()] = 123456;
         source->values[config->softwareConfigRegisterAddress()] = 0;

@@ -16,8 +16,11 @@ namespace {
 
 class Store : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("ORVATO_SESSIONS_DIR", dir.path().toUtf8()); }
-    void TearDown() override { qunsetenv("ORVATO_SESSIONS_DIR"); }
+    void SetUp() override {
+        _previous = qgetenv("ORVATO_SESSIONS_DIR");
+        qputenv("ORVATO_SESSIONS_DIR", dir.path().toUtf8());
+    }
+    void TearDown() override { qputenv("ORVATO_SESSIONS_DIR", _previous); }
 
     static QByteArray contents(const QString &path) {
         QFile f(path);
@@ -40,6 +43,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray _previous;
     int _tick = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
+#include "repository/session_store.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 
@@ -21,7 +22,7 @@ protected:
     // Starts again from the configuration folder as it is now, connected.
     void reload() {
         registry.reset();
-        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; });
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; }, sessionStore);
         ASSERT_TRUE(registry);
         config = &registry->get<BoardConfiguration>();
         repository = &registry->get<BoardRepository>();
@@ -33,6 +34,7 @@ protected:
     AssetFolder folder;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<FakeDataSource> source = std::make_shared<FakeDataSource>();
+    std::shared_ptr<SessionStore> sessionStore; // null: the store on disk
     std::unique_ptr<ServiceRegistry> registry;
     const BoardConfiguration *config = nullptr;
     BoardRepository *repository = nullptr;
