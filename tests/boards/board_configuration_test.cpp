@@ -110,7 +110,7 @@ TEST(BoardConfiguration, SettingsFlagsAndPresets) {
     EXPECT_EQ(config->trimmerVOLTRegisterAddress(), 0x24);
     EXPECT_EQ(config->avrTypeBit1(), 31);
     EXPECT_EQ(config->avrTypeBit2(), 5);
-    EXPECT_EQ(config->alarmLogStatisticEndingRegisterAddress(), 62);
+    EXPECT_EQ(config->alarmLogStatisticEndingRegisterAddress(), 70);
     EXPECT_EQ(config->autotuningWriteRegisterAddress(), 66);
     EXPECT_DOUBLE_EQ(config->voltageConversionRate(), 2.5);
     EXPECT_EQ(config->addressSettings().size(), 31);

@@ -11,15 +11,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The test configuration: log index at 38, three log states at 40-44, their
-// durations at 46-50; here the statistics area runs from 52 to 70 (slots 0 to 4).
+// durations at 46-50, the statistics area from 52 to 70 (slots 0 to 4).
 class Alarms : public EngineFixture {
 protected:
-    Alarms() {
-        QFile conf(folder.path() + QStringLiteral("/board_register_conf.env"));
-        conf.open(QIODevice::ReadOnly);
-        QByteArray text = conf.readAll().replace("ALARM_LOG_STATISTIC_ENDING_REGISTER=62", "ALARM_LOG_STATISTIC_ENDING_REGISTER=70");
-        folder.write(QStringLiteral("board_register_conf.env"), text);
-    }
     AlarmReader &reader() { return service<AlarmReader>(); }
     void knowBoard(Board board) { ASSERT_TRUE(service<AlarmConfiguration>().setBoardType(board).is_ok()); }
     static QStringList names(const QList<Alarm> &alarms) {

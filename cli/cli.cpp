@@ -1,0 +1,300 @@
+#include "cli.h"
+
+#include "bootstrapper.h"
+#include "boards/alarm_configuration.h"
+#include "boards/board_configuration.h"
+#include "boards/board_info_reader.h"
+#include "repository/alarm_reader.h"
+#include "repository/board_repository.h"
+#include "repository/connection_manager.h"
+#include "repository/current_session_repository.h"
+#include "repository/session_repository.h"
+#include "utils/clock.h"
+#include "utils/formatter.h"
+#include "utils/parsing.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace orvato::cli {
+
+namespace {
+
+const char *kUsage =
+    "usage: orvato-cli [--link sim|usb|wifi] [--host H] [--port P] [--serial-port DEV] [--assets DIR] [--simulate] COMMAND\n"
+    "commands:\n"
+    "  info                                   board type and serial number\n"
+    "  read ADDRESS [--count N] [--as T]      N long words from ADDRESS (T: uint, int, float, binary)\n"
+    "  write ADDRESS VALUE [--as T]           one long word\n"
+    "  record --seconds N                     record a session, print its file\n"
+    "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n";
+
+void out(const QString &line) {
+    std::fputs(qPrintable(line), stdout);
+    std::fputc('\n', stdout);
+}
+
+int failure(const QString &message) {
+    std::fprintf(stderr, "orvato-cli: %s\n", qPrintable(message));
+    return 1;
+}
+
+int usage(const QString &message) {
+    std::fprintf(stderr, "orvato-cli: %s\n%s", qPrintable(message), kUsage);
+    return 2;
+}
+
+enum class As { uInt, int_, float_, binary };
+
+std::optional<As> parseAs(const QString &text) {
+    if (text == QLatin1String("uint")) return As::uInt;
+    if (text == QLatin1String("int")) return As::int_;
+    if (text == QLatin1String("float")) return As::float_;
+    if (text == QLatin1String("binary")) return As::binary;
+    return std::nullopt;
+}
+
+As asOfRegister(const BoardConfiguration &config, int address) {
+    const auto reg = config.getBoardRegister(address);
+    if (reg.isError()) return As::uInt;
+    switch (reg.value().dataType) {
+    case BoardRegisterDataType::float_: return As::float_;
+    case BoardRegisterDataType::int_: return As::int_;
+    case BoardRegisterDataType::binary: return As::binary;
+    case BoardRegisterDataType::uInt: break;
+    }
+    return As::uInt;
+}
+
+QString textOf(LongWord w, As as) {
+    switch (as) {
+    case As::uInt: return QString::number(w.toUInt());
+    case As::int_: return QString::number(w.toInt());
+    case As::float_: return shortestDoubleText(w.toDouble());
+    case As::binary: return toBinaryString(w.toUInt()).trimmed();
+    }
+    return QString();
+}
+
+std::optional<LongWord> parseValue(QString text, As as) {
+    if (as == As::float_) {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        return ok ? std::optional<LongWord>(LongWord::fromDouble(d)) : std::nullopt;
+    }
+    if (as == As::binary && !text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        text.remove(QLatin1Char(' '));
+        if (text.startsWith(QLatin1String("0b"))) text.remove(0, 2);
+        bool ok = false;
+        const quint64 v = text.toULongLong(&ok, 2);
+        return ok && text.size() <= 32 ? std::optional<LongWord>(LongWord::fromUInt(qint64(v))) : std::nullopt;
+    }
+    const auto v = tryParseInt(text);
+    if (!v) return std::nullopt;
+    if (as == As::int_ && (*v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())) return std::nullopt;
+    if (as != As::int_ && (*v < 0 || *v > 0xFFFFFFFFll)) return std::nullopt;
+    return LongWord::fromUInt(*v);
+}
+
+struct Options {
+    StartupOptions startup;
+    DataSourceType type = DataSourceType::wifi;
+    QStringList positional;
+    int count = 1;
+    std::optional<As> as;
+    int seconds = 0;
+};
+
+// An error text for a malformed command line.
+std::optional<QString> parse(const QStringList &args, Options &o) {
+    LinkSettings links = LinkSettings::load();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto next = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == QLatin1String("--simulate")) {
+            o.startup.forceSimulate = true;
+        } else if (a == QLatin1String("--link")) {
+            const auto v = next();
+            if (v == QStringLiteral("sim")) o.startup.forceSimulate = true;
+            else if (v == QStringLiteral("usb")) o.type = DataSourceType::usb;
+            else if (v == QStringLiteral("wifi")) o.type = DataSourceType::wifi;
+            else return QStringLiteral("--link takes sim, usb or wifi");
+        } else if (a == QLatin1String("--host")) {
+            const auto v = next();
+            if (!v) return QStringLiteral("--host needs an address");
+            links.wifiHost = *v;
+        } else if (a == QLatin1String("--port")) {
+            const auto v = next();
+            const auto port = v ? tryParseInt(*v) : std::nullopt;
+            if (!port || *port < 1 || *port > 65535) return QStringLiteral("--port takes a TCP port");
+            links.wifiPort = int(*port);
+        } else if (a == QLatin1String("--serial-port")) {
+            const auto v = next();
+            if (!v) return QStringLiteral("--serial-port needs a device");
+            links.serialPorts = {*v};
+        } else if (a == QLatin1String("--assets")) {
+            const auto v = next();
+            if (!v) return QStringLiteral("--assets needs a folder");
+            o.startup.assetsDir = *v;
+        } else if (a == QLatin1String("--count")) {
+            const auto v = next();
+            const auto n = v ? tryParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 4096) return QStringLiteral("--count takes a number of long words from 1 to 4096");
+            o.count = int(*n);
+        } else if (a == QLatin1String("--as")) {
+            const auto v = next();
+            o.as = v ? parseAs(*v) : std::nullopt;
+            if (!o.as) return QStringLiteral("--as takes uint, int, float or binary");
+        } else if (a == QLatin1String("--seconds")) {
+            const auto v = next();
+            const auto n = v ? tryParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 86400) return QStringLiteral("--seconds takes a number of seconds from 1 to 86400");
+            o.seconds = int(*n);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option ") + a;
+        } else {
+            o.positional << a;
+        }
+    }
+    o.startup.linkSettings = links;
+    return std::nullopt;
+}
+
+QCoro::Task<Expected<Board, QString>> identify(ServiceRegistry &registry) {
+    auto reading = registry.get<BoardInfoReader>().getType();
+    const auto type = co_await std::move(reading);
+    if (type.isSuccess()) {
+        const auto set = registry.get<AlarmConfiguration>().setBoardType(type.value());
+        if (set.is_err()) co_return Expected<Board, QString>(std::unexpect, set.error());
+    }
+    co_return type;
+}
+
+QString alarmNames(const QList<Alarm> &alarms) {
+    QStringList names;
+    for (const Alarm &a : alarms) names << a.mnemonic;
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QCoro::Task<int> run(QStringList arguments) {
+    Options o;
+    if (const auto error = parse(arguments, o)) co_return usage(*error);
+    if (o.positional.isEmpty()) co_return usage(QStringLiteral("no command"));
+    const QString command = o.positional.takeFirst();
+    const QStringList known{QStringLiteral("info"), QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("record"),
+                            QStringLiteral("alarms"), QStringLiteral("log"), QStringLiteral("stats")};
+    if (!known.contains(command)) co_return usage(QStringLiteral("unknown command ") + command);
+    std::optional<qint64> address;
+    if (command == QLatin1String("read") || command == QLatin1String("write")) {
+        if (o.positional.isEmpty() || !(address = tryParseInt(o.positional.first())))
+            co_return usage(command + QStringLiteral(" needs a register address"));
+        if (command == QLatin1String("write") && o.positional.size() < 2) co_return usage(QStringLiteral("write needs a value"));
+    }
+    if (command == QLatin1String("record") && o.seconds == 0) co_return usage(QStringLiteral("record needs --seconds N"));
+
+    auto registryResult = setup(o.startup);
+    if (registryResult.is_err()) co_return failure(QStringLiteral("start-up failed: ") + registryResult.error());
+    ServiceRegistry &registry = *registryResult.value();
+    auto &repository = registry.get<BoardRepository>();
+    const auto &config = registry.get<BoardConfiguration>();
+
+    if (command == QLatin1String("record")) {
+        auto &manager = registry.get<ConnectionManager>();
+        auto connecting = manager.connect(o.type);
+        const auto connected = co_await std::move(connecting);
+        if (connected.isError()) co_return failure(connected.error());
+        co_await registry.get<Clock>().sleep(std::chrono::seconds(o.seconds));
+        auto &recorder = registry.get<CurrentSessionRepository>();
+        const bool recorded = recorder.isActiveSession();
+        auto closing = manager.disconnect();
+        co_await std::move(closing);
+        if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
+        if (auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>())) store->waitForWrites();
+        out(SessionRepository::sessionPath(*registry.get<SessionProvider>().session()));
+        co_return 0;
+    }
+
+    auto connecting = repository.connect(o.type);
+    const auto connected = co_await std::move(connecting);
+    if (connected.isError()) co_return failure(connected.error());
+    int status = 0;
+
+    if (command == QLatin1String("info")) {
+        auto typeRead = registry.get<BoardInfoReader>().getType();
+        const auto type = co_await std::move(typeRead);
+        auto serialRead = registry.get<BoardInfoReader>().getSerialNumber();
+        const auto serial = co_await std::move(serialRead);
+        if (type.isError()) status = failure(type.error());
+        else if (serial.isError()) status = failure(serial.error());
+        else {
+            out(QStringLiteral("type ") + boardName(type.value()));
+            out(QStringLiteral("serial ") + QString::number(serial.value()));
+        }
+    } else if (command == QLatin1String("read")) {
+        const int a = int(*address);
+        const As as = o.as.value_or(asOfRegister(config, a));
+        if (o.count == 1) {
+            auto reading = repository.readLongWordFrom(a);
+            const auto word = co_await std::move(reading);
+            if (word.isError()) status = failure(word.error());
+            else out(QString::number(a) + QLatin1Char(' ') + textOf(word.value(), as));
+        } else {
+            auto reading = repository.readMultipleLongWords(a, 2 * o.count);
+            const auto words = co_await std::move(reading);
+            if (words.isError()) status = failure(words.error().message());
+            else
+                for (qsizetype i = 0; i < words.value().size(); ++i)
+                    out(QString::number(a + 2 * i) + QLatin1Char(' ') + textOf(words.value()[i], o.as.value_or(asOfRegister(config, int(a + 2 * i)))));
+        }
+    } else if (command == QLatin1String("write")) {
+        const int a = int(*address);
+        const As as = o.as.value_or(asOfRegister(config, a));
+        const auto value = parseValue(o.positional[1], as);
+        if (!value) {
+            status = usage(QStringLiteral("\"%1\" is not a value of that type").arg(o.positional[1]));
+        } else {
+            auto writing = repository.writeLongWord(a, *value);
+            const auto written = co_await std::move(writing);
+            if (written.isError()) status = failure(written.error().message());
+            else out(QString::number(a) + QLatin1Char(' ') + textOf(*value, as));
+        }
+    } else {
+        auto identifying = identify(registry);
+        const auto board = co_await std::move(identifying);
+        if (board.isError()) {
+            status = failure(board.error());
+        } else if (command == QLatin1String("alarms")) {
+            auto reading = repository.readLongWordFrom(config.alarmsRegisterAddress());
+            const auto word = co_await std::move(reading);
+            if (word.isError()) status = failure(word.error());
+            else
+                for (const Alarm &a : AlarmReader::alarmsInWord(registry.get<AlarmConfiguration>().supportedAlarms().value(), word.value()))
+                    out(a.description + QStringLiteral(" [") + a.mnemonic + QLatin1Char(']'));
+        } else if (command == QLatin1String("log")) {
+            auto reading = registry.get<AlarmReader>().getLogs();
+            const auto logs = co_await std::move(reading);
+            if (logs.isError()) status = failure(logs.error());
+            else
+                for (const AlarmStateLog &log : logs.value()) out(QString::number(log.duration) + QStringLiteral(" s ") + alarmNames(log.alarms));
+        } else {
+            auto reading = registry.get<AlarmReader>().getStats();
+            const auto stats = co_await std::move(reading);
+            if (stats.isError()) status = failure(stats.error());
+            else
+                for (const AlarmStatistics &s : stats.value())
+                    out((s.alarm ? s.alarm->description : QStringLiteral("System OK")) + QStringLiteral(": ") + QString::number(s.count) +
+                        QStringLiteral(" events, ") + QString::number(s.duration) + QStringLiteral(" s"));
+        }
+    }
+    auto closing = repository.disconnect();
+    co_await std::move(closing);
+    co_return status;
+}
+
+} // namespace orvato::cli

@@ -1,0 +1,115 @@
+// orvato-cli against the pymodbus board peer, as a script would use it.
+#include "model/long_word.h"
+
+#include "support/asset_folder.h"
+#include "support/modbus_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Test configuration: serial at 2, type bits 31/5/6, status 10, alarms 12,
+        // log index 38, log 40-44, durations 46-50, statistics 52-70; registers 0 to 80.
+        RegisterTable table = zeroTable(0, 90);
+        putLongWord(table, 0, 1u << 31); // summit
+        putLongWord(table, 2, 4242);
+        putLongWord(table, 10, LongWord::fromDouble(230.5).toUInt()); // a float register in the test list
+        putLongWord(table, 12, 1 | 4);                                // UV and OE
+        putLongWord(table, 8, LongWord::fromDouble(12.0).toUInt());
+        putLongWord(table, 16, 0x1800);
+        putLongWord(table, 52, 3);
+        putLongWord(table, 54, 60);
+        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    }
+    CliRun cli(QStringList args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessions.path());
+        p.setProcessEnvironment(env);
+        QStringList all{QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
+                        QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port())};
+        all << args;
+        p.start(QStringLiteral(ORVATO_CLI_PATH), all);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    AssetFolder folder;
+    QTemporaryDir sessions;
+    std::unique_ptr<ModbusPeer> peer;
+};
+
+TEST_F(Cli, InfoReadWriteAndAlarms) {
+    struct Case {
+        QStringList args;
+        QString out;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("info")}, QStringLiteral("type summit\nserial 4242\n")},
+        {{QStringLiteral("read"), QStringLiteral("10")}, QStringLiteral("10 230.5\n")}, // the register list says float
+        {{QStringLiteral("read"), QStringLiteral("2"), QStringLiteral("--as"), QStringLiteral("binary")},
+         QStringLiteral("2 0000 0000 0000 0000 0001 0000 1001 0010\n")},
+        {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("0x12345678")}, QStringLiteral("20 305419896\n")},
+        {{QStringLiteral("read"), QStringLiteral("20"), QStringLiteral("--count"), QStringLiteral("2")}, QStringLiteral("20 305419896\n22 0\n")},
+        {{QStringLiteral("alarms")}, QStringLiteral("Under voltage [UV]\nOver excitation [OE]\n")},
+        {{QStringLiteral("stats")}, QStringLiteral("System OK: 3 events, 60 s\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString());
+    }
+}
+
+TEST_F(Cli, RecordWritesASessionFile) {
+    const CliRun r = cli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString path = r.out.trimmed();
+    EXPECT_TRUE(path.startsWith(sessions.path() + QStringLiteral("/Orvato-4242-"))) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QDir(sessions.path()).entryList(QDir::Files).size(), 1) << "no journal is left behind";
+}
+
+TEST_F(Cli, FailuresAndUsageErrors) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("read"), QStringLiteral("82")}, 1, "Address out of range"},
+        {{QStringLiteral("read"), QStringLiteral("11")}, 1, "The register should be even"},
+        {{QStringLiteral("read")}, 2, "needs a register address"},
+        {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("abc")}, 2, "is not a value"},
+        {{QStringLiteral("frobnicate")}, 2, "unknown command"},
+        {{QStringLiteral("record")}, 2, "--seconds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+    }
+    peer->kill();
+    const CliRun lost = cli({QStringLiteral("info")});
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_TRUE(lost.err.contains(QStringLiteral("Connection failed"))) << lost.err.toStdString();
+}
+
+} // namespace
