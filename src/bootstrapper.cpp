@@ -14,6 +14,7 @@
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
+#include "service/file_dialogs.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/dot_env.h"
@@ -66,6 +67,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         Clock &theClock = registry->add<Clock>(clock ? clock : std::make_shared<RealClock>());
         registry->add<SessionProvider>(std::make_shared<SessionProvider>(theClock.nowMs()));
         registry->add<AssetBundle>(std::make_shared<AssetBundle>(assets));
+        registry->add<FormFactor>(std::make_shared<FormFactor>(FormFactor{options.formFactor != QLatin1String("mobile")}));
         registry->add<LinkSettings>(std::make_shared<LinkSettings>(options.linkSettings ? *options.linkSettings : LinkSettings::load()));
 
         registerOrThrow(*registry, StatusConfiguration::init(assets));

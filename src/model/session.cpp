@@ -7,19 +7,41 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 namespace orvato {
 
-QByteArray numberText(double value) { return shortestDoubleText(value).toLatin1(); }
+QByteArray numberText(double value) {
+    char buf[48];
+    return QByteArray(buf, writeShortestDouble(buf, value) - buf);
+}
+
+namespace {
+
+// {"value":…,"time":…} written straight into a buffer: the map form of a long
+// session is millions of these, and the final rewrite must stay short.
+char *writeSample(char *p, const Sample &s) {
+    static constexpr char head[] = "{\"value\":";
+    static constexpr char mid[] = ",\"time\":";
+    p = std::copy(head, head + sizeof head - 1, p);
+    const bool quoted = !std::isfinite(s.value);
+    if (quoted) *p++ = '"';
+    p = writeShortestDouble(p, s.value);
+    if (quoted) *p++ = '"';
+    p = std::copy(mid, mid + sizeof mid - 1, p);
+    p = std::to_chars(p, p + 24, s.time).ptr;
+    *p++ = '}';
+    return p;
+}
+
+} // namespace
 
 QByteArray Sample::toJson() const {
-    QByteArray out = "{\"value\":";
-    if (std::isfinite(value)) out += numberText(value);
-    else out += '"' + numberText(value) + '"';
-    out += ",\"time\":" + QByteArray::number(time) + '}';
-    return out;
+    char buf[96];
+    return QByteArray(buf, writeSample(buf, *this) - buf);
 }
 
 namespace {
@@ -100,10 +122,14 @@ QByteArray Session::toJson() const {
         if (!firstList) out += ',';
         firstList = false;
         out += '"' + QByteArray::number(address) + "\":[";
+        const qsizetype start = out.size();
+        out.resize(start + list.size() * 96);
+        char *p = out.data() + start;
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i) out += ',';
-            out += list[i].toJson();
+            if (i) *p++ = ',';
+            p = writeSample(p, list[i]);
         }
+        out.resize(p - out.constData());
         out += ']';
     }
     out += "},\"boardName\":";

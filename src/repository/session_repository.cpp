@@ -73,7 +73,7 @@ Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session)
     const qint64 time = session->timeMillis();
     const auto name = session->boardName();
     const qint64 duration = session->durationSecs();
-    _writer.post([pending = _pending, uuid, path, time, name, fresh = std::move(fresh), duration] {
+    _writer.post([pending = _pending, bytes = _bytesWritten, uuid, path, time, name, fresh = std::move(fresh), duration] {
         auto &p = (*pending)[uuid];
         if (!p) {
             p = std::make_shared<Pending>();
@@ -99,6 +99,7 @@ Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session)
             p->journal.write(lines);
             p->journal.flush();
             p->journalBytes += lines.size();
+            *bytes += lines.size();
         }
         if (p->checkpointed && p->journalBytes < p->fileBytes) return;
         const QByteArray json = p->mirror.toJson();
@@ -109,6 +110,7 @@ Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session)
         }
         p->checkpointed = true;
         p->fileBytes = json.size();
+        *bytes += json.size();
         if (p->journal.isOpen() && p->journal.resize(0)) p->journalBytes = 0;
     });
     return Result<QString>::ok(path);
@@ -126,11 +128,13 @@ void SessionRepository::finish(const std::shared_ptr<Session> &session) {
     // What the last readings added, then a final checkpoint and an empty journal.
     if (!session->samples().isEmpty()) (void)save(session);
     _handedOver.remove(uuid);
-    _writer.post([pending = _pending, uuid] {
+    _writer.post([pending = _pending, bytes = _bytesWritten, uuid] {
         auto p = pending->take(uuid);
         if (!p) return;
         if (p->journalBytes > 0 || !p->checkpointed) {
-            const auto written = FileRepository::writeAtomically(p->path, p->mirror.toJson());
+            const QByteArray json = p->mirror.toJson();
+            *bytes += json.size();
+            const auto written = FileRepository::writeAtomically(p->path, json);
             if (written.is_err()) {
                 saveError(written.error());
                 return; // the journal keeps what the file lacks

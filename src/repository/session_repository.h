@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include "model/session.h"
@@ -28,6 +29,8 @@ public:
     Result<QString> save(const std::shared_ptr<Session> &session) override;
     // Blocks until every write posted so far is done (shutdown, tools, tests).
     void waitForWrites();
+    // Bytes handed to the disk so far (journals and checkpoints), for the benchmarks.
+    qint64 bytesWritten() const { return _bytesWritten->load(); }
     void finish(const std::shared_ptr<Session> &session) override;
 
     // Every session of the folder that can be read, journals folded in; files that
@@ -49,6 +52,7 @@ private:
     QHash<QString, QHash<int, qsizetype>> _handedOver;
     // Writer thread only.
     std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
+    std::shared_ptr<std::atomic<qint64>> _bytesWritten = std::make_shared<std::atomic<qint64>>(0);
     SerialExecutor _writer;
 };
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <algorithm>
 
 namespace orvato {
 
@@ -27,40 +28,53 @@ std::string exponentText(double x) {
 
 } // namespace
 
-QString shortestDoubleText(double x) {
-    if (std::isnan(x)) return QStringLiteral("NaN");
-    if (std::isinf(x)) return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+char *writeShortestDouble(char *p, double x) {
+    auto put = [&p](const char *text) {
+        while (*text) *p++ = *text++;
+        return p;
+    };
+    if (std::isnan(x)) return put("NaN");
+    if (std::isinf(x)) return put(x > 0 ? "Infinity" : "-Infinity");
     const double mag = std::fabs(x);
-    if (mag != 0.0 && (mag < 1e-6 || mag >= 1e21)) return QString::fromStdString(exponentText(x));
-
+    if (mag != 0.0 && (mag < 1e-6 || mag >= 1e21)) {
+        const std::string e = exponentText(x);
+        return put(e.c_str());
+    }
     // The shortest digits come from the scientific form; placing the point by
     // hand pads large values with zeros instead of printing their exact binary value.
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
-    const std::string s(buf, r.ptr);
-    const auto e = s.find('e');
-    std::string digits;
-    for (char c : s.substr(0, e))
-        if (c != '.') digits += c;
-    const int exponent = std::stoi(s.substr(e + 1));
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
+    const char *e = std::find(buf, r.ptr, 'e');
+    char digits[24];
+    int n = 0;
+    for (const char *c = buf; c < e; ++c)
+        if (*c != '.') digits[n++] = *c;
+    int exponent = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, r.ptr, exponent);
 
-    std::string intPart, fracPart;
+    if (std::signbit(x)) *p++ = '-';
     if (exponent >= 0) {
-        const std::size_t intLen = std::size_t(exponent) + 1;
-        if (digits.size() <= intLen) {
-            intPart = digits + std::string(intLen - digits.size(), '0');
+        const int intLen = exponent + 1;
+        for (int i = 0; i < intLen; ++i) *p++ = i < n ? digits[i] : '0';
+        *p++ = '.';
+        if (n > intLen) {
+            for (int i = intLen; i < n; ++i) *p++ = digits[i];
         } else {
-            intPart = digits.substr(0, intLen);
-            fracPart = digits.substr(intLen);
+            *p++ = '0';
         }
     } else {
-        intPart = "0";
-        fracPart = std::string(std::size_t(-exponent - 1), '0') + digits;
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) *p++ = '0';
+        for (int i = 0; i < n; ++i) *p++ = digits[i];
     }
-    while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
-    if (fracPart.empty()) fracPart = "0";
-    const std::string sign = std::signbit(x) ? "-" : "";
-    return QString::fromStdString(sign + intPart + "." + fracPart);
+    return p;
+}
+
+QString shortestDoubleText(double x) {
+    char buf[48];
+    char *end = writeShortestDouble(buf, x);
+    return QString::fromLatin1(buf, end - buf);
 }
 
 QString OrvatoFormatter::format(double x) {

@@ -14,5 +14,7 @@ struct OrvatoFormatter {
 // The shortest text that reads back as the same double, with the ".0" of
 // integral values and exponent form below 1e-6 and from 1e21 on.
 QString shortestDoubleText(double x);
+// The same text written into out at p (at least 40 bytes free); returns the end.
+char *writeShortestDouble(char *p, double x);
 
 } // namespace orvato

@@ -1,0 +1,47 @@
+#include "service/file_dialogs.h"
+
+#include "repository/file_repository.h"
+#include "utils/clock.h"
+#include "utils/logging.h"
+#include "utils/service_registry.h"
+
+namespace orvato {
+
+QString exportStamp(const Clock &clock) { return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")); }
+
+QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &clock, QString name, QString extension) {
+    auto asking = dialogs.askSavePath(name + QLatin1Char('_') + exportStamp(clock) + QLatin1Char('.') + extension, extension);
+    const Result<QString> picked = co_await std::move(asking);
+    if (picked.is_err()) co_return picked;
+    QString path = picked.value();
+    if (!path.endsWith(extension)) path += QLatin1Char('.') + extension;
+    co_return Result<QString>::ok(path);
+}
+
+QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs) {
+    auto asking = dialogs.askOpenPath(QStringLiteral("Please select a settings file to load"));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data) {
+    const Clock &clock = registry.get<Clock>();
+    if (registry.get<FormFactor>().desktop) {
+        auto asking = saveFileDialog(registry.get<FileDialogs>(), clock, name, extension);
+        const Result<QString> path = co_await std::move(asking);
+        if (path.is_err()) {
+            // Cancelled: no file, nothing to tell the user.
+            logError(lcUi, path.error());
+            co_return Result<Unit>::ok(Unit{});
+        }
+        const auto written = FileRepository::writeAtomically(path.value(), data);
+        if (written.is_err()) co_return Result<Unit>::err(written.error());
+        co_return Result<Unit>::ok(Unit{});
+    }
+    const auto written = FileRepository::writeData(name + QLatin1Char('_') + exportStamp(clock), extension, data);
+    if (written.is_err()) co_return Result<Unit>::err(written.error());
+    auto sharing = registry.get<ShareSheet>().share(written.value(), name);
+    co_await std::move(sharing);
+    co_return Result<Unit>::ok(Unit{});
+}
+
+} // namespace orvato

@@ -1,0 +1,50 @@
+// The system's save-file and open-file dialogs and the share sheet, as the
+// engine needs them. The window supplies the real ones; tools and tests their
+// own. UI thread.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "functional_programming_utils/result.h"
+
+namespace orvato {
+
+class Clock;
+class ServiceRegistry;
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The path the user picked; an error text when the dialog was cancelled or failed.
+    virtual QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) = 0;
+    virtual QCoro::Task<Result<QString>> askOpenPath(QString title) = 0;
+};
+
+class ShareSheet {
+public:
+    virtual ~ShareSheet() = default;
+    // Completes when the sheet has closed.
+    virtual QCoro::Task<void> share(QString path, QString title) = 0;
+};
+
+// Desktop variant (save dialog) or the narrow mobile one (storage folder + share sheet).
+struct FormFactor {
+    bool desktop = true;
+};
+
+// "yyyy-MM-dd_HH-mm-ss" of the clock's local time.
+QString exportStamp(const Clock &clock);
+
+// Suggests name_stamp.extension; a picked path without the extension gets it.
+QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &clock, QString name, QString extension);
+QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs);
+
+// Desktop: asks where to save and writes there; a cancelled dialog is a success
+// without a file, a failed write is an error. Mobile: writes name_stamp.extension
+// into the storage folder and opens the share sheet on it.
+QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
+
+} // namespace orvato

@@ -1,0 +1,105 @@
+#include "service/file_dialogs.h"
+
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+
+#include "support/await.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+class ScriptedDialogs final : public FileDialogs {
+public:
+    Result<QString> answer = Result<QString>::err(QStringLiteral("cancelled"));
+    QString suggested, filter, title;
+    QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) override {
+        suggested = suggestedName;
+        filter = extension;
+        co_return answer;
+    }
+    QCoro::Task<Result<QString>> askOpenPath(QString t) override {
+        title = t;
+        co_return answer;
+    }
+};
+
+class RecordingShare final : public ShareSheet {
+public:
+    QStringList shared;
+    QCoro::Task<void> share(QString path, QString title) override {
+        shared << path << title;
+        co_return;
+    }
+};
+
+class SaveAndShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previous = qgetenv("ORVATO_SESSIONS_DIR");
+        qputenv("ORVATO_SESSIONS_DIR", (dir.path() + QStringLiteral("/store")).toUtf8());
+        registry.add<Clock>(clock);
+        registry.add<FileDialogs>(dialogs);
+        registry.add<ShareSheet>(share);
+        registry.add<FormFactor>(formFactor);
+    }
+    void TearDown() override { qputenv("ORVATO_SESSIONS_DIR", _previous); }
+
+    QTemporaryDir dir;
+    QByteArray _previous;
+    // 5 March 2024 15:07:09 local time.
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(QDateTime(QDate(2024, 3, 5), QTime(15, 7, 9)).toMSecsSinceEpoch());
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<RecordingShare> share = std::make_shared<RecordingShare>();
+    std::shared_ptr<FormFactor> formFactor = std::make_shared<FormFactor>();
+    ServiceRegistry registry;
+};
+
+TEST_F(SaveAndShare, DesktopSuggestsAStampedNameAndAddsTheExtension) {
+    for (const QString &typed : {QStringLiteral("report"), QStringLiteral("report.csv")}) {
+        dialogs->answer = Result<QString>::ok(dir.path() + QLatin1Char('/') + typed);
+        const auto r = awaitFor(saveAndShare(registry, QStringLiteral("alarm_logs"), QStringLiteral("csv"), "a,b"));
+        ASSERT_TRUE(r && r->is_ok());
+        EXPECT_EQ(dialogs->suggested, QStringLiteral("alarm_logs_2024-03-05_15-07-09.csv"));
+        EXPECT_EQ(dialogs->filter, QStringLiteral("csv"));
+        QFile written(dir.path() + QStringLiteral("/report.csv"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("a,b"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/report.csv.csv")));
+}
+
+TEST_F(SaveAndShare, DesktopCancelIsQuietButAFailedWriteIsReported) {
+    dialogs->answer = Result<QString>::err(QStringLiteral("cancelled"));
+    EXPECT_TRUE(awaitFor(saveAndShare(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"))->is_ok());
+
+    QFile blocker(dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs->answer = Result<QString>::ok(dir.path() + QStringLiteral("/file/inside.csv")); // a file where a folder should be
+    EXPECT_TRUE(awaitFor(saveAndShare(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"))->is_err());
+}
+
+TEST_F(SaveAndShare, MobileWritesIntoTheStorageFolderAndShares) {
+    formFactor->desktop = false;
+    const auto r = awaitFor(saveAndShare(registry, QStringLiteral("alarm_statistics"), QStringLiteral("csv"), "s"));
+    ASSERT_TRUE(r && r->is_ok());
+    const QString expected = dir.path() + QStringLiteral("/store/alarm_statistics_2024-03-05_15-07-09.csv");
+    EXPECT_EQ(share->shared, (QStringList{expected, QStringLiteral("alarm_statistics")}));
+    EXPECT_TRUE(QFile::exists(expected));
+}
+
+TEST_F(SaveAndShare, ImportAsksWithItsTitle) {
+    dialogs->answer = Result<QString>::ok(QStringLiteral("/tmp/settings.dat"));
+    EXPECT_EQ(awaitFor(importFileDialog(*dialogs))->value(), QStringLiteral("/tmp/settings.dat"));
+    EXPECT_EQ(dialogs->title, QStringLiteral("Please select a settings file to load"));
+}
+
+} // namespace
