@@ -85,6 +85,15 @@ Session Session::empty(qint64 nowMs) {
     return s;
 }
 
+Session Session::withSamples(qint64 timeMillis, std::optional<QString> boardName, qint64 durationSecs, SampleLists samples) {
+    Session s;
+    s._timeMillis = timeMillis;
+    s._boardName = std::move(boardName);
+    s._durationSecs = durationSecs;
+    s._samples = std::move(samples);
+    return s;
+}
+
 void Session::appendSample(int address, const Sample &sample) {
     for (auto &[a, list] : _samples) {
         if (a == address) {

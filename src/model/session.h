@@ -34,6 +34,8 @@ public:
 
     // Starts now (the clock's now, in ms).
     static Session empty(qint64 nowMs);
+    // A session read back from the store, lists in file order.
+    static Session withSamples(qint64 timeMillis, std::optional<QString> boardName, qint64 durationSecs, SampleLists samples);
 
     void appendSample(int address, const Sample &sample);
 

@@ -146,52 +146,68 @@ void SessionRepository::finish(const std::shared_ptr<Session> &session) {
 }
 
 Result<Session> SessionRepository::loadFile(const QString &path) {
-    const auto data = FileRepository::read(path);
-    if (data.is_err()) return Result<Session>::err(data.error());
+    // Read straight into simdjson's padded buffer: the text is copied once.
+    simdjson::padded_string padded;
+    if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(padded) || padded.size() == 0)
+        return Result<Session>::err(QStringLiteral("Error while reading file ") + path);
     return Result<Session>::from_unsafe_fn([&] {
-        simdjson::dom::parser parser;
-        const simdjson::padded_string padded(data.value().constData(), size_t(data.value().size()));
-        simdjson::dom::object root;
-        if (parser.parse(padded).get_object().get(root)) throw std::runtime_error("not a JSON object");
-        Session session;
-        int64_t time = 0;
-        if (root["time"].get_int64().get(time)) throw std::runtime_error("time is not an integer");
-        session = Session::empty(time);
-        simdjson::dom::element name;
-        if (!root["boardName"].get(name) && name.is_string()) session.setBoardName(QString::fromUtf8(std::string(name.get_string().value())));
+        // On-demand parsing walks the text once, in file order, which also keeps
+        // the address order of the lists.
+        // One parser per thread: its buffers are reused from file to file.
+        static thread_local simdjson::ondemand::parser parser;
+        simdjson::ondemand::document doc = parser.iterate(padded);
+        simdjson::ondemand::object root = doc.get_object();
+        std::optional<int64_t> time;
+        std::optional<QString> name;
         int64_t duration = 0;
-        simdjson::dom::element durationValue;
-        if (!root["durationSecs"].get(durationValue) && !durationValue.is_null()) {
-            if (durationValue.get_int64().get(duration)) throw std::runtime_error("durationSecs is not an integer");
-        }
-        session.setDurationSecs(duration);
-        simdjson::dom::object lists;
-        if (root["samples"].get_object().get(lists)) throw std::runtime_error("samples is not a map");
-        for (auto field : lists) {
-            int address = 0;
-            const auto key = field.key;
-            const auto r = std::from_chars(key.data(), key.data() + key.size(), address);
-            if (r.ec != std::errc() || r.ptr != key.data() + key.size()) throw std::runtime_error("a sample address is not a decimal number");
-            simdjson::dom::array samples;
-            if (field.value.get_array().get(samples)) throw std::runtime_error("a sample list is not a list");
-            for (auto element : samples) {
-                simdjson::dom::element v;
-                int64_t t = 0;
-                if (element["time"].get_int64().get(t)) throw std::runtime_error("a sample time is not an integer");
-                if (element["value"].get(v)) throw std::runtime_error("a sample has no value");
-                double value = 0;
-                if (v.is_number()) {
-                    value = double(v);
-                } else if (v.is_string()) {
-                    bool ok = false;
-                    value = parseNumberText(v.get_string().value(), ok);
-                    if (!ok) throw std::runtime_error("a sample value is not a number");
-                } else {
-                    throw std::runtime_error("a sample value is not a number");
+        Session::SampleLists lists;
+        for (auto field : root) {
+            const std::string_view key = field.unescaped_key();
+            simdjson::ondemand::value v = field.value();
+            if (key == "time") {
+                time = int64_t(v.get_int64());
+            } else if (key == "boardName") {
+                if (!v.is_null()) name = QString::fromUtf8(std::string(std::string_view(v.get_string())));
+            } else if (key == "durationSecs") {
+                if (!v.is_null()) duration = v.get_int64();
+            } else if (key == "samples") {
+                for (auto list : v.get_object()) {
+                    const std::string_view addressText = list.unescaped_key();
+                    int address = 0;
+                    const auto r = std::from_chars(addressText.data(), addressText.data() + addressText.size(), address);
+                    if (r.ec != std::errc() || r.ptr != addressText.data() + addressText.size()) throw std::runtime_error("a sample address is not a decimal number");
+                    QList<Sample> samples;
+                    samples.reserve(1024);
+                    for (auto element : list.value().get_array()) {
+                        Sample sample;
+                        bool hasTime = false, hasValue = false;
+                        for (auto sf : element.get_object()) {
+                            // Raw key comparison: the two keys never need unescaping.
+                            const simdjson::ondemand::raw_json_string sk = sf.key();
+                            simdjson::ondemand::value sv = sf.value();
+                            if (sk == "time") {
+                                sample.time = sv.get_int64();
+                                hasTime = true;
+                            } else if (sk == "value") {
+                                if (sv.type() == simdjson::ondemand::json_type::string) {
+                                    bool ok = false;
+                                    sample.value = parseNumberText(std::string_view(sv.get_string()), ok);
+                                    if (!ok) throw std::runtime_error("a sample value is not a number");
+                                } else {
+                                    sample.value = sv.get_double();
+                                }
+                                hasValue = true;
+                            }
+                        }
+                        if (!hasTime || !hasValue) throw std::runtime_error("a sample lacks its value or time");
+                        samples.append(sample);
+                    }
+                    lists.append({address, std::move(samples)});
                 }
-                session.appendSample(address, Sample{value, t});
             }
         }
+        if (!time) throw std::runtime_error("time is not an integer");
+        Session session = Session::withSamples(*time, name, duration, std::move(lists));
 
         // Samples journalled after the last checkpoint: each line names its list
         // position, so lines the file already holds are skipped.
