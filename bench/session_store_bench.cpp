@@ -101,6 +101,17 @@ void BM_ToCsv24h(benchmark::State &state) {
 }
 BENCHMARK(BM_ToCsv24h)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The serialisation part of the final rewrite (the rest is the write and its fsync).
+void BM_MapForm24h(benchmark::State &state) {
+    Session s = Session::empty(kStart);
+    for (qint64 tick = 0; tick < 24LL * kPerHour; ++tick) appendTick(s, tick);
+    for (auto _ : state) {
+        const QByteArray json = s.toJson();
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_MapForm24h)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv) {
