@@ -89,17 +89,20 @@ void BM_WifiDataSource(benchmark::State &state) { runWifi(state, 1); }
 // Several reads outstanding, as the pollers of several registers issue them.
 void BM_WifiDataSourcePipelined(benchmark::State &state) { runWifi(state, 8); }
 
-BENCHMARK(BM_BareLibmodbus)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_WifiDataSource)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_WifiDataSourcePipelined)->Arg(2)->Arg(124)->MinTime(2.0)->UseRealTime();
+// The peer shares the two cores with us, so single runs vary by ±10 %: the
+// ratios are taken from the medians of five repetitions.
+BENCHMARK(BM_BareLibmodbus)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WifiDataSource)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WifiDataSourcePipelined)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 class RateCollector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
             auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end()) rates[run.run_name.str()] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -117,11 +120,12 @@ int main(int argc, char **argv) {
     RateCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nreads per second against the pymodbus peer on loopback\n");
+    std::printf("\nreads per second against the pymodbus peer on loopback (medians of five runs)\n");
     for (const char *count : {"2", "124"}) {
-        const double bare = reporter.rates[std::string("BM_BareLibmodbus/") + count + "/min_time:2.000/real_time"];
-        const double one = reporter.rates[std::string("BM_WifiDataSource/") + count + "/min_time:2.000/real_time"];
-        const double piped = reporter.rates[std::string("BM_WifiDataSourcePipelined/") + count + "/min_time:2.000/real_time"];
+        const auto rate = [&](const char *name) { return reporter.rates[std::string(name) + "/" + count + "/min_time:1.000/repeats:5/real_time"]; };
+        const double bare = rate("BM_BareLibmodbus");
+        const double one = rate("BM_WifiDataSource");
+        const double piped = rate("BM_WifiDataSourcePipelined");
         if (bare <= 0) continue;
         std::printf("%3s registers: bare libmodbus %7.0f/s | WifiDataSource one at a time %7.0f/s (%.1f %%) | 8 outstanding %7.0f/s (%.1f %%)\n",
                     count, bare, one, 100.0 * one / bare, piped, 100.0 * piped / bare);
