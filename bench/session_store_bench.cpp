@@ -91,9 +91,14 @@ void BM_LoadAllSorted(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadAllSorted)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ToCsv24h(benchmark::State &state) {
+Session session24h() {
     Session s = Session::empty(kStart);
     for (qint64 tick = 0; tick < 24LL * kPerHour; ++tick) appendTick(s, tick);
+    return s;
+}
+
+void BM_ToCsv24h(benchmark::State &state) {
+    const Session s = session24h();
     for (auto _ : state) {
         const auto csv = s.toCsv();
         benchmark::DoNotOptimize(csv);
@@ -103,8 +108,7 @@ BENCHMARK(BM_ToCsv24h)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The serialisation part of the final rewrite (the rest is the write and its fsync).
 void BM_MapForm24h(benchmark::State &state) {
-    Session s = Session::empty(kStart);
-    for (qint64 tick = 0; tick < 24LL * kPerHour; ++tick) appendTick(s, tick);
+    const Session s = session24h();
     for (auto _ : state) {
         const QByteArray json = s.toJson();
         benchmark::DoNotOptimize(json);

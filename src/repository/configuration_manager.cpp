@@ -8,26 +8,23 @@ namespace orvato {
 ConfigurationManager::ConfigurationManager(ServiceRegistry &registry)
     : _config(registry.get<BoardConfiguration>()), _repository(registry.get<BoardRepository>()) {}
 
-QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() {
-    auto reading = _repository.readLongWordFrom(_config.configuration1RegisterAddress());
+template <typename Data>
+QCoro::Task<Expected<Data, QString>> ConfigurationManager::readWord(int address) {
+    auto reading = _repository.readLongWordFrom(address);
     const auto word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return Config1Data(w); });
+    co_return word.map([](const LongWord &w) { return Data(w); });
 }
+
+QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() { return readWord<Config1Data>(_config.configuration1RegisterAddress()); }
 
 QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data) {
-    auto writing = _repository.writeLongWordTo(_config.configuration1RegisterAddress(), data.word().toUInt());
-    co_return co_await std::move(writing);
+    return _repository.writeLongWordTo(_config.configuration1RegisterAddress(), data.word().toUInt());
 }
 
-QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() {
-    auto reading = _repository.readLongWordFrom(_config.configuration2RegisterAddress());
-    const auto word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return Config2Data(w); });
-}
+QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() { return readWord<Config2Data>(_config.configuration2RegisterAddress()); }
 
 QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data) {
-    auto writing = _repository.writeLongWordTo(_config.configuration2RegisterAddress(), data.word().toUInt());
-    co_return co_await std::move(writing);
+    return _repository.writeLongWordTo(_config.configuration2RegisterAddress(), data.word().toUInt());
 }
 
 RegisterStream::Subscription ConfigurationManager::listenConfig2(QObject *context, std::function<void(const Config2Event &)> callback) {

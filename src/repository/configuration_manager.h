@@ -23,6 +23,9 @@ public:
     [[nodiscard]] RegisterStream::Subscription listenConfig2(QObject *context, std::function<void(const Config2Event &)> callback);
 
 private:
+    template <typename Data>
+    QCoro::Task<Expected<Data, QString>> readWord(int address);
+
     const BoardConfiguration &_config;
     BoardRepository &_repository;
 };
