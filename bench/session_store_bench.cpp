@@ -110,8 +110,12 @@ BENCHMARK(BM_ToCsv24h)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_MapForm24h(benchmark::State &state) {
     const Session s = session24h();
     for (auto _ : state) {
-        const QByteArray json = s.toJson();
-        benchmark::DoNotOptimize(json);
+        qint64 bytes = 0;
+        s.writeJson([&bytes](const char *, qsizetype n) {
+            bytes += n;
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
     }
 }
 BENCHMARK(BM_MapForm24h)->Unit(benchmark::kMillisecond)->Iterations(3);

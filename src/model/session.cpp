@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace orvato {
@@ -122,29 +123,53 @@ QString Session::uuid() const {
     return _boardName.value_or(QString()) + QLatin1Char('-') + millis;
 }
 
-QByteArray Session::toJson() const {
-    QByteArray out;
-    out.reserve(64 + sampleCount() * 40);
-    out += "{\"time\":" + QByteArray::number(_timeMillis) + ",\"samples\":{";
+bool Session::writeJson(const std::function<bool(const char *, qsizetype)> &sink) const {
+    // Built in a small reused buffer and handed over as it fills: a day of
+    // samples is tens of megabytes, which are never held in memory at once.
+    constexpr qsizetype chunk = 1 << 20;
+    constexpr qsizetype slack = 128;
+    std::unique_ptr<char[]> buffer(new char[chunk + slack]);
+    char *const begin = buffer.get();
+    char *p = begin;
+    auto put = [&p](const QByteArray &text) { p = std::copy(text.cbegin(), text.cend(), p); };
+    auto drain = [&]() {
+        const bool ok = sink(begin, p - begin);
+        p = begin;
+        return ok;
+    };
+    put("{\"time\":" + QByteArray::number(_timeMillis) + ",\"samples\":{");
     bool firstList = true;
     for (const auto &[address, list] : _samples) {
-        if (!firstList) out += ',';
+        if (!firstList) *p++ = ',';
         firstList = false;
-        out += '"' + QByteArray::number(address) + "\":[";
-        const qsizetype start = out.size();
-        out.resize(start + list.size() * 96);
-        char *p = out.data() + start;
+        put('"' + QByteArray::number(address) + "\":[");
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (i) *p++ = ',';
             p = writeSample(p, list[i]);
+            if (p - begin >= chunk && !drain()) return false;
         }
-        out.resize(p - out.constData());
-        out += ']';
+        *p++ = ']';
     }
-    out += "},\"boardName\":";
-    if (_boardName) out += QJsonDocument(QJsonArray{*_boardName}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    else out += "null";
-    out += ",\"durationSecs\":" + QByteArray::number(_durationSecs) + '}';
+    put("},\"boardName\":");
+    if (p - begin >= chunk && !drain()) return false;
+    if (_boardName) {
+        // The name is the only text of the map form: escaped by the JSON writer.
+        const QByteArray name = QJsonDocument(QJsonArray{*_boardName}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        if (!drain() || !sink(name.constData(), name.size())) return false;
+    } else {
+        put("null");
+    }
+    put(",\"durationSecs\":" + QByteArray::number(_durationSecs) + '}');
+    return drain();
+}
+
+QByteArray Session::toJson() const {
+    QByteArray out;
+    out.reserve(128 + sampleCount() * 56);
+    writeJson([&out](const char *data, qsizetype size) {
+        out.append(data, size);
+        return true;
+    });
     return out;
 }
 

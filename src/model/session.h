@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,8 @@ public:
 
     // The map form as compact JSON: keys "time", "samples", "boardName", "durationSecs" in this order.
     QByteArray toJson() const;
+    // The same text handed to sink piece by piece; stops and returns false when sink does.
+    bool writeJson(const std::function<bool(const char *, qsizetype)> &sink) const;
     // Throws std::runtime_error for a map that is not a session.
     static Session fromMap(const QJsonObject &map);
     Result<QString> toCsv() const;

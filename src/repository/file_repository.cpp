@@ -31,12 +31,16 @@ Result<QByteArray> FileRepository::read(const QString &path) {
     return Result<QByteArray>::ok(std::move(data));
 }
 
-Result<QString> FileRepository::writeAtomically(const QString &path, const QByteArray &data) {
+Result<QString> FileRepository::writeAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return Result<QString>::err(QStringLiteral("Error while creating file"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return Result<QString>::err(QStringLiteral("Error while creating file"));
-    if (file.write(data) != data.size() || !file.commit()) return Result<QString>::err(QStringLiteral("Error while writing file ") + path + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Result<QString>::err(QStringLiteral("Error while creating file"));
+    if (!write(file) || !file.commit()) return Result<QString>::err(QStringLiteral("Error while writing file ") + path + QStringLiteral(": ") + file.errorString());
     return Result<QString>::ok(path);
+}
+
+Result<QString> FileRepository::writeAtomically(const QString &path, const QByteArray &data) {
+    return writeAtomically(path, [&data](QIODevice &file) { return file.write(data) == data.size(); });
 }
 
 Result<QString> FileRepository::writeData(const QString &name, const QString &extension, const QByteArray &data) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include "functional_programming_utils/result.h"
+
+#include <functional>
 
 namespace orvato {
 
@@ -20,6 +23,8 @@ struct FileRepository {
     // Replaces the file's content at once: a new file is written and renamed over the old one,
     // so a reader never finds it half written. Missing folders are created.
     static Result<QString> writeAtomically(const QString &path, const QByteArray &data);
+    // The same, for content produced piece by piece: write returns false after a failed write.
+    static Result<QString> writeAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
     // writeAtomically(localPath()/name.extension).
     static Result<QString> writeData(const QString &name, const QString &extension, const QByteArray &data);
 };

@@ -10,6 +10,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <charconv>
 #include <cmath>
 #include <future>
@@ -38,6 +41,16 @@ double parseNumberText(std::string_view text, bool &ok) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     ok = r.ec == std::errc() && r.ptr == text.data() + text.size();
     return v;
+}
+
+// The map form streamed into a new file that then replaces the old one.
+Result<QString> rewrite(const QString &path, const Session &session, qint64 &size) {
+    return FileRepository::writeAtomically(path, [&session, &size](QIODevice &file) {
+        return session.writeJson([&file, &size](const char *data, qsizetype n) {
+            size += n;
+            return file.write(data, n) == n;
+        });
+    });
 }
 
 } // namespace
@@ -102,15 +115,15 @@ Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session)
             *bytes += lines.size();
         }
         if (p->checkpointed && p->journalBytes < p->fileBytes) return;
-        const QByteArray json = p->mirror.toJson();
-        const auto written = FileRepository::writeAtomically(p->path, json);
+        qint64 size = 0;
+        const auto written = rewrite(p->path, p->mirror, size);
+        *bytes += size;
         if (written.is_err()) {
             saveError(written.error());
             return;
         }
         p->checkpointed = true;
-        p->fileBytes = json.size();
-        *bytes += json.size();
+        p->fileBytes = size;
         if (p->journal.isOpen() && p->journal.resize(0)) p->journalBytes = 0;
     });
     return Result<QString>::ok(path);
@@ -132,9 +145,9 @@ void SessionRepository::finish(const std::shared_ptr<Session> &session) {
         auto p = pending->take(uuid);
         if (!p) return;
         if (p->journalBytes > 0 || !p->checkpointed) {
-            const QByteArray json = p->mirror.toJson();
-            *bytes += json.size();
-            const auto written = FileRepository::writeAtomically(p->path, json);
+            qint64 size = 0;
+            const auto written = rewrite(p->path, p->mirror, size);
+            *bytes += size;
             if (written.is_err()) {
                 saveError(written.error());
                 return; // the journal keeps what the file lacks
@@ -179,27 +192,20 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
                     QList<Sample> samples;
                     samples.reserve(1024);
                     for (auto element : list.value().get_array()) {
+                        // Keys looked up by name in either order; in the order the
+                        // program writes them each lookup is a single step forward.
+                        simdjson::ondemand::object object = element.get_object();
                         Sample sample;
-                        bool hasTime = false, hasValue = false;
-                        for (auto sf : element.get_object()) {
-                            // Raw key comparison: the two keys never need unescaping.
-                            const simdjson::ondemand::raw_json_string sk = sf.key();
-                            simdjson::ondemand::value sv = sf.value();
-                            if (sk == "time") {
-                                sample.time = sv.get_int64();
-                                hasTime = true;
-                            } else if (sk == "value") {
-                                if (sv.type() == simdjson::ondemand::json_type::string) {
-                                    bool ok = false;
-                                    sample.value = parseNumberText(std::string_view(sv.get_string()), ok);
-                                    if (!ok) throw std::runtime_error("a sample value is not a number");
-                                } else {
-                                    sample.value = sv.get_double();
-                                }
-                                hasValue = true;
-                            }
+                        simdjson::ondemand::value sv = object.find_field_unordered("value");
+                        double number = 0;
+                        if (!sv.get_double().get(number)) {
+                            sample.value = number;
+                        } else {
+                            bool ok = false;
+                            sample.value = parseNumberText(std::string_view(sv.get_string()), ok);
+                            if (!ok) throw std::runtime_error("a sample value is not a number");
                         }
-                        if (!hasTime || !hasValue) throw std::runtime_error("a sample lacks its value or time");
+                        sample.time = object.find_field_unordered("time").get_int64();
                         samples.append(sample);
                     }
                     lists.append({address, std::move(samples)});
@@ -239,15 +245,30 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
 Result<QList<Session>> SessionRepository::loadAll() {
     QElapsedTimer timer;
     timer.start();
+    QStringList paths;
+    for (const QString &path : FileRepository::filenames())
+        if (path.endsWith(QLatin1String(".json"))) paths << path;
+
+    // Files are independent: parsed on every core, kept in name order.
+    std::vector<std::optional<Result<Session>>> loaded(size_t(paths.size()));
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) loaded[size_t(i)].emplace(loadFile(paths[i]));
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (unsigned c = 1; c < cores && c < unsigned(paths.size()); ++c) helpers.emplace_back(work);
+    work();
+    for (auto &t : helpers) t.join();
+
     QList<Session> sessions;
-    for (const QString &path : FileRepository::filenames()) {
-        if (!path.endsWith(QLatin1String(".json"))) continue;
-        auto loaded = loadFile(path);
-        if (loaded.is_err()) {
-            logError(lcSession, path + QStringLiteral(": ") + loaded.error());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto &result = *loaded[size_t(i)];
+        if (result.is_err()) {
+            logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
             continue;
         }
-        sessions.append(std::move(loaded.value()));
+        sessions.append(std::move(result.value()));
     }
     qCInfo(lcSession).noquote() << QStringLiteral("log: %1 milliseconds for loading all items, items count: %2").arg(timer.elapsed()).arg(sessions.size());
     return Result<QList<Session>>::ok(sessions);

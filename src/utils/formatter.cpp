@@ -40,6 +40,17 @@ char *writeShortestDouble(char *p, double x) {
         const std::string e = exponentText(x);
         return put(e.c_str());
     }
+    if (mag < 9007199254740992.0) {
+        // Below 2^53 the positional form's digits are the shortest ones (the
+        // common case, and the cheaper one).
+        char *const start = p;
+        p = std::to_chars(p, p + 40, x, std::chars_format::fixed).ptr;
+        if (std::find(start, p, '.') == p) {
+            *p++ = '.';
+            *p++ = '0';
+        }
+        return p;
+    }
     // The shortest digits come from the scientific form; placing the point by
     // hand pads large values with zeros instead of printing their exact binary value.
     char buf[40];

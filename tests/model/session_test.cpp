@@ -51,6 +51,31 @@ TEST(Session, MapFormRoundTripsIncludingValuesThatAreNotFinite) {
     }
 }
 
+TEST(Session, MapFormStreamsInPiecesAndStopsWhenTheSinkFails) {
+    // Larger than one piece of the writer, so samples meet piece boundaries.
+    Session s = Session::empty(kStart);
+    for (int i = 0; i < 40'000; ++i) s.appendSample(30 + 14 * (i % 3), Sample{double(float(230.0 + i * 0.013)), kStart + 250 * i});
+    s.setBoardName(QStringLiteral("Orvato-9"));
+    QByteArray streamed;
+    int pieces = 0;
+    ASSERT_TRUE(s.writeJson([&](const char *data, qsizetype n) {
+        streamed.append(data, n);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 1);
+    const QJsonDocument doc = QJsonDocument::fromJson(streamed);
+    ASSERT_TRUE(doc.isObject());
+    const Session back = Session::fromMap(doc.object());
+    EXPECT_EQ(back.sampleCount(), 40'000);
+    EXPECT_EQ(*back.samplesAt(44), *s.samplesAt(44));
+    EXPECT_EQ(back.boardName(), s.boardName());
+
+    int calls = 0;
+    EXPECT_FALSE(s.writeJson([&](const char *, qsizetype) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1) << "nothing is handed over after a failed piece";
+}
+
 TEST(Session, FromMapReadsLooseValuesAndRejectsBadOnes) {
     const auto parse = [](const char *json) { return Session::fromMap(QJsonDocument::fromJson(json).object()); };
     const Session s = parse(R"({"time": 10, "samples": {"30": [{"value": 230, "time": 5}, {"value": "231.5", "time": 6}]}, "boardName": null})");

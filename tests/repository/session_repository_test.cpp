@@ -130,6 +130,7 @@ TEST_F(Store, LoadingSkipsWhatIsNotASessionAndSortsNewestFirst) {
     write("not-json.json", "hello");
     write("wrong-type.json", R"({"time":"soon","samples":{}})");
     write("bad-address.json", R"({"time":1,"samples":{"x":[]}})");
+    write("sample-without-time.json", R"({"time":1,"samples":{"30":[{"value":1}]}})");
     write("export.csv", "Timestamp(s)");
 
     const auto all = SessionRepository::loadAllSorted();
@@ -137,6 +138,20 @@ TEST_F(Store, LoadingSkipsWhatIsNotASessionAndSortsNewestFirst) {
     ASSERT_EQ(all.value().size(), 3);
     EXPECT_EQ(all.value()[0].timeMillis(), 1'700'000'300'000LL);
     EXPECT_EQ(all.value()[2].timeMillis(), 1'700'000'100'000LL);
+}
+
+TEST_F(Store, SampleKeysAreReadInEitherOrder) {
+    const QString path = dir.path() + QStringLiteral("/Orvato-1-1.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"durationSecs":3,"samples":{"30":[{"time":5,"value":2.5},{"value":"NaN","time":6}]},"time":1000,"boardName":"Orvato-1"})");
+    f.close();
+    const auto loaded = SessionRepository::loadFile(path);
+    ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+    const QList<Sample> expected{Sample{2.5, 5}, Sample{std::nan(""), 6}};
+    EXPECT_EQ(*loaded.value().samplesAt(30), expected);
+    EXPECT_EQ(loaded.value().durationSecs(), 3);
+    EXPECT_EQ(loaded.value().boardName(), QStringLiteral("Orvato-1"));
 }
 
 TEST_F(Store, AddressOrderOfTheFileIsKept) {
