@@ -1,21 +1,45 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Orvato
 
-// The application window; its first route is the connection screen.
+// The application root: theme, fonts, and the route table; starts on the connection screen.
 ApplicationWindow {
     id: root
 
-    width: 1280
-    height: 800
+    width: Platform.desktop ? 1280 : 420
+    height: Platform.desktop ? 800 : 860
     visible: true
     title: "Orvato"
+    font.family: Theme.font
+    Material.theme: Material.Light
+    Material.primary: Theme.dark
+    Material.accent: Theme.light
+
+    FontLoader { source: "qrc:/assets/fonts/Nunito-Regular.ttf" }
+    FontLoader { source: "qrc:/assets/fonts/Nunito-Bold.ttf" }
+
+    // Route names to screens; screens of later work join here when they exist.
+    readonly property var routes: ({
+        "home": homeRoute,
+        "connection": connectionRoute
+    })
+
+    Component { id: homeRoute; HomePage {} }
+    Component { id: connectionRoute; ConnectionPage {} }
 
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: ConnectionPage {}
+        initialItem: connectionRoute
+    }
+
+    Component.onCompleted: {
+        Navigation.window = root;
+        Navigation.overlay = root.Overlay.overlay;
+        Navigation.routes = root.routes;
+        Navigation.stack = navigator;
     }
 }

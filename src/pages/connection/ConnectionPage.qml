@@ -1,9 +1,154 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Orvato
 
-// The route "connection".
+// The route "connection": choose USB or Wi-Fi, accept the disclaimer, connect,
+// choose the sensing scale; or disconnect and return to the dashboard.
 Page {
     id: root
+
     objectName: "connection"
+
+    ConnectionPageCubit {
+        id: cubit
+        onConnectFinished: ok => {
+            if (!ok) {
+                Navigation.openDialog(errorDialog, {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
+                return;
+            }
+            AppCubit.refreshStreams();
+            Navigation.openDialog(sensingGainDialog);
+        }
+        onSensingGainFinished: ok => {
+            if (root.gainDialog)
+                root.gainDialog.close();
+            if (ok)
+                Navigation.replaceWith("home");
+            else
+                Navigation.openDialog(errorDialog, {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
+        }
+    }
+    property var gainDialog: null
+
+    function startConnecting(source) {
+        const disclaimer = Navigation.openDialog(disclaimerDialog);
+        disclaimer.accepted.connect(() => cubit.requestConnect(source));
+    }
+
+    ConnectionPageBackground {
+        id: background
+        anchors.fill: parent
+    }
+
+    FrostedGlassWidget {
+        id: panel
+        backdrop: background
+        width: Platform.desktop ? Math.min(700, root.width) : root.width
+        height: Platform.desktop ? Math.min(650, root.height) : root.height
+        anchors.centerIn: parent
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 32
+            spacing: 24
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredHeight: 90
+                Layout.preferredWidth: 320
+                fillMode: Image.PreserveAspectFit
+                source: "qrc:/assets/logo-white.png"
+            }
+            Text {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                color: "white"
+                font.pixelSize: Platform.desktop ? 15 : 18
+                font.bold: !Platform.desktop
+                text: Platform.desktop
+                      ? "Please use the USB cable/Wi-Fi network to connect your device to Orvato Selvo.\nSee the user manual for connection instructions with your specific Selvo model.\nThe Wi-Fi network password is “gravelon”."
+                      : "STEADY VOLTAGE.\nWHEREVER THE POWER IS MADE."
+            }
+            Item { Layout.fillHeight: true }
+
+            // Connected: disconnect or go back to the dashboard.
+            ColumnLayout {
+                objectName: "connectedContent"
+                visible: cubit.state.isConnected
+                Layout.fillWidth: true
+                spacing: 12
+                OrvatoConnectionButton {
+                    objectName: "Disconnect"
+                    text: "Disconnect"
+                    onClicked: cubit.requestDisconnect()
+                }
+                OrvatoTextButton {
+                    objectName: "Return to Dashboard"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Return to Dashboard"
+                    font.pixelSize: 16
+                    onClicked: Navigation.replaceWith("home")
+                }
+            }
+
+            WaveIndicator {
+                objectName: "connecting"
+                visible: !cubit.state.isConnected && cubit.state.loading
+                Layout.alignment: Qt.AlignHCenter
+                color: "white"
+            }
+
+            // Not connected: the ways in.
+            ColumnLayout {
+                objectName: "initialContent"
+                visible: !cubit.state.isConnected && !cubit.state.loading
+                Layout.fillWidth: true
+                spacing: 12
+                OrvatoConnectionButton {
+                    objectName: Platform.desktop ? "Connect via USB" : "Scan Serial"
+                    text: Platform.desktop ? "Connect via USB" : "Scan Serial"
+                    dark: !Platform.desktop
+                    onClicked: {
+                        if (Platform.desktop)
+                            root.startConnecting(ConnectionPageCubit.Usb);
+                        else
+                            Navigation.open("invertedInfo");
+                    }
+                }
+                OrvatoConnectionButton {
+                    objectName: "Connect via Wi-Fi"
+                    text: "Connect via Wi-Fi"
+                    onClicked: root.startConnecting(ConnectionPageCubit.Wifi)
+                }
+                OrvatoTextButton {
+                    objectName: "Work offline"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Work offline"
+                    font.pixelSize: 16
+                    onClicked: Navigation.replaceWith("home")
+                }
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    Component {
+        id: disclaimerDialog
+        DisclaimerDialog {}
+    }
+    Component {
+        id: errorDialog
+        OrvatoErrorDialog {}
+    }
+    Component {
+        id: sensingGainDialog
+        SensingGainSelectionDialog {
+            id: gain
+            Component.onCompleted: root.gainDialog = gain
+            onChosen: value => cubit.requestSensingGain(value)
+        }
+    }
 }

@@ -1,0 +1,84 @@
+// The application-wide state the shell shows on every screen: board link,
+// session and its length, active alarms, and whether the connection-lost
+// dialog is due. Tears the connection down when the board is lost during a
+// session. One instance for the life of the application; UI thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "model/alarm.h"
+#include "model/menu_item.h"
+#include "repository/board_repository.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace orvato {
+
+class AlarmReader;
+class ConnectionManager;
+class CurrentSessionRepository;
+class ServiceRegistry;
+
+struct AppState {
+    Q_GADGET
+    Q_PROPERTY(int activeSessionTimer MEMBER activeSessionTimer CONSTANT)
+    Q_PROPERTY(int activeAlarmCount READ activeAlarmCount CONSTANT)
+    Q_PROPERTY(bool isHardwareConnected MEMBER isHardwareConnected CONSTANT)
+    Q_PROPERTY(bool activeSession MEMBER activeSession CONSTANT)
+    Q_PROPERTY(QString sessionName MEMBER sessionName CONSTANT)
+    Q_PROPERTY(bool showDisconnectedDialog MEMBER showDisconnectedDialog CONSTANT)
+public:
+    int activeSessionTimer = 0;
+    QList<Alarm> activeAlarms;
+    bool isHardwareConnected = false;
+    bool activeSession = false;
+    QString sessionName;
+    bool showDisconnectedDialog = false;
+
+    int activeAlarmCount() const { return int(activeAlarms.size()); }
+    bool operator==(const AppState &) const = default;
+};
+
+class AppCubit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(orvato::AppState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
+public:
+    explicit AppCubit(ServiceRegistry &registry, QObject *parent = nullptr);
+    ~AppCubit() override;
+    // Created on first use from QML, over the global registry.
+    static AppCubit *create(QQmlEngine *, QJSEngine *);
+
+    const AppState &state() const { return _state; }
+    QVariantList menuItems() const;
+
+    Q_INVOKABLE void refreshStreams();
+    Q_INVOKABLE void clearDisconnectedDialog();
+    void close();
+
+signals:
+    void stateChanged();
+
+private:
+    void publish(AppState next);
+    void _initialize();
+    void _handleHardwareDisconnection(bool connected);
+    QCoro::Task<void> _resetSessionGlobally();
+
+    AlarmReader &_alarmReader;
+    BoardRepository &_boardRepository;
+    CurrentSessionRepository &_currentSessionRepository;
+    ConnectionManager &_connectionManager;
+    RegisterStream::Subscription _activeAlarmsSubscription;
+    AppState _state;
+};
+
+} // namespace orvato

@@ -1,0 +1,16 @@
+pragma Singleton
+import QtQuick
+
+// Glyphs of the "Material Icons" font.
+QtObject {
+    readonly property string chart: "\ue6e1"
+    readonly property string wifi: "\ue63e"
+    readonly property string warning: "\ue002"
+    readonly property string warningRounded: "\ue160"
+    readonly property string bell: "\ue7f4"
+    readonly property string list: "\ue896"
+    readonly property string home: "\ue88a"
+    readonly property string chevronRight: "\ue5cc"
+    readonly property string close: "\ue5cd"
+    readonly property string menu: "\ue5d2"
+}

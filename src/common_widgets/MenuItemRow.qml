@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// One drawer row: selection bar, icon, title, chevron.
+Rectangle {
+    id: root
+
+    property string title
+    property string glyph
+    property bool selected: false
+    signal tapped()
+
+    implicitHeight: 64
+    color: selected ? Theme.lightGrey : "white"
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 16
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 6
+            color: root.selected ? Theme.dark : Theme.light
+        }
+        Text {
+            visible: root.glyph !== ""
+            text: root.glyph
+            font.family: Theme.iconFont
+            font.pixelSize: 24
+            color: Theme.dark
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.title
+            font.pixelSize: 15
+            font.bold: root.selected
+            color: Theme.text
+        }
+        Text {
+            Layout.rightMargin: 12
+            text: Icons.chevronRight
+            font.family: Theme.iconFont
+            font.pixelSize: 24
+            color: Theme.grey
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.tapped()
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Menu option: " + root.title
+}

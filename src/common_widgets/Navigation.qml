@@ -1,0 +1,50 @@
+pragma Singleton
+import QtQuick
+
+// Named-route navigation over the application's stack. The application root
+// sets the stack, the route table and the window; screens navigate by name.
+QtObject {
+    id: root
+
+    property var stack: null
+    property var routes: ({})
+    property var window: null
+    property var overlay: null
+
+    function build(name, argument) {
+        const route = root.routes[name];
+        if (route === undefined) {
+            console.warn("[Navigation] no screen for the route " + name);
+            return null;
+        }
+        return route;
+    }
+    // Pops the top-most route and pushes the named one.
+    function replaceWith(name, argument) {
+        const route = build(name, argument);
+        if (route)
+            root.stack.replace(root.stack.currentItem, route, argument ? {"argument": argument} : {});
+    }
+    // Pushes the named route on top.
+    function open(name, argument) {
+        const route = build(name, argument);
+        if (route)
+            root.stack.push(route, argument ? {"argument": argument} : {});
+    }
+    function close() {
+        if (root.stack.depth > 1)
+            root.stack.pop();
+    }
+    // Opens a dialog above everything; it is destroyed once closed.
+    function openDialog(component, properties) {
+        const dialog = component.createObject(root.overlay, properties || {});
+        if (!dialog)
+            return null; // its screen is gone
+        dialog.closed.connect(() => {
+            if (dialog && typeof dialog.destroy === "function")
+                dialog.destroy();
+        });
+        dialog.open();
+        return dialog;
+    }
+}

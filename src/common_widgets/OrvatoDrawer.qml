@@ -1,0 +1,85 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// The navigation drawer: logo, connected board, one row per section.
+Rectangle {
+    id: root
+
+    property string currentRoute
+    signal rowTapped()
+
+    color: "white"
+
+    // The board line follows the session flag only.
+    property string boardLine: "Not Connected"
+    function refreshBoardLine() {
+        root.boardLine = AppCubit.state.activeSession ? "Board: " + AppCubit.state.sessionName : "Not Connected";
+    }
+    property bool sessionActive: AppCubit.state.activeSession
+    onSessionActiveChanged: refreshBoardLine()
+    Component.onCompleted: refreshBoardLine()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Platform.desktop ? Theme.desktopAppBarHeight : 200
+            color: "#E3F4F8"
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                Item { Layout.fillHeight: true }
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredHeight: 48
+                    Layout.preferredWidth: 200
+                    fillMode: Image.PreserveAspectFit
+                    source: "qrc:/assets/logo.png"
+                }
+                Item { Layout.fillHeight: true }
+                Text {
+                    objectName: "boardLine"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: root.boardLine
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.dark
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.divider
+        }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: AppCubit.menuItems
+            delegate: MenuItemRow {
+                required property var modelData
+                objectName: "menu:" + modelData.routeName
+                width: ListView.view.width
+                title: modelData.title
+                glyph: modelData.icon
+                selected: modelData.routeName === root.currentRoute
+                onTapped: {
+                    root.rowTapped();
+                    Navigation.replaceWith(modelData.routeName);
+                }
+            }
+        }
+    }
+    Rectangle {
+        visible: Platform.desktop
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.divider
+    }
+}

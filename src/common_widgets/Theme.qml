@@ -1,0 +1,21 @@
+pragma Singleton
+import QtQuick
+
+// Colours, fonts and sizes shared by every view.
+QtObject {
+    readonly property color dark: "#00518B"
+    readonly property color light: "#1EB5D2"
+    readonly property color grey: "#A4A7B4"
+    readonly property color lightGrey: "#EEEEEE"
+    readonly property color divider: "#E0E0E0"
+    readonly property color text: "#212121"
+    readonly property color badge: "#D32F2F"
+    readonly property color success: "#28A745"
+    readonly property color info: "#00518B"
+    readonly property color warning: "#FFA000"
+    readonly property color error: "#C62828"
+    readonly property string font: "Nunito"
+    readonly property string iconFont: "Material Icons"
+    readonly property int drawerWidth: 304
+    readonly property int desktopAppBarHeight: 142
+}

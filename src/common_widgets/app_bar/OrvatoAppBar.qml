@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvato
+
+// The dark-blue bar at the top: leading button, title, actions, and the
+// optional lower strip at its bottom.
+Rectangle {
+    id: root
+
+    property string title
+    property bool hasSecondary: true
+    property bool isCommunicationPage: false
+    property bool showLeading: false
+    signal leadingTapped()
+
+    color: Theme.dark
+    implicitHeight: 56 + (hasSecondary ? 62 : 0)
+
+    RowLayout {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 56
+        spacing: 8
+
+        ToolButton {
+            objectName: "openDrawer"
+            visible: root.showLeading
+            contentItem: Text {
+                text: Icons.menu
+                font.family: Theme.iconFont
+                font.pixelSize: 26
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: root.leadingTapped()
+        }
+        Text {
+            objectName: "appBarTitle"
+            Layout.fillWidth: true
+            Layout.leftMargin: root.showLeading ? 0 : 16
+            text: root.title
+            color: "white"
+            font.pixelSize: 22
+            font.bold: true
+        }
+    }
+
+    SecondaryAppBar {
+        visible: root.hasSecondary
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 62
+        isCommunicationPage: root.isCommunicationPage
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+
+// A translucent panel that softly blurs what lies behind it: the backdrop is
+// sampled at a fraction of its size and scaled back up smoothly.
+Item {
+    id: root
+
+    property Item backdrop
+    default property alias content: holder.data
+
+    clip: true
+    ShaderEffectSource {
+        anchors.fill: parent
+        sourceItem: root.backdrop
+        sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
+        textureSize: Qt.size(Math.max(1, root.width / 16), Math.max(1, root.height / 16))
+        smooth: true
+        live: false
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0.0, 0.2, 0.35, 0.45)
+        radius: 0
+    }
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+}

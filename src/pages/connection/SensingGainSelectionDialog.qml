@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvato
+
+// "Voltage setpoint": the voltage sensing scale, low or high.
+Dialog {
+    id: root
+
+    signal chosen(int gain)
+
+    objectName: "Voltage setpoint"
+    title: "Voltage setpoint"
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 564)
+    closePolicy: Popup.NoAutoClose
+    contentItem: ColumnLayout {
+        spacing: 12
+        Text {
+            text: "Please select the voltage sensing scale."
+            font.pixelSize: 15
+        }
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 360
+            Layout.preferredHeight: 180
+            fillMode: Image.PreserveAspectFit
+            source: "qrc:/assets/sensing_gain.png"
+        }
+    }
+    footer: DialogButtonBox {
+        OrvatoTextButton {
+            objectName: "Low"
+            text: "Low\n55V - 150V"
+            onClicked: root.chosen(ConnectionPageCubit.Low)
+        }
+        OrvatoTextButton {
+            objectName: "High"
+            text: "High\n150V - 405V"
+            onClicked: root.chosen(ConnectionPageCubit.High)
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// The connection screen's state: whether a session with a board runs and
+// whether a connect or disconnect is under way. Connects, disconnects and
+// writes the voltage sensing scale. One per connection screen; UI thread.
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "functional_programming_utils/result.h"
+#include "repository/data_source/board_data_source.h"
+
+namespace orvato {
+
+class ConfigurationManager;
+class ConnectionManager;
+class CurrentSessionRepository;
+class ServiceRegistry;
+
+struct ConnectionPageState {
+    Q_GADGET
+    Q_PROPERTY(bool isConnected MEMBER isConnected CONSTANT)
+    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
+public:
+    bool isConnected = false;
+    bool loading = false;
+
+    ConnectionPageState copyWith(std::optional<bool> connected, std::optional<bool> busy) const {
+        return {connected.value_or(isConnected), busy.value_or(loading)};
+    }
+    bool operator==(const ConnectionPageState &) const = default;
+};
+
+enum class SensingGain { high, low };
+
+class ConnectionPageCubit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(orvato::ConnectionPageState state READ state NOTIFY stateChanged)
+public:
+    // Transports and scales as QML passes them.
+    enum Source { Usb, Wifi };
+    Q_ENUM(Source)
+    enum Gain { High, Low };
+    Q_ENUM(Gain)
+
+    // Takes its services from the global registry (created by the screen).
+    explicit ConnectionPageCubit(QObject *parent = nullptr);
+    ConnectionPageCubit(ServiceRegistry &registry, QObject *parent);
+    ~ConnectionPageCubit() override;
+
+    const ConnectionPageState &state() const { return _state; }
+
+    QCoro::Task<Expected<Unit, QString>> connect(DataSourceType source);
+    QCoro::Task<Expected<Unit, QString>> disconnect();
+    QCoro::Task<Expected<Unit, QString>> setSensingGain(SensingGain gain);
+    void close();
+
+    // The same for the view, which learns the outcome from the signals below.
+    Q_INVOKABLE void requestConnect(orvato::ConnectionPageCubit::Source source);
+    Q_INVOKABLE void requestDisconnect();
+    Q_INVOKABLE void requestSensingGain(orvato::ConnectionPageCubit::Gain gain);
+
+signals:
+    void stateChanged();
+    void connectFinished(bool ok);
+    void sensingGainFinished(bool ok);
+
+private:
+    void publish(ConnectionPageState next);
+    void _initialize();
+
+    CurrentSessionRepository &_currentSessionRepository;
+    ConfigurationManager &_configurationManager;
+    ConnectionManager &_connectionManager;
+    QMetaObject::Connection _sessionActiveStreamSubscription;
+    ConnectionPageState _state;
+};
+
+} // namespace orvato

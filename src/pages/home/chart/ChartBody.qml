@@ -1,0 +1,11 @@
+import QtQuick
+import Orvato
+
+// The session chart of a page's view model.
+ChartPlot {
+    id: root
+
+    objectName: "chart"
+    implicitHeight: 300
+    fillColor: "white"
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvato
+
+// One line's tile: colour bar and dot, label, latest value, on/off switch.
+Rectangle {
+    id: root
+
+    property string label
+    property string value
+    property bool active: true
+    property color seriesColor
+    signal toggled()
+
+    readonly property color mark: active ? seriesColor : Theme.grey
+
+    implicitHeight: 64
+    color: "white"
+    border.color: Theme.divider
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 12
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 8
+            color: root.mark
+        }
+        Rectangle {
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            radius: 10
+            color: root.mark
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.label
+            font.pixelSize: 15
+            font.bold: true
+            color: Theme.text
+        }
+        Text {
+            objectName: "tileValue:" + root.label
+            text: root.value
+            font.pixelSize: 18
+            font.bold: true
+            color: root.seriesColor
+        }
+        Switch {
+            objectName: "tileSwitch:" + root.label
+            checked: root.active
+            Material.accent: root.seriesColor
+            onToggled: root.toggled()
+        }
+    }
+    TapHandler {
+        onTapped: root.toggled()
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Chart control: " + root.label
+}

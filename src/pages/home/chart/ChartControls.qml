@@ -1,0 +1,50 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// The three tiles under the chart: side by side on desktops, stacked on phones.
+GridLayout {
+    id: root
+
+    required property ChartControlsViewModel viewModel
+    property bool isArchive: false
+
+    columns: Platform.desktop ? 3 : 1
+    rowSpacing: 4
+    columnSpacing: 8
+
+    ChartControlsModel {
+        id: model
+        viewModel: root.viewModel
+        isArchive: root.isArchive
+    }
+
+    ChartControlTile {
+        Layout.fillWidth: true
+        Layout.fillHeight: !Platform.desktop
+        label: "VOLT"
+        seriesColor: "#1EB5D2"
+        value: model.values[0]
+        active: root.viewModel.voltActive
+        onToggled: root.viewModel.toggleVolt()
+    }
+    ChartControlTile {
+        Layout.fillWidth: true
+        Layout.fillHeight: !Platform.desktop
+        label: "HERTZ"
+        seriesColor: "#1AA0E0"
+        value: model.values[1]
+        active: root.viewModel.hertzActive
+        onToggled: root.viewModel.toggleHertz()
+    }
+    ChartControlTile {
+        Layout.fillWidth: true
+        Layout.fillHeight: !Platform.desktop
+        label: "EXCITATION"
+        seriesColor: "#6C62CB"
+        value: model.values[2]
+        active: root.viewModel.excitationActive
+        onToggled: root.viewModel.toggleExcitation()
+    }
+}

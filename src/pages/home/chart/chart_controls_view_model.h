@@ -1,0 +1,64 @@
+// What the chart and its control tiles need from a page: the session shown,
+// which lines are on, and a redraw signal. The dashboard and the archive detail
+// page each implement it. UI thread.
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "model/session.h"
+
+namespace orvato {
+
+// Three sample lists: voltage, frequency, excitation. Empty on the dashboard,
+// whose state events only mean "redraw".
+struct SessionViewState {
+    QList<Sample> voltSamples;
+    QList<Sample> hertzSamples;
+    QList<Sample> excitationSamples;
+};
+
+class IChartControlsViewModel : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ChartControlsViewModel)
+    QML_UNCREATABLE("implemented by the pages")
+    Q_PROPERTY(bool voltActive READ voltActive NOTIFY stateChanged)
+    Q_PROPERTY(bool hertzActive READ hertzActive NOTIFY stateChanged)
+    Q_PROPERTY(bool excitationActive READ excitationActive NOTIFY stateChanged)
+public:
+    using QObject::QObject;
+
+    virtual const SessionViewState &viewState() const = 0;
+    virtual std::shared_ptr<Session> session() const = 0;
+    virtual qint64 sessionTimeMilliseconds() const = 0;
+
+    bool voltActive() const { return _voltActive; }
+    bool hertzActive() const { return _hertzActive; }
+    bool excitationActive() const { return _excitationActive; }
+
+    // A line may be switched off only while another one is on.
+    Q_INVOKABLE void toggleVolt() { toggle(_voltActive, _hertzActive, _excitationActive); }
+    Q_INVOKABLE void toggleHertz() { toggle(_hertzActive, _voltActive, _excitationActive); }
+    Q_INVOKABLE void toggleExcitation() { toggle(_excitationActive, _voltActive, _hertzActive); }
+
+    virtual void refreshView() { emit stateChanged(); }
+
+signals:
+    // The state stream: every emission asks the chart and tiles to redraw.
+    void stateChanged();
+
+private:
+    void toggle(bool &flag, bool otherA, bool otherB) {
+        if (flag && !otherA && !otherB) return;
+        flag = !flag;
+        refreshView();
+    }
+
+    bool _voltActive = true;
+    bool _hertzActive = true;
+    bool _excitationActive = true;
+};
+
+} // namespace orvato

@@ -1,0 +1,34 @@
+// The chart's arithmetic: time-axis labels, decimation to pixel columns and
+// axis ticks. Pure functions; any thread.
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include "model/session.h"
+
+namespace orvato {
+
+// "mm:ss", or "hh:mm:ss" from one hour on (hours not wrapped); "0" for a value that is not finite.
+QString formatSeconds(double seconds);
+
+// x of a sample: whole seconds between the session start and the reading.
+inline qint64 chartX(qint64 sessionStartMs, qint64 sampleTimeMs) {
+    auto floorDiv = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    const qint64 d = floorDiv(sessionStartMs, 1000) - floorDiv(sampleTimeMs, 1000);
+    return d < 0 ? -d : d;
+}
+
+// The samples whose x falls in [x0, x1], reduced to the first, lowest, highest
+// and last of each of `columns` equal slices of that range (in time order), plus
+// the nearest sample on each side so lines run to the edges. Samples are in
+// time order. The cost follows the visible samples, not the whole list.
+QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns);
+
+// Round tick positions covering [lo, hi] about `target` apart, for a value axis.
+QList<double> niceTicks(double lo, double hi, int target);
+// Tick step for the time axis in seconds, near `span / target`, on clock-friendly steps.
+double timeTickStep(double span, int target);
+
+} // namespace orvato

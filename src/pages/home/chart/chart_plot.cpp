@@ -1,0 +1,230 @@
+#include "pages/home/chart/chart_plot.h"
+
+#include "boards/board_configuration.h"
+#include "pages/home/chart/chart_math.h"
+#include "repository/current_session_repository.h"
+#include "utils/clock.h"
+#include "utils/service_registry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace orvato {
+
+namespace {
+constexpr QRgb kSeriesColours[3] = {0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
+constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
+} // namespace
+
+ChartPlot::ChartPlot(QQuickItem *parent)
+    : QQuickPaintedItem(parent), _boardConfiguration(ServiceRegistry::global()->get<BoardConfiguration>()),
+      _currentSessionRepository(ServiceRegistry::global()->get<CurrentSessionRepository>()),
+      _clock(ServiceRegistry::global()->get<Clock>()) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+    resetToPlaceholders();
+}
+
+ChartPlot::~ChartPlot() = default;
+
+void ChartPlot::setViewModel(IChartControlsViewModel *model) {
+    if (_viewModel == model) return;
+    if (_viewModel) disconnect(_viewModel, nullptr, this, nullptr);
+    _viewModel = model;
+    if (_viewModel) {
+        connect(_viewModel, &IChartControlsViewModel::stateChanged, this, &ChartPlot::onState);
+        onState(); // the state stream replays its latest value
+    }
+    emit viewModelChanged();
+}
+
+void ChartPlot::resetToPlaceholders() {
+    const qint64 now = _clock.nowMs();
+    for (Line &line : _chartData) line = Line{nullptr, nullptr, QList<Sample>{Sample{0, now}}};
+}
+
+void ChartPlot::onState() {
+    if (!_viewModel) return;
+    if (!_isArchive && !_currentSessionRepository.isActiveSession()) {
+        // The placeholders show at the next rebuild; no redraw is asked for.
+        resetToPlaceholders();
+        _startMs = _viewModel->sessionTimeMilliseconds();
+        return;
+    }
+    _startMs = _viewModel->sessionTimeMilliseconds();
+    std::shared_ptr<const Session> session = _viewModel->session();
+    if (_isArchive) {
+        // The archive hands its lists in the view state; they are the stored session's.
+        const SessionViewState &state = _viewModel->viewState();
+        _archiveSession = std::make_shared<Session>(
+            Session::withSamples(_startMs, std::nullopt, 0, {{0, state.voltSamples}, {1, state.hertzSamples}, {2, state.excitationSamples}}));
+        session = _archiveSession;
+    }
+    const int addresses[3] = {_boardConfiguration.voltageAverageRegisterAddress(), _boardConfiguration.frequencyMeasuredRegisterAddress(),
+                              _boardConfiguration.excitationRegisterAddress()};
+    const qint64 now = _clock.nowMs();
+    for (int i = 0; i < 3; ++i) {
+        const QList<Sample> *list = session ? session->samplesAt(_isArchive ? i : addresses[i]) : nullptr;
+        if (list && !list->isEmpty()) _chartData[i] = Line{session, list, {}};
+        else _chartData[i] = Line{nullptr, nullptr, QList<Sample>{Sample{0, now}}};
+    }
+    update();
+}
+
+std::pair<double, double> ChartPlot::xRange() const {
+    if (_view) return *_view;
+    double hi = 1;
+    for (const Line &line : _chartData)
+        if (!line.list().isEmpty()) hi = std::max(hi, double(chartX(_startMs, line.list().last().time)));
+    return {0.0, hi};
+}
+
+QRectF ChartPlot::plotArea() const {
+    return QRectF(kLeftMargin, kTopMargin, std::max(1.0, width() - kLeftMargin - kRightMargin), std::max(1.0, height() - kTopMargin - kBottomMargin));
+}
+
+void ChartPlot::paint(QPainter *painter) {
+    const QRectF area = plotArea();
+    const auto [x0, x1] = xRange();
+    const bool active[3] = {!_viewModel || _viewModel->voltActive(), !_viewModel || _viewModel->hertzActive(),
+                            !_viewModel || _viewModel->excitationActive()};
+
+    // Decimated lines first: the value axis follows what is visible.
+    const int columns = int(area.width());
+    std::array<QList<QPointF>, 3> points;
+    double lo = INFINITY, hi = -INFINITY;
+    _pointCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!active[i]) continue;
+        points[i] = decimate(_chartData[i].list(), _startMs, x0, x1, columns);
+        _pointCount += int(points[i].size());
+        for (const QPointF &p : points[i])
+            if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+    }
+    if (!std::isfinite(lo)) lo = 0, hi = 1;
+    const double pad = std::max((hi - lo) * 0.05, 0.5);
+    const QList<double> yTicks = niceTicks(lo - pad, hi + pad, std::max(2, int(area.height() / 50)));
+    const double y0 = yTicks.isEmpty() ? lo - pad : std::min(lo - pad, yTicks.first());
+    const double y1 = yTicks.isEmpty() ? hi + pad : std::max(hi + pad, yTicks.last());
+    auto mapX = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
+    auto mapY = [&](double y) { return area.bottom() - (y - y0) / (y1 - y0) * area.height(); };
+
+    // Grid and axes.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QFont font(QStringLiteral("Nunito"));
+    font.setPixelSize(11);
+    painter->setFont(font);
+    const QPen grid(QColor(0xE0, 0xE0, 0xE0), 1);
+    const QColor label(0x61, 0x61, 0x61);
+    for (double y : yTicks) {
+        const double py = mapY(y);
+        painter->setPen(grid);
+        painter->drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+        painter->setPen(label);
+        painter->drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'g', 6));
+    }
+    const double step = timeTickStep(x1 - x0, std::max(2, int(area.width() / 110)));
+    for (double x = std::ceil(x0 / step) * step; x <= x1 + 1e-9; x += step) {
+        const double px = mapX(x);
+        painter->setPen(grid);
+        painter->drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+        painter->setPen(label);
+        painter->drawText(QRectF(px - 40, area.bottom() + 4, 80, kBottomMargin - 4), Qt::AlignHCenter | Qt::AlignTop, formatSeconds(x));
+    }
+    painter->setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 1));
+    painter->drawLine(area.bottomLeft(), area.bottomRight());
+    painter->drawLine(area.bottomLeft(), area.topLeft());
+
+    // Each line with its filled area, clipped to the plot.
+    painter->save();
+    painter->setClipRect(area);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < 3; ++i) {
+        if (points[i].isEmpty()) continue;
+        QPolygonF line;
+        line.reserve(points[i].size() + 2);
+        for (const QPointF &p : points[i]) line.append(QPointF(mapX(p.x()), std::isfinite(p.y()) ? mapY(p.y()) : area.bottom()));
+        QPolygonF fill = line;
+        fill.append(QPointF(line.last().x(), area.bottom()));
+        fill.append(QPointF(line.first().x(), area.bottom()));
+        QColor colour = QColor::fromRgba(kSeriesColours[i]);
+        QColor translucent = colour;
+        translucent.setAlpha(60);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(translucent);
+        painter->drawPolygon(fill);
+        painter->setPen(QPen(colour, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(line);
+    }
+    painter->restore();
+    emit redrawn();
+}
+
+void ChartPlot::wheelEvent(QWheelEvent *event) {
+    const auto [x0, x1] = xRange();
+    const QRectF area = plotArea();
+    const double at = x0 + (event->position().x() - area.left()) / area.width() * (x1 - x0);
+    const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
+    const double n0 = at - (at - x0) * factor, n1 = at + (x1 - at) * factor;
+    if (n1 - n0 >= 2) _view = std::pair{n0, n1};
+    update();
+    event->accept();
+}
+
+void ChartPlot::mousePressEvent(QMouseEvent *event) {
+    _dragFrom = event->position();
+    _dragRange = xRange();
+    event->accept();
+}
+
+void ChartPlot::mouseMoveEvent(QMouseEvent *event) {
+    const double span = _dragRange.second - _dragRange.first;
+    const double shift = -(event->position().x() - _dragFrom.x()) / plotArea().width() * span;
+    _view = std::pair{_dragRange.first + shift, _dragRange.second + shift};
+    update();
+}
+
+void ChartPlot::mouseDoubleClickEvent(QMouseEvent *) {
+    _view.reset();
+    update();
+}
+
+ChartControlsModel::ChartControlsModel(QObject *parent)
+    : QObject(parent), _boardConfiguration(ServiceRegistry::global()->get<BoardConfiguration>()),
+      _sessionProvider(ServiceRegistry::global()->get<SessionProvider>()) {}
+
+void ChartControlsModel::setViewModel(IChartControlsViewModel *model) {
+    if (_viewModel == model) return;
+    if (_viewModel) disconnect(_viewModel, nullptr, this, nullptr);
+    _viewModel = model;
+    if (_viewModel) {
+        connect(_viewModel, &IChartControlsViewModel::stateChanged, this, &ChartControlsModel::onState);
+        onState();
+    }
+    emit viewModelChanged();
+}
+
+void ChartControlsModel::onState() {
+    if (!_viewModel) return;
+    QStringList next;
+    if (_isArchive) {
+        const SessionViewState &state = _viewModel->viewState();
+        for (const QList<Sample> *list : {&state.voltSamples, &state.hertzSamples, &state.excitationSamples})
+            next << (list->isEmpty() ? QString() : QString::number(std::ceil(list->last().value), 'f', 1));
+    } else {
+        const auto &session = _sessionProvider.session();
+        for (int address : {_boardConfiguration.voltageAverageRegisterAddress(), _boardConfiguration.frequencyMeasuredRegisterAddress(),
+                            _boardConfiguration.excitationRegisterAddress()}) {
+            const QList<Sample> *list = session ? session->samplesAt(address) : nullptr;
+            next << (list && !list->isEmpty() ? QString::number(list->last().value, 'f', 2) : QString());
+        }
+    }
+    if (next == _values) return;
+    _values = next;
+    emit valuesChanged();
+}
+
+} // namespace orvato

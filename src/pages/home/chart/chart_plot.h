@@ -1,0 +1,112 @@
+// The chart of a session: voltage, frequency and excitation over the seconds
+// since the start, each drawn as a line with the area under it filled, from a
+// decimated view of its samples so a redraw costs the same at 24 h as at
+// 1 min. Wheel zooms the time axis, dragging pans it, a double click returns to
+// the whole session. Follows its view model's state events. UI thread.
+#pragma once
+
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "model/session.h"
+#include "pages/home/chart/chart_controls_view_model.h"
+
+namespace orvato {
+
+class BoardConfiguration;
+class Clock;
+class CurrentSessionRepository;
+
+class ChartPlot : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(orvato::IChartControlsViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(bool isArchive MEMBER _isArchive NOTIFY isArchiveChanged)
+    Q_PROPERTY(int pointCount READ pointCount NOTIFY redrawn)
+    Q_PROPERTY(bool zoomed READ zoomed NOTIFY redrawn)
+public:
+    explicit ChartPlot(QQuickItem *parent = nullptr);
+    ~ChartPlot() override;
+
+    IChartControlsViewModel *viewModel() const { return _viewModel; }
+    void setViewModel(IChartControlsViewModel *model);
+    // Points drawn at the last paint over all lines (after decimation).
+    int pointCount() const { return _pointCount; }
+    bool zoomed() const { return _view.has_value(); }
+
+    void paint(QPainter *painter) override;
+
+    // The reaction to one state event (public for the benchmark).
+    void onState();
+    // Visible time range: the user's zoom, or the whole session.
+    std::pair<double, double> xRange() const;
+
+signals:
+    void viewModelChanged();
+    void isArchiveChanged();
+    void redrawn();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    struct Line {
+        std::shared_ptr<const Session> session; // keeps the lists alive; null for a placeholder
+        const QList<Sample> *samples = nullptr;
+        QList<Sample> placeholder;
+        const QList<Sample> &list() const { return samples ? *samples : placeholder; }
+    };
+    void resetToPlaceholders();
+    QRectF plotArea() const;
+
+    QPointer<IChartControlsViewModel> _viewModel;
+    bool _isArchive = false;
+    const BoardConfiguration &_boardConfiguration;
+    CurrentSessionRepository &_currentSessionRepository;
+    const Clock &_clock;
+    std::array<Line, 3> _chartData;
+    std::shared_ptr<Session> _archiveSession; // the archive's lists as a session
+    qint64 _startMs = 0;
+    std::optional<std::pair<double, double>> _view;
+    QPointF _dragFrom;
+    std::pair<double, double> _dragRange;
+    int _pointCount = 0;
+};
+
+// The three tile values under the chart, following the view model's state events.
+class ChartControlsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(orvato::IChartControlsViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(bool isArchive MEMBER _isArchive NOTIFY isArchiveChanged)
+    Q_PROPERTY(QStringList values READ values NOTIFY valuesChanged)
+public:
+    explicit ChartControlsModel(QObject *parent = nullptr);
+
+    IChartControlsViewModel *viewModel() const { return _viewModel; }
+    void setViewModel(IChartControlsViewModel *model);
+    QStringList values() const { return _values; }
+    void onState();
+
+signals:
+    void viewModelChanged();
+    void isArchiveChanged();
+    void valuesChanged();
+
+private:
+    QPointer<IChartControlsViewModel> _viewModel;
+    bool _isArchive = false;
+    const BoardConfiguration &_boardConfiguration;
+    SessionProvider &_sessionProvider;
+    QStringList _values{QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0")};
+};
+
+} // namespace orvato

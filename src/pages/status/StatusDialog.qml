@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// "Status": every known flag of the status word as read when the dialog opened.
+OrvatoSettingsDialog {
+    id: root
+
+    objectName: "StatusDialog"
+    title: "Status"
+
+    StatusDialogModel {
+        id: model
+    }
+
+    ConnectionPlaceholder {
+        width: root.availableWidth
+        implicitHeight: active ? list.implicitHeight + 24 : 260
+        height: implicitHeight
+        Column {
+            id: list
+            objectName: "statusRows"
+            x: 24
+            y: 12
+            spacing: 10
+            Repeater {
+                model: model.rows
+                RowLayout {
+                    id: row
+                    required property var modelData
+                    spacing: 12
+                    Rectangle {
+                        objectName: "statusIndicator"
+                        width: 13
+                        height: 13
+                        radius: 6.5
+                        color: row.modelData.set ? "#1EB5D2" : "#BDBDBD"
+                    }
+                    Text {
+                        text: row.modelData.description
+                        font.pixelSize: 15
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvato
+
+// A raised button in the given colour, with an optional icon glyph before its text.
+Button {
+    id: root
+
+    property color buttonColor: Theme.light
+    property string iconGlyph
+
+    Material.foreground: "white"
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 44
+        radius: 4
+        color: root.down ? Qt.darker(root.buttonColor, 1.15) : root.buttonColor
+        opacity: root.enabled ? 1 : 0.5
+    }
+    contentItem: RowLayout {
+        spacing: 8
+        Text {
+            visible: root.iconGlyph !== ""
+            text: root.iconGlyph
+            font.family: Theme.iconFont
+            font.pixelSize: 20
+            color: "white"
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.text
+            font: root.font
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Orvato
+
+// "Error" with a message and "Ok".
+Dialog {
+    id: root
+
+    property string message
+
+    objectName: "Error"
+    title: "Error"
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 564)
+    contentItem: ScrollView {
+        id: scroll
+        
+        implicitHeight: Math.min(400, messageText.implicitHeight)
+        Text {
+            id: messageText
+            objectName: "errorMessage"
+            width: scroll.availableWidth
+            text: root.message
+            wrapMode: Text.WordWrap
+            font.pixelSize: 15
+        }
+    }
+    footer: DialogButtonBox {
+        OrvatoTextButton {
+            objectName: "Ok"
+            text: "Ok"
+            onClicked: root.close()
+        }
+    }
+}

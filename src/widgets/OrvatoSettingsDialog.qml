@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvato
+
+// A dialog with a light-blue title bar and a close icon, over its content.
+Dialog {
+    id: root
+
+    default property alias content: body.data
+
+    modal: true
+    anchors.centerIn: parent
+    width: Platform.desktop ? parent.width / 2 : parent.width
+    padding: 0
+    topPadding: 0
+    header: Rectangle {
+        implicitHeight: 52
+        color: Theme.light
+        Text {
+            anchors.centerIn: parent
+            text: root.title
+            color: "white"
+            font.pixelSize: 18
+            font.bold: true
+        }
+        ToolButton {
+            objectName: "closeDialog"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Text {
+                text: Icons.close
+                font.family: Theme.iconFont
+                font.pixelSize: 24
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: root.close()
+        }
+    }
+    contentItem: Item {
+        id: body
+        implicitHeight: childrenRect.height
+        implicitWidth: childrenRect.width
+    }
+}

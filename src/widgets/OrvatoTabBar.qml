@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvato
+
+// Tabs on a light-blue strip with a white indicator under the selected one.
+TabBar {
+    Material.background: Theme.light
+    Material.accent: "white"
+    Material.foreground: "white"
+}

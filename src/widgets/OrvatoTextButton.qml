@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import Orvato
+
+// A flat text button in the light colour.
+Button {
+    id: root
+
+    flat: true
+    contentItem: Text {
+        text: root.text
+        font: root.font
+        color: root.enabled ? Theme.light : Theme.grey
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

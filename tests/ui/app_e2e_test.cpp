@@ -1,0 +1,179 @@
+// The whole application on the offscreen platform, driven by objectName like a
+// user: connection, disclaimer, sensing scale, dashboard, loss of the board.
+#include "app_driver.h"
+
+#include "boards/board_configuration.h"
+#include "repository/board_repository.h"
+#include "repository/current_session_repository.h"
+#include "repository/session_repository.h"
+#include "support/asset_folder.h"
+#include "support/await.h"
+#include "support/modbus_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+using namespace orvato;
+using namespace orvato::testing;
+using orvato::tools::AppDriver;
+
+namespace {
+
+// Connect over Wi-Fi through the disclaimer; "High" in the sensing scale dialog.
+void connectViaWifi(AppDriver &app) {
+    ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Disclaimer")));
+    ASSERT_TRUE(app.click(QStringLiteral("Accept")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Voltage setpoint"))) << "the scale is asked for after connecting";
+    ASSERT_TRUE(app.click(QStringLiteral("High")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+}
+
+quint32 config2(AppDriver &app) {
+    auto &repository = app.registry->get<BoardRepository>();
+    const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
+    const auto word = awaitFor(repository.readLongWordFrom(address));
+    return word && word->isSuccess() ? word->value().toUInt() : 0xFFFFFFFFu;
+}
+
+double pointCount(AppDriver &app) { return app.findShown(QStringLiteral("chart"))->property("pointCount").toDouble(); }
+
+TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+
+    // Declining connects nothing.
+    ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
+    ASSERT_TRUE(app.click(QStringLiteral("Decline")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("Disclaimer")));
+    QTest::qWait(200);
+    EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
+    EXPECT_TRUE(app.findShown(QStringLiteral("initialContent")));
+
+    connectViaWifi(app);
+    EXPECT_EQ(config2(app) & (1u << 11), 1u << 11) << "High sets the sensing bit";
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
+    const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
+    ASSERT_TRUE(serial.has_value());
+    EXPECT_EQ(app.text(QStringLiteral("boardLine")), QStringLiteral("Board: Orvato-") + QString::number(*serial));
+
+    const QString firstDuration = app.text(QStringLiteral("sessionDuration"));
+    const double firstPoints = pointCount(app);
+    EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("sessionDuration")) != firstDuration; })) << "the duration counts up";
+    EXPECT_TRUE(app.waitFor([&] { return pointCount(app) > firstPoints + 6; })) << "the lines grow";
+    EXPECT_TRUE(app.waitFor([&] { return !app.text(QStringLiteral("tileValue:VOLT")).isEmpty(); }));
+
+    // The status dialog reads the status word afresh.
+    ASSERT_TRUE(app.click(QStringLiteral("Status")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("StatusDialog")));
+    EXPECT_TRUE(app.waitFor([&] { return !app.findAll(QStringLiteral("statusIndicator")).isEmpty(); }));
+    ASSERT_TRUE(app.click(QStringLiteral("closeDialog")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("StatusDialog")));
+
+    // "Home" leads to the connection screen, which offers to disconnect.
+    ASSERT_TRUE(app.click(QStringLiteral("Home")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("Disconnect")));
+    app.grab("/tmp/shot_disc.png");
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    EXPECT_FALSE(app.registry->get<CurrentSessionRepository>().isActiveSession());
+    EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
+}
+
+TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
+    // A port nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    AssetFolder folder;
+    AppDriver app;
+    StartupOptions options;
+    options.assetsDir = folder.path();
+    LinkSettings links;
+    links.wifiHost = QStringLiteral("127.0.0.1");
+    links.wifiPort = port;
+    options.linkSettings = links;
+    ASSERT_EQ(app.start(options), QString());
+
+    ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
+    ASSERT_TRUE(app.click(QStringLiteral("Accept")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Error")));
+    EXPECT_EQ(app.text(QStringLiteral("errorMessage")),
+              QStringLiteral("Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."));
+    ASSERT_TRUE(app.click(QStringLiteral("Ok")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));
+}
+
+TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {
+    AssetFolder folder;
+    // Test configuration: serial at 2, voltage 4, frequency 6, excitation 8, word 2 at 16.
+    RegisterTable table = zeroTable(0, 84);
+    putLongWord(table, 2, 4242);
+    putLongWord(table, 0, 1u << 31);
+    putLongWord(table, 4, LongWord::fromDouble(230.0).toUInt());
+    putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
+    putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
+    putLongWord(table, 16, 0x0001);
+    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+
+    AppDriver app;
+    StartupOptions options;
+    options.assetsDir = folder.path();
+    LinkSettings links;
+    links.wifiHost = QStringLiteral("127.0.0.1");
+    links.wifiPort = peer.port();
+    links.responseTimeoutMs = 1000;
+    options.linkSettings = links;
+    ASSERT_EQ(app.start(options), QString());
+
+    connectViaWifi(app);
+    EXPECT_EQ(config2(app), 0x0001u | (1u << 11)) << "only the sensing bit changes";
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Board: Orvato-4242"); }));
+    const auto session = app.registry->get<CurrentSessionRepository>().latestSession();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(app.waitFor([&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
+
+    peer.kill();
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Connection lost")));
+    EXPECT_EQ(app.findAll(QStringLiteral("Connection lost")).size(), 1);
+    ASSERT_TRUE(app.click(QStringLiteral("Go to home")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    QTest::qWait(300);
+    EXPECT_TRUE(app.findAll(QStringLiteral("Connection lost")).isEmpty()) << "the dialog is shown once";
+
+    static_cast<SessionRepository &>(app.registry->get<SessionStore>()).waitForWrites();
+    const QString path = SessionRepository::sessionPath(*session);
+    EXPECT_FALSE(QFile::exists(SessionRepository::journalPath(path))) << "the final checkpoint folded the journal";
+    const auto loaded = SessionRepository::loadFile(path);
+    ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+    EXPECT_EQ(loaded.value().toJson(), session->toJson());
+}
+
+TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    options.formFactor = QStringLiteral("mobile");
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Scan Serial")));
+    EXPECT_FALSE(app.findShown(QStringLiteral("Connect via USB")));
+
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    EXPECT_EQ(app.text(QStringLiteral("blueBarText")), QStringLiteral("Disconnected"));
+    EXPECT_FALSE(app.findShown(QStringLiteral("boardLine"))) << "the drawer slides in on demand";
+    ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+    app.grab("/tmp/shot_drawer.png");
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Not Connected"); }));
+}
+
+} // namespace

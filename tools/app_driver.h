@@ -1,0 +1,144 @@
+// Runs the real QML application in-process and drives it like a user would:
+// finds views by objectName, clicks them, waits for conditions with a hard
+// limit, grabs the window. Used by the end-to-end tests and the screenshot
+// tool. UI thread; needs a QGuiApplication.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "bootstrapper.h"
+#include "utils/service_registry.h"
+
+namespace orvato::tools {
+
+class AppDriver {
+public:
+    // Empty error: started. Otherwise what went wrong.
+    QString start(StartupOptions options) {
+        auto made = setup(std::move(options));
+        if (made.is_err()) return made.error();
+        registry = std::move(made.value());
+        ServiceRegistry::setGlobal(registry.get());
+        static const bool styled = (QQuickStyle::setStyle(QStringLiteral("Material")), true); // once per process
+        (void)styled;
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
+        if (engine->rootObjects().isEmpty()) return QStringLiteral("the QML application did not load");
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        if (!window) return QStringLiteral("the root is not a window");
+        if (!QTest::qWaitForWindowExposed(window)) return QStringLiteral("the window was not shown");
+        return {};
+    }
+
+    ~AppDriver() {
+        engine.reset(); // views go before the services they use
+        ServiceRegistry::setGlobal(nullptr);
+    }
+
+    // Every object named `name` under the window, items and popups alike.
+    QList<QObject *> findAll(const QString &name) const {
+        QList<QObject *> out;
+        if (window) collect(window->contentItem(), name, out);
+        return out;
+    }
+    // The first such object that is shown (a popup that is open, a visible item).
+    QObject *findShown(const QString &name) const {
+        for (QObject *o : findAll(name))
+            if (isShown(o)) return o;
+        return nullptr;
+    }
+    static bool isShown(QObject *o) {
+        if (auto *item = qobject_cast<QQuickItem *>(o)) return item->isVisible() && item->opacity() > 0;
+        return o->property("opened").toBool(); // a popup, once its opening transition is over
+    }
+
+    bool waitFor(const std::function<bool()> &condition, int ms = 15000) const {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > ms) return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    QObject *waitForShown(const QString &name, int ms = 15000) const {
+        QObject *found = nullptr;
+        waitFor([&] { return (found = findShown(name)) != nullptr; }, ms);
+        return found;
+    }
+    // Until nothing of that name is on screen, closing transitions included.
+    bool waitForGone(const QString &name, int ms = 15000) const {
+        return waitFor(
+            [&] {
+                for (QObject *o : findAll(name))
+                    if (o->property("visible").toBool() && (!qobject_cast<QQuickItem *>(o) || isShown(o))) return false;
+                return true;
+            },
+            ms);
+    }
+
+    // A left click in the middle of the shown, enabled item named `name`.
+    bool click(const QString &name, int ms = 15000) const {
+        QQuickItem *item = nullptr;
+        const bool ready = waitFor(
+            [&] {
+                item = qobject_cast<QQuickItem *>(findShown(name));
+                return item && item->isEnabled() && item->width() > 0;
+            },
+            ms);
+        if (!ready) return false;
+        // Wait for a sliding view (page transition, opening dialog) to come to rest.
+        QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(60);
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (now == centre) break;
+            centre = now;
+        }
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+    QString text(const QString &name) const {
+        QObject *o = findShown(name);
+        return o ? o->property("text").toString() : QString();
+    }
+    // The page on top of the navigation stack.
+    QString currentPage() const {
+        QObject *stack = findAll(QStringLiteral("navigator")).value(0);
+        auto *page = stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
+        return page ? page->objectName() : QString();
+    }
+    bool grab(const QString &path) const {
+        QTest::qWait(400); // transitions and animations
+        return window->grabWindow().save(path);
+    }
+
+    std::unique_ptr<ServiceRegistry> registry;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+private:
+    static void collect(QObject *o, const QString &name, QList<QObject *> &out) {
+        if (o->objectName() == name) out << o;
+        QSet<QObject *> seen;
+        for (QObject *child : o->children()) {
+            seen.insert(child);
+            collect(child, name, out);
+        }
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            for (QQuickItem *child : item->childItems())
+                if (!seen.contains(child)) collect(child, name, out);
+    }
+};
+
+} // namespace orvato::tools

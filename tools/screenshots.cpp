@@ -1,0 +1,98 @@
+// orvato-screenshots DIR: starts the application on the simulated board and
+// saves a picture of every screen and dialog, in both form factors, into DIR.
+#include "app_driver.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
+
+using orvato::tools::AppDriver;
+
+namespace {
+
+bool shoot(AppDriver &app, const QString &dir, const QString &formFactor, const QString &name) {
+    const QString path = dir + QLatin1Char('/') + formFactor + QLatin1Char('-') + name + QStringLiteral(".png");
+    const bool ok = app.grab(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+bool simulatedTour(const QString &dir, const QString &formFactor) {
+    AppDriver app;
+    orvato::StartupOptions options;
+    options.forceSimulate = true;
+    options.formFactor = formFactor;
+    if (const QString error = app.start(options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const bool desktop = formFactor == QLatin1String("desktop");
+    bool ok = app.waitForShown(QStringLiteral("initialContent")) && shoot(app, dir, formFactor, QStringLiteral("01-connection"));
+    ok = ok && app.click(QStringLiteral("Connect via Wi-Fi")) && app.waitForShown(QStringLiteral("Disclaimer")) &&
+         shoot(app, dir, formFactor, QStringLiteral("02-disclaimer"));
+    ok = ok && app.click(QStringLiteral("Accept")) && app.waitForShown(QStringLiteral("Voltage setpoint")) &&
+         shoot(app, dir, formFactor, QStringLiteral("03-sensing-scale"));
+    ok = ok && app.click(QStringLiteral("High")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    QTest::qWait(8000); // some seconds of recording
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("04-dashboard"));
+    ok = ok && app.click(QStringLiteral("Status")) && app.waitForShown(QStringLiteral("StatusDialog"));
+    QTest::qWait(600);
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
+    ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("StatusDialog"));
+    if (!desktop) {
+        ok = ok && app.click(QStringLiteral("openDrawer"));
+        QTest::qWait(500);
+        ok = ok && shoot(app, dir, formFactor, QStringLiteral("06-drawer"));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QTest::qWait(500);
+    }
+    ok = ok && app.click(QStringLiteral("Home")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }) &&
+         app.waitForShown(QStringLiteral("connectedContent")) && shoot(app, dir, formFactor, QStringLiteral("07-connection-connected"));
+    ok = ok && app.click(QStringLiteral("Disconnect")) && app.waitForShown(QStringLiteral("initialContent"));
+    ok = ok && app.click(QStringLiteral("Work offline")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }) &&
+         shoot(app, dir, formFactor, QStringLiteral("08-dashboard-offline"));
+    return ok;
+}
+
+bool failedConnection(const QString &dir, const QString &formFactor) {
+    QTcpServer probe; // a local port nobody listens on
+    if (!probe.listen(QHostAddress::LocalHost)) return false;
+    orvato::LinkSettings links;
+    links.wifiHost = QStringLiteral("127.0.0.1");
+    links.wifiPort = probe.serverPort();
+    probe.close();
+    AppDriver app;
+    orvato::StartupOptions options;
+    options.formFactor = formFactor;
+    options.linkSettings = links;
+    if (const QString error = app.start(options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.waitForShown(QStringLiteral("Error")) &&
+           shoot(app, dir, formFactor, QStringLiteral("09-connection-error"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: orvato-screenshots DIR\n");
+        return 2;
+    }
+    const QString dir = QDir(args[1]).absolutePath();
+    QDir().mkpath(dir);
+    bool ok = true;
+    for (const QString formFactor : {QStringLiteral("desktop"), QStringLiteral("mobile")}) {
+        ok = simulatedTour(dir, formFactor) && ok;
+        ok = failedConnection(dir, formFactor) && ok;
+    }
+    return ok ? 0 : 1;
+}
