@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Orvato
 
 // A question with "No" and "Yes"; answered() carries the choice.
-Dialog {
+OrvatoDialog {
     id: root
 
     property string message

@@ -12,6 +12,7 @@ Button {
     property string iconGlyph
 
     Material.foreground: "white"
+    font.capitalization: Font.MixedCase
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: 44

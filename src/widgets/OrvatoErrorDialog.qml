@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Orvato
 
 // "Error" with a message and "Ok".
-Dialog {
+OrvatoDialog {
     id: root
 
     property string message

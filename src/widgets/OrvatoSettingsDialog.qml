@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Orvato
 
 // A dialog with a light-blue title bar and a close icon, over its content.
-Dialog {
+OrvatoDialog {
     id: root
 
     default property alias content: body.data

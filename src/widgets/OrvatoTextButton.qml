@@ -7,6 +7,7 @@ Button {
     id: root
 
     flat: true
+    font.capitalization: Font.MixedCase
     contentItem: Text {
         text: root.text
         font: root.font

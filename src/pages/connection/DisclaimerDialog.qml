@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Orvato
 
 // The liability disclaimer: "Accept" or "Decline" (also a tap outside).
-Dialog {
+OrvatoDialog {
     id: root
 
     signal accepted()

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Orvato
 
 // "Voltage setpoint": the voltage sensing scale, low or high.
-Dialog {
+OrvatoDialog {
     id: root
 
     signal chosen(int gain)

@@ -44,7 +44,7 @@ OrvatoScaffold {
 
     Component {
         id: connectionLost
-        Dialog {
+        OrvatoDialog {
             id: dialog
             objectName: "Connection lost"
             title: "Connection lost"

@@ -48,10 +48,11 @@ Rectangle {
             font.bold: true
             color: root.seriesColor
         }
-        Switch {
+        OrvatoSwitch {
             objectName: "tileSwitch:" + root.label
+            Layout.rightMargin: 8
             checked: root.active
-            Material.accent: root.seriesColor
+            onColor: root.seriesColor
             onToggled: root.toggled()
         }
     }

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Orvato
+
+// An on/off switch drawn plainly (the style's handle shadow needs a GPU).
+Switch {
+    id: root
+
+    property color onColor: Theme.light
+
+    indicator: Rectangle {
+        implicitWidth: 40
+        implicitHeight: 20
+        x: root.leftPadding
+        y: (root.height - height) / 2
+        radius: 10
+        color: root.checked ? Qt.rgba(root.onColor.r, root.onColor.g, root.onColor.b, 0.45) : "#BDBDBD"
+        Rectangle {
+            width: 22
+            height: 22
+            radius: 11
+            y: -1
+            x: root.checked ? parent.width - width + 1 : -1
+            color: root.checked ? root.onColor : "#FAFAFA"
+            border.color: root.checked ? root.onColor : "#9E9E9E"
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+    }
+}
