@@ -79,7 +79,6 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     ASSERT_TRUE(app.click(QStringLiteral("Home")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }));
     ASSERT_TRUE(app.click(QStringLiteral("Disconnect")));
-    app.grab("/tmp/shot_disc.png");
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     EXPECT_FALSE(app.registry->get<CurrentSessionRepository>().isActiveSession());
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
@@ -172,7 +171,6 @@ TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     EXPECT_EQ(app.text(QStringLiteral("blueBarText")), QStringLiteral("Disconnected"));
     EXPECT_FALSE(app.findShown(QStringLiteral("boardLine"))) << "the drawer slides in on demand";
     ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
-    app.grab("/tmp/shot_drawer.png");
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Not Connected"); }));
 }
 

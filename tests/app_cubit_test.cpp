@@ -1,0 +1,85 @@
+#include "app_cubit.h"
+
+#include "support/recording_fixture.h"
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppStateHolder : public RecordingFixture {
+protected:
+    // The board lost: every read fails as a lost link.
+    void loseBoard() {
+        source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+        clock->advance(250ms);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(AppStateHolder, FollowsTheSessionItsLengthAndTheLink) {
+    AppCubit cubit(*registry);
+    EXPECT_FALSE(cubit.state().activeSession);
+    EXPECT_FALSE(cubit.state().isHardwareConnected);
+    connectBoard();
+    EXPECT_TRUE(cubit.state().activeSession);
+    EXPECT_TRUE(cubit.state().isHardwareConnected);
+    EXPECT_EQ(cubit.state().sessionName, QStringLiteral("Orvato-123456"));
+    clock->advance(3000ms);
+    EXPECT_EQ(cubit.state().activeSessionTimer, 3);
+}
+
+TEST_F(AppStateHolder, LosingTheBoardWithoutASessionOnlyDropsTheLinkFlag) {
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    AppCubit cubit(*registry);
+    ASSERT_TRUE(cubit.state().isHardwareConnected);
+    int published = 0;
+    QObject::connect(&cubit, &AppCubit::stateChanged, [&] { ++published; });
+    awaitFor(repository->disconnect());
+    EXPECT_FALSE(cubit.state().isHardwareConnected);
+    EXPECT_FALSE(cubit.state().showDisconnectedDialog);
+    EXPECT_EQ(published, 1) << "an equal state is not published again";
+}
+
+TEST_F(AppStateHolder, LosingTheBoardDuringASessionAsksForTheDialogAndDisconnectsOnce) {
+    AppCubit cubit(*registry);
+    connectBoard();
+    const int disconnectsBefore = source->disconnects;
+    QList<bool> dialogFlags;
+    QObject::connect(&cubit, &AppCubit::stateChanged, [&] { dialogFlags << cubit.state().showDisconnectedDialog; });
+    loseBoard();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(cubit.state().showDisconnectedDialog);
+    EXPECT_FALSE(cubit.state().activeSession) << "the recorder stopped";
+    EXPECT_FALSE(cubit.state().isHardwareConnected);
+    // Once by the repository at the loss, once by the disconnect that follows; no third.
+    EXPECT_EQ(source->disconnects - disconnectsBefore, 2);
+    cubit.clearDisconnectedDialog();
+    EXPECT_FALSE(cubit.state().showDisconnectedDialog);
+}
+
+TEST_F(AppStateHolder, RefreshingTheAlarmStreamTwiceKeepsOneSubscription) {
+    // Alarm word at 12: keys 1 and 2 set (the test catalogue's UV and OV).
+    source->values[config->alarmsRegisterAddress()] = 3;
+    AppCubit cubit(*registry);
+    connectBoard();
+    cubit.refreshStreams();
+    cubit.refreshStreams();
+    const int before = source->readsAt(config->alarmsRegisterAddress());
+    clock->advance(2000ms);
+    const int perPeriod = source->readsAt(config->alarmsRegisterAddress()) - before;
+    EXPECT_GE(cubit.state().activeAlarmCount(), 1);
+    cubit.close();
+    clock->advance(2000ms);
+    const int afterClose = source->readsAt(config->alarmsRegisterAddress()) - before - perPeriod;
+    EXPECT_LT(afterClose, perPeriod) << "closing cancels the alarm poller";
+}
+
+TEST(DrawerSections, AreTheSixScreensInOrder) {
+    QStringList routes;
+    for (const MenuItem &item : drawerSections()) routes << item.routeName;
+    EXPECT_EQ(routes, (QStringList{"home", "settings", "archive", "alarmHistory", "helpParameters", "info"}));
+}
+
+} // namespace

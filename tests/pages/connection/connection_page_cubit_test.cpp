@@ -1,0 +1,80 @@
+#include "pages/connection/connection_page_cubit.h"
+
+#include "support/recording_fixture.h"
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ConnectionScreen : public RecordingFixture {};
+
+TEST_F(ConnectionScreen, FollowsTheSessionFlagAndShowsLoadingWhileConnecting) {
+    ConnectionPageCubit cubit(*registry, nullptr);
+    EXPECT_EQ(cubit.state(), (ConnectionPageState{false, false}));
+    QList<ConnectionPageState> states;
+    QObject::connect(&cubit, &ConnectionPageCubit::stateChanged, [&] { states << cubit.state(); });
+    const auto result = awaitFor(cubit.connect(DataSourceType::wifi));
+    ASSERT_TRUE(result && result->isSuccess());
+    QCoreApplication::processEvents();
+    ASSERT_GE(states.size(), 2);
+    EXPECT_EQ(states.first(), (ConnectionPageState{false, true}));
+    EXPECT_EQ(cubit.state(), (ConnectionPageState{true, false}));
+
+    ASSERT_TRUE(awaitFor(cubit.disconnect()));
+    EXPECT_EQ(cubit.state(), (ConnectionPageState{false, false}));
+}
+
+TEST_F(ConnectionScreen, OpenedDuringASessionShowsTheConnectedContentAtOnce) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    EXPECT_TRUE(cubit.state().isConnected);
+}
+
+TEST_F(ConnectionScreen, AFailedConnectReturnsTheErrorAndEndsLoading) {
+    source->connectError = OrvatoError(QStringLiteral("no board"));
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const auto result = awaitFor(cubit.connect(DataSourceType::usb));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isSuccess());
+    EXPECT_EQ(cubit.state(), (ConnectionPageState{false, false}));
+    EXPECT_FALSE(recorder->isActiveSession());
+}
+
+TEST_F(ConnectionScreen, SensingScaleSetsOrClearsBit11AndKeepsEveryOtherBit) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const int address = config->configuration2RegisterAddress();
+    struct Case {
+        quint32 before;
+        SensingGain gain;
+        quint32 after;
+    };
+    for (const Case &c : {Case{0xA5A5'0000u, SensingGain::high, 0xA5A5'0800u}, Case{0xFFFF'FFFFu, SensingGain::low, 0xFFFF'F7FFu},
+                          Case{0x0000'0800u, SensingGain::high, 0x0000'0800u}}) {
+        source->values[address] = c.before;
+        source->writes.clear();
+        const auto result = awaitFor(cubit.setSensingGain(c.gain));
+        ASSERT_TRUE(result && result->isSuccess());
+        ASSERT_EQ(source->writes.size(), 1);
+        EXPECT_EQ(source->writes[0], std::pair(address, c.after)) << std::hex << c.before;
+    }
+}
+
+TEST_F(ConnectionScreen, AFailedReadOfTheWordWritesNothingAndDisconnects) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const int address = config->configuration2RegisterAddress();
+    source->failRead = [address](int a, int) { return a == address ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("refused"))) : std::nullopt; };
+    source->writes.clear();
+    const auto result = awaitFor(cubit.setSensingGain(SensingGain::high));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->isSuccess());
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_FALSE(recorder->isActiveSession());
+    EXPECT_FALSE(repository->isHardwareConnected());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "pages/home/chart/chart_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace orvato;
+
+namespace {
+
+TEST(FormatSeconds, MinutesAndSecondsThenHoursFromOneHour) {
+    const std::pair<double, const char *> cases[] = {
+        {0, "00:00"},      {75, "01:15"},        {125, "02:05"},          {3599, "59:59"},    {3600, "01:00:00"},
+        {3725, "01:02:05"}, {90000, "25:00:00"}, {59.5, "00:60"},         {12.4, "00:12"},    {NAN, "0"},
+        {INFINITY, "0"},
+    };
+    for (const auto &[seconds, text] : cases) EXPECT_EQ(formatSeconds(seconds).toStdString(), text) << seconds;
+}
+
+TEST(ChartX, IsWholeSecondsFromTheStartSecond) {
+    EXPECT_EQ(chartX(1'000'900, 1'000'900 + 125'000), 125);
+    EXPECT_EQ(chartX(1'000'900, 1'001'100), 1) << "whole seconds of each time, not of their difference";
+    EXPECT_EQ(chartX(1'000'000, 0), 1000) << "a placeholder at time 0 sits at the distance";
+}
+
+QList<Sample> noisy(int count, qint64 start) {
+    QList<Sample> out;
+    for (int i = 0; i < count; ++i) out.append(Sample{230 + std::sin(i * 0.7) * 5 + (i % 7), start + 250LL * i});
+    return out;
+}
+
+TEST(Decimate, KeepsEachColumnsFirstLowestHighestAndLast) {
+    const qint64 start = 1'700'000'000'000;
+    const QList<Sample> samples = noisy(4 * 3600, start); // one hour
+    const int columns = 100;
+    const QList<QPointF> points = decimate(samples, start, 0, 3600, columns);
+    EXPECT_LE(points.size(), 4 * columns + 4);
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Sample &s : samples) lo = std::min(lo, s.value), hi = std::max(hi, s.value);
+    double dlo = INFINITY, dhi = -INFINITY;
+    for (const QPointF &p : points) dlo = std::min(dlo, p.y()), dhi = std::max(dhi, p.y());
+    EXPECT_EQ(dlo, lo) << "extremes survive";
+    EXPECT_EQ(dhi, hi);
+    EXPECT_EQ(points.first(), QPointF(0, samples.first().value));
+    EXPECT_EQ(points.last(), QPointF(3599, samples.last().value));
+    for (qsizetype i = 1; i < points.size(); ++i) EXPECT_LE(points[i - 1].x(), points[i].x()) << "in time order";
+}
+
+TEST(Decimate, AZoomedRangeKeepsItsNeighboursAndSkipsTheRest) {
+    const qint64 start = 0;
+    const QList<Sample> samples = noisy(4 * 100, start); // x 0..99
+    const QList<QPointF> points = decimate(samples, start, 40, 50, 1000);
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(points.first().x(), 39) << "one sample before the range so the line reaches the edge";
+    EXPECT_EQ(points.last().x(), 51);
+    EXPECT_TRUE(decimate({}, 0, 0, 10, 10).isEmpty());
+    EXPECT_TRUE(decimate(samples, 0, 10, 10, 10).isEmpty()) << "an empty range";
+}
+
+TEST(Ticks, AreRoundAndCoverTheRange) {
+    const QList<double> ticks = niceTicks(41.3, 238.9, 5);
+    ASSERT_FALSE(ticks.isEmpty());
+    EXPECT_EQ(ticks, (QList<double>{50, 100, 150, 200}));
+    EXPECT_EQ(timeTickStep(10, 5), 2);
+    EXPECT_EQ(timeTickStep(86400, 10), 10800);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// An engine over a fake board that answers the recorder: serial number, type,
+// voltage, frequency, excitation; disconnected until a test connects it.
+#pragma once
+
+#include "repository/connection_manager.h"
+#include "repository/current_session_repository.h"
+#include "repository/session_store.h"
+
+#include "support/engine_fixture.h"
+
+namespace orvato::testing {
+
+class CountingStore final : public SessionStore {
+public:
+    Result<QString> save(const std::shared_ptr<Session> &) override { return Result<QString>::ok(QStringLiteral("saved")); }
+    void finish(const std::shared_ptr<Session> &) override {}
+};
+
+class RecordingFixture : public EngineFixture {
+protected:
+    void SetUp() override {
+        sessionStore = std::make_shared<CountingStore>();
+        EngineFixture::SetUp();
+        recorder = &service<CurrentSessionRepository>();
+        manager = &service<ConnectionManager>();
+        awaitFor(repository->disconnect());
+        source->values[config->serialNumberRegisterAddress()] = 123456;
+        source->values[config->softwareConfigRegisterAddress()] = 0;
+        source->values[config->configuration2RegisterAddress()] = 0x1800;
+        source->values[config->voltageAverageRegisterAddress()] = LongWord::fromDouble(230.5).toUInt();
+        source->values[config->frequencyMeasuredRegisterAddress()] = LongWord::fromDouble(50.0).toUInt();
+        source->values[config->excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
+        ServiceRegistry::setGlobal(registry.get());
+    }
+    void TearDown() override { ServiceRegistry::setGlobal(nullptr); }
+
+    void connectBoard() {
+        ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(recorder->isActiveSession());
+    }
+
+    CurrentSessionRepository *recorder = nullptr;
+    ConnectionManager *manager = nullptr;
+};
+
+} // namespace orvato::testing
