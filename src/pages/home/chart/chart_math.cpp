@@ -18,49 +18,85 @@ QString formatSeconds(double seconds) {
     return hours + two(minutes) + QLatin1Char(':') + two(qint64(std::floor(secs + 0.5)));
 }
 
-QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns) {
+void BlockIndex::update(const QList<Sample> &samples) {
+    const bool same = indexed > 0 && samples.size() >= indexed && samples.first() == first && samples[indexed - 1] == lastIndexed;
+    if (!same) {
+        lows.clear();
+        highs.clear();
+        indexed = 0;
+    }
+    while (indexed + kBlock <= samples.size()) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (qsizetype i = indexed; i < indexed + kBlock; ++i) {
+            const double v = samples[i].value;
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        lows.push_back(lo);
+        highs.push_back(hi);
+        indexed += kBlock;
+    }
+    if (indexed > 0) {
+        first = samples.first();
+        lastIndexed = samples[indexed - 1];
+    }
+}
+
+QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns, const BlockIndex *index) {
     QList<QPointF> out;
     if (samples.isEmpty() || columns <= 0 || !(x1 > x0)) return out;
     auto xOf = [&](const Sample &s) { return double(chartX(sessionStartMs, s.time)); };
     // Readings come after the start, so x grows with the index; search, not scan.
-    auto first = std::lower_bound(samples.cbegin(), samples.cend(), x0, [&](const Sample &s, double x) { return xOf(s) < x; });
-    auto last = std::upper_bound(first, samples.cend(), x1, [&](double x, const Sample &s) { return x < xOf(s); });
-    if (first != samples.cbegin()) --first;
-    if (last != samples.cend()) ++last;
+    const Sample *const begin = samples.constData();
+    const Sample *const stop = begin + samples.size();
+    const Sample *first = std::lower_bound(begin, stop, x0, [&](const Sample &s, double x) { return xOf(s) < x; });
+    const Sample *last = std::upper_bound(first, stop, x1, [&](double x, const Sample &s) { return x < xOf(s); });
+    const bool before = first != begin, after = last != stop;
+    if (before) out.append(QPointF(xOf(first[-1]), first[-1].value));
 
     const double scale = columns / (x1 - x0);
-    int column = std::numeric_limits<int>::min();
-    QPointF a, lo, hi, z;
-    qsizetype loIndex = 0, hiIndex = 0, count = 0;
-    auto flush = [&] {
-        if (count == 0) return;
-        out.append(a);
-        if (count > 1) {
-            const bool loFirst = loIndex <= hiIndex;
-            const QPointF m1 = loFirst ? lo : hi, m2 = loFirst ? hi : lo;
-            if (m1 != a) out.append(m1);
-            if (m2 != m1 && m2 != z) out.append(m2);
-            out.append(z);
+    const bool indexed = index && index->indexed > 0;
+    const qsizetype block = BlockIndex::kBlock;
+    // One slice of samples [a, e) at a time: its first, its extremes in time order, its last.
+    const Sample *a = first;
+    while (a < last) {
+        const int c = int(std::floor((xOf(*a) - x0) * scale));
+        const double end = x0 + double(c + 1) / scale;
+        const Sample *e = std::lower_bound(a, last, end, [&](const Sample &s, double x) { return xOf(s) < x; });
+        if (e == a) e = a + 1;
+        qsizetype ia = a - begin, ie = e - begin, lo = ia, hi = ia;
+        auto scan = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (samples[i].value < samples[lo].value) lo = i;
+                if (samples[i].value > samples[hi].value) hi = i;
+            }
+        };
+        if (indexed && ie - ia > 2 * block) {
+            const qsizetype b0 = (ia + block - 1) / block, b1 = std::min(ie / block, qsizetype(index->lows.size()));
+            scan(ia, std::min(ie, b0 * block));
+            // Whole runs by their summaries; only the runs holding a new extreme are read.
+            qsizetype lowRun = -1, highRun = -1;
+            for (qsizetype b = b0; b < b1; ++b) {
+                if (lowRun < 0 || index->lows[size_t(b)] < index->lows[size_t(lowRun)]) lowRun = b;
+                if (highRun < 0 || index->highs[size_t(b)] > index->highs[size_t(highRun)]) highRun = b;
+            }
+            if (lowRun >= 0 && index->lows[size_t(lowRun)] < samples[lo].value) scan(lowRun * block, (lowRun + 1) * block);
+            if (highRun >= 0 && index->highs[size_t(highRun)] > samples[hi].value) scan(highRun * block, (highRun + 1) * block);
+            scan(std::max(ia, b1 * block), ie);
+        } else {
+            scan(ia, ie);
         }
-    };
-    qsizetype i = 0;
-    for (auto it = first; it != last; ++it, ++i) {
-        const QPointF p(xOf(*it), it->value);
-        const int c = int(std::floor((p.x() - x0) * scale));
-        if (c != column || count == 0) {
-            flush();
-            column = c;
-            a = lo = hi = z = p;
-            loIndex = hiIndex = i;
-            count = 1;
-            continue;
+        const QPointF pa(xOf(samples[ia]), samples[ia].value), pz(xOf(samples[ie - 1]), samples[ie - 1].value);
+        out.append(pa);
+        if (ie - ia > 1) {
+            const qsizetype m1 = std::min(lo, hi), m2 = std::max(lo, hi);
+            if (m1 != ia) out.append(QPointF(xOf(samples[m1]), samples[m1].value));
+            if (m2 != m1 && m2 != ie - 1) out.append(QPointF(xOf(samples[m2]), samples[m2].value));
+            out.append(pz);
         }
-        if (p.y() < lo.y() || std::isnan(lo.y())) lo = p, loIndex = i;
-        if (p.y() > hi.y() || std::isnan(hi.y())) hi = p, hiIndex = i;
-        z = p;
-        ++count;
+        a = e;
     }
-    flush();
+    if (after) out.append(QPointF(xOf(*last), last->value));
     return out;
 }
 

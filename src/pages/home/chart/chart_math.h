@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <vector>
+
 #include "model/session.h"
 
 namespace orvato {
@@ -20,11 +22,25 @@ inline qint64 chartX(qint64 sessionStartMs, qint64 sampleTimeMs) {
     return d < 0 ? -d : d;
 }
 
+// Lowest and highest value of each run of kBlock samples of a growing list, so
+// a column of thousands of samples is summed up from a few runs. Extended with
+// the new samples at every update; rebuilt when the list is another one.
+struct BlockIndex {
+    static constexpr qsizetype kBlock = 8;
+    std::vector<double> lows, highs;
+    qsizetype indexed = 0; // samples covered by complete runs
+    Sample first, lastIndexed;
+
+    void update(const QList<Sample> &samples);
+};
+
 // The samples whose x falls in [x0, x1], reduced to the first, lowest, highest
 // and last of each of `columns` equal slices of that range (in time order), plus
 // the nearest sample on each side so lines run to the edges. Samples are in
-// time order. The cost follows the visible samples, not the whole list.
-QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns);
+// time order. With an index of the list, the cost follows the number of
+// columns, not the number of samples.
+QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns,
+                        const BlockIndex *index = nullptr);
 
 // Round tick positions covering [lo, hi] about `target` apart, for a value axis.
 QList<double> niceTicks(double lo, double hi, int target);

@@ -24,6 +24,9 @@ ChartPlot::ChartPlot(QQuickItem *parent)
       _clock(ServiceRegistry::global()->get<Clock>()) {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
+    // An opaque picture is painted in a format the painter blends fast.
+    setOpaquePainting(true);
+    setFillColor(Qt::white);
     resetToPlaceholders();
 }
 
@@ -98,7 +101,8 @@ void ChartPlot::paint(QPainter *painter) {
     _pointCount = 0;
     for (int i = 0; i < 3; ++i) {
         if (!active[i]) continue;
-        points[i] = decimate(_chartData[i].list(), _startMs, x0, x1, columns);
+        _indexes[i].update(_chartData[i].list());
+        points[i] = decimate(_chartData[i].list(), _startMs, x0, x1, columns, &_indexes[i]);
         _pointCount += int(points[i].size());
         for (const QPointF &p : points[i])
             if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
@@ -116,20 +120,18 @@ void ChartPlot::paint(QPainter *painter) {
     QFont font(QStringLiteral("Nunito"));
     font.setPixelSize(11);
     painter->setFont(font);
-    const QPen grid(QColor(0xE0, 0xE0, 0xE0), 1);
+    QList<QLineF> gridLines; // drawn over the areas, under the lines
     const QColor label(0x61, 0x61, 0x61);
     for (double y : yTicks) {
         const double py = mapY(y);
-        painter->setPen(grid);
-        painter->drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+        gridLines.append(QLineF(area.left(), py, area.right(), py));
         painter->setPen(label);
         painter->drawText(QRectF(0, py - 8, kLeftMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(y, 'g', 6));
     }
     const double step = timeTickStep(x1 - x0, std::max(2, int(area.width() / 110)));
     for (double x = std::ceil(x0 / step) * step; x <= x1 + 1e-9; x += step) {
         const double px = mapX(x);
-        painter->setPen(grid);
-        painter->drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+        gridLines.append(QLineF(px, area.top(), px, area.bottom()));
         painter->setPen(label);
         painter->drawText(QRectF(px - 40, area.bottom() + 4, 80, kBottomMargin - 4), Qt::AlignHCenter | Qt::AlignTop, formatSeconds(x));
     }
@@ -137,30 +139,96 @@ void ChartPlot::paint(QPainter *painter) {
     painter->drawLine(area.bottomLeft(), area.bottomRight());
     painter->drawLine(area.bottomLeft(), area.topLeft());
 
-    // Each line with its filled area, clipped to the plot.
+    // Each line with its filled area, clipped to the plot. The areas are
+    // opaque tints of the line colours (blending translucent areas costs the
+    // software renderer a hundred times more), all of them under all lines.
     painter->save();
     painter->setClipRect(area);
-    painter->setRenderHint(QPainter::Antialiasing, true);
+    std::array<QPolygonF, 3> lines;
     for (int i = 0; i < 3; ++i) {
-        if (points[i].isEmpty()) continue;
-        QPolygonF line;
-        line.reserve(points[i].size() + 2);
-        for (const QPointF &p : points[i]) line.append(QPointF(mapX(p.x()), std::isfinite(p.y()) ? mapY(p.y()) : area.bottom()));
-        QPolygonF fill = line;
-        fill.append(QPointF(line.last().x(), area.bottom()));
-        fill.append(QPointF(line.first().x(), area.bottom()));
-        QColor colour = QColor::fromRgba(kSeriesColours[i]);
-        QColor translucent = colour;
-        translucent.setAlpha(60);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(translucent);
-        painter->drawPolygon(fill);
-        painter->setPen(QPen(colour, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(line);
+        lines[i].reserve(points[i].size());
+        for (const QPointF &p : points[i]) lines[i].append(QPointF(mapX(p.x()), std::isfinite(p.y()) ? mapY(p.y()) : area.bottom()));
+    }
+    for (const bool fill : {true, false}) {
+        for (int i = 0; i < 3; ++i) {
+            if (lines[i].isEmpty()) continue;
+            const QColor colour = QColor::fromRgba(kSeriesColours[i]);
+            const QColor paint = fill ? tint(colour) : colour;
+            if (lines[i].size() > area.width()) drawDense(painter, lines[i], area, paint, fill);
+            else drawSparse(painter, lines[i], area, paint, fill);
+        }
+        if (fill) {
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(QColor(0, 0, 0, 28), 1));
+            painter->drawLines(gridLines);
+        }
     }
     painter->restore();
     emit redrawn();
+}
+
+QColor ChartPlot::tint(const QColor &colour) {
+    // The colour at a quarter strength over the white background.
+    constexpr double a = 0.24;
+    return QColor::fromRgbF(float(colour.redF() * a + (1 - a)), float(colour.greenF() * a + (1 - a)), float(colour.blueF() * a + (1 - a)));
+}
+
+void ChartPlot::drawSparse(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill) {
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    if (fill) {
+        QPolygonF under = line;
+        under.append(QPointF(line.last().x(), area.bottom()));
+        under.append(QPointF(line.first().x(), area.bottom()));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(paint);
+        painter->drawPolygon(under);
+    } else {
+        painter->setPen(QPen(paint, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(line);
+    }
+}
+
+void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill) {
+    // Several points per pixel column: each column is drawn as spans, the area
+    // from its highest point down and the line from its lowest to its highest
+    // point joined to the column before. The cost follows the width, not the points.
+    const int width = int(std::ceil(area.width())) + 2;
+    struct Column {
+        double top = INFINITY, bottom = -INFINITY, first = 0, last = 0;
+    };
+    std::vector<Column> columns(static_cast<size_t>(width));
+    for (const QPointF &p : line) {
+        const int c = std::clamp(int(std::floor(p.x() - area.left())) + 1, 0, width - 1);
+        Column &col = columns[size_t(c)];
+        if (col.top > col.bottom) col.first = p.y();
+        col.top = std::min(col.top, p.y());
+        col.bottom = std::max(col.bottom, p.y());
+        col.last = p.y();
+    }
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    // Whole-pixel rectangles, handed over in two calls: the painter's fast span fill.
+    QList<QRect> under, stroke;
+    under.reserve(width);
+    stroke.reserve(width);
+    std::optional<double> previous;
+    for (int c = 0; c < width; ++c) {
+        Column col = columns[size_t(c)];
+        if (col.top > col.bottom) {
+            if (!previous) continue;
+            col = Column{*previous, *previous, *previous, *previous}; // a column between two readings
+        }
+        const int x = int(area.left()) + c - 1;
+        const int fillTop = int(std::lround(col.top));
+        under.append(QRect(x, fillTop, 1, int(area.bottom()) - fillTop));
+        const int top = int(std::lround(previous ? std::min(col.top, *previous) : col.top));
+        const int bottom = int(std::lround(previous ? std::max(col.bottom, *previous) : col.bottom));
+        stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
+        previous = col.last;
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(paint);
+    painter->drawRects(fill ? under : stroke);
 }
 
 void ChartPlot::wheelEvent(QWheelEvent *event) {

@@ -15,6 +15,7 @@
 
 #include "model/session.h"
 #include "pages/home/chart/chart_controls_view_model.h"
+#include "pages/home/chart/chart_math.h"
 
 namespace orvato {
 
@@ -65,6 +66,10 @@ private:
         const QList<Sample> &list() const { return samples ? *samples : placeholder; }
     };
     void resetToPlaceholders();
+    static QColor tint(const QColor &colour);
+    // One pass over one line: its area (fill) or the line itself.
+    static void drawSparse(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill);
+    static void drawDense(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill);
     QRectF plotArea() const;
 
     QPointer<IChartControlsViewModel> _viewModel;
@@ -73,6 +78,7 @@ private:
     CurrentSessionRepository &_currentSessionRepository;
     const Clock &_clock;
     std::array<Line, 3> _chartData;
+    std::array<BlockIndex, 3> _indexes; // follow the lists as they grow
     std::shared_ptr<Session> _archiveSession; // the archive's lists as a session
     qint64 _startMs = 0;
     std::optional<std::pair<double, double>> _view;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace orvato;
 
@@ -55,6 +56,28 @@ TEST(Decimate, AZoomedRangeKeepsItsNeighboursAndSkipsTheRest) {
     EXPECT_EQ(points.last().x(), 51);
     EXPECT_TRUE(decimate({}, 0, 0, 10, 10).isEmpty());
     EXPECT_TRUE(decimate(samples, 0, 10, 10, 10).isEmpty()) << "an empty range";
+}
+
+TEST(Decimate, AnIndexOfTheGrowingListGivesTheSameViewAsAFullScan) {
+    const qint64 start = 1'700'000'000'000;
+    QList<Sample> samples = noisy(4 * 3600 * 3, start);
+    BlockIndex index;
+    index.update(samples);
+    for (const auto &[x0, x1, columns] : {std::tuple{0.0, 10800.0, 1200}, std::tuple{100.0, 2000.0, 700}, std::tuple{5.0, 300.0, 1200}})
+        EXPECT_EQ(decimate(samples, start, x0, x1, columns, &index), decimate(samples, start, x0, x1, columns)) << x0 << ".." << x1;
+
+    // Readings appended after the index was made are read one by one until indexed.
+    for (int i = 0; i < 1001; ++i) samples.append(Sample{300.0 + i, start + 250LL * (samples.size())});
+    EXPECT_EQ(decimate(samples, start, 0, 11100, 1200, &index), decimate(samples, start, 0, 11100, 1200));
+    index.update(samples);
+    EXPECT_EQ(index.indexed, samples.size() / BlockIndex::kBlock * BlockIndex::kBlock);
+    EXPECT_EQ(decimate(samples, start, 0, 11100, 1200, &index), decimate(samples, start, 0, 11100, 1200));
+
+    // Another list altogether is indexed afresh.
+    const QList<Sample> other = noisy(5000, start + 7);
+    index.update(other);
+    EXPECT_EQ(index.indexed, 5000 / BlockIndex::kBlock * BlockIndex::kBlock);
+    EXPECT_EQ(decimate(other, start, 0, 1250, 400, &index), decimate(other, start, 0, 1250, 400));
 }
 
 TEST(Ticks, AreRoundAndCoverTheRange) {
