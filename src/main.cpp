@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bootstrapper.h"
+#include "service/quick/quick_file_dialogs.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
 
@@ -38,6 +39,9 @@ int main(int argc, char *argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
     if (engine.rootObjects().isEmpty()) return 3;
+    registry.value()->add<orvato::FileDialogs>(
+        std::make_shared<orvato::QuickFileDialogs>(&engine, qobject_cast<QWindow *>(engine.rootObjects().first())));
+    registry.value()->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
     const int code = QGuiApplication::exec();
     orvato::ServiceRegistry::setGlobal(nullptr);
     return code;

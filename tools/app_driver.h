@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "service/quick/quick_file_dialogs.h"
 #include "utils/service_registry.h"
 
 namespace orvato::tools {
@@ -36,6 +37,8 @@ public:
         if (engine->rootObjects().isEmpty()) return QStringLiteral("the QML application did not load");
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         if (!window) return QStringLiteral("the root is not a window");
+        registry->add<FileDialogs>(std::make_shared<QuickFileDialogs>(engine.get(), window));
+        registry->add<ShareSheet>(std::make_shared<FolderShareSheet>());
         if (!QTest::qWaitForWindowExposed(window)) return QStringLiteral("the window was not shown");
         return {};
     }

@@ -1,0 +1,38 @@
+// The save and open dialogs of the window (Qt Quick Dialogs, native where the
+// platform has them) and a share step for platforms without a share sheet:
+// the folder holding the file is shown in the file manager. UI thread.
+#pragma once
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QWindow>
+
+#include "service/file_dialogs.h"
+
+namespace orvato {
+
+class QuickFileDialogs final : public FileDialogs {
+public:
+    // parent: the window the dialogs belong to (may be null).
+    QuickFileDialogs(QQmlEngine *engine, QWindow *parent) : _engine(engine), _parent(parent) {}
+
+    QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) override;
+    QCoro::Task<Result<QString>> askOpenPath(QString title) override;
+
+    // The dialog on screen, if any (tests answer it).
+    QObject *openDialog() const { return _open; }
+
+private:
+    QCoro::Task<Result<QString>> ask(QVariantMap properties);
+
+    QPointer<QQmlEngine> _engine;
+    QPointer<QWindow> _parent;
+    QPointer<QObject> _open;
+};
+
+class FolderShareSheet final : public ShareSheet {
+public:
+    QCoro::Task<void> share(QString path, QString title) override;
+};
+
+} // namespace orvato
