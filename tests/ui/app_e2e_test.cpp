@@ -169,6 +169,14 @@ TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
     EXPECT_EQ(app.text(QStringLiteral("blueBarText")), QStringLiteral("Disconnected"));
+    // Without a session the status dialog shows the placeholder instead of its flags.
+    ASSERT_TRUE(app.click(QStringLiteral("Status")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("StatusDialog")));
+    EXPECT_TRUE(app.waitForShown(QStringLiteral("connectionPlaceholder")));
+    EXPECT_TRUE(app.findAll(QStringLiteral("statusIndicator")).isEmpty());
+    ASSERT_TRUE(app.click(QStringLiteral("closeDialog")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("StatusDialog")));
+
     EXPECT_FALSE(app.findShown(QStringLiteral("boardLine"))) << "the drawer slides in on demand";
     ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Not Connected"); }));
