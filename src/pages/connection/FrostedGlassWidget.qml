@@ -15,7 +15,7 @@ Item {
         sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
         textureSize: Qt.size(Math.max(1, root.width / 16), Math.max(1, root.height / 16))
         smooth: true
-        live: false
+        live: true
     }
     Rectangle {
         anchors.fill: parent
