@@ -1,5 +1,6 @@
 // orvato_app: wires start-up to the Qt Quick window; nothing else lives here.
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -28,6 +29,7 @@ int main(int argc, char *argv[]) {
     }
 
     QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the one language of the program
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
     orvato::ServiceRegistry::setGlobal(registry.value().get());

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -28,6 +29,7 @@ public:
         auto made = setup(std::move(options));
         if (made.is_err()) return made.error();
         registry = std::move(made.value());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ServiceRegistry::setGlobal(registry.get());
         static const bool styled = (QQuickStyle::setStyle(QStringLiteral("Material")), true); // once per process
         (void)styled;

@@ -12,6 +12,8 @@ Rectangle {
     property bool hasSecondary: true
     property bool isCommunicationPage: false
     property bool showLeading: false
+    // Buttons at the right end of the title row.
+    property alias actions: actionRow.data
     signal leadingTapped()
 
     color: Theme.dark
@@ -46,6 +48,11 @@ Rectangle {
             color: "white"
             font.pixelSize: 22
             font.bold: true
+        }
+        Row {
+            id: actionRow
+            Layout.rightMargin: 8
+            spacing: 4
         }
     }
 
