@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -95,6 +97,72 @@ BENCHMARK(BM_BareLibmodbus)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repe
 BENCHMARK(BM_WifiDataSource)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WifiDataSourcePipelined)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Rates measured back to back, bare then through the link, nine times: the
+// noise of a shared machine drifts over seconds, so each ratio compares two
+// runs made under the same conditions, and the median ratio is reported.
+double bareRate(int count, double seconds) {
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) == -1) {
+        modbus_free(ctx);
+        return 0;
+    }
+    uint16_t buffer[125];
+    long n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed{};
+    do {
+        if (modbus_read_registers(ctx, 0, count, buffer) == count) ++n;
+        elapsed = std::chrono::steady_clock::now() - t0;
+    } while (elapsed.count() < seconds);
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return n / elapsed.count();
+}
+
+QCoro::Task<void> driveFor(WifiDataSource &source, int count, double seconds, double &rate, QEventLoop &loop) {
+    long n = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed{};
+    do {
+        auto reading = source.readUint32List(0, count);
+        const auto r = co_await std::move(reading);
+        if (r.isSuccess()) ++n;
+        elapsed = std::chrono::steady_clock::now() - t0;
+    } while (elapsed.count() < seconds);
+    rate = n / elapsed.count();
+    loop.quit();
+}
+
+double wifiRate(int count, double seconds) {
+    WifiDataSource source(peerSettings());
+    if (!awaitFor(source.connect())->isSuccess()) return 0;
+    double rate = 0;
+    QEventLoop loop;
+    auto driver = driveFor(source, count, seconds, rate, loop);
+    if (!driver.isReady()) loop.exec();
+    awaitFor(source.disconnect());
+    return rate;
+}
+
+std::map<int, std::vector<double>> g_pairedRatios;
+
+void BM_PairedSingleCaller(benchmark::State &state) {
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        std::vector<double> ratios;
+        for (int i = 0; i < 9; ++i) {
+            const double bare = bareRate(count, 0.5);
+            const double link = wifiRate(count, 0.5);
+            if (bare > 0) ratios.push_back(link / bare);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        g_pairedRatios[count] = ratios;
+        if (!ratios.empty()) state.counters["median_ratio"] = ratios[ratios.size() / 2];
+    }
+}
+BENCHMARK(BM_PairedSingleCaller)->Arg(2)->Arg(124)->Iterations(1)->Unit(benchmark::kSecond);
+
 class RateCollector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rates;
@@ -129,6 +197,11 @@ int main(int argc, char **argv) {
         if (bare <= 0) continue;
         std::printf("%3s registers: bare libmodbus %7.0f/s | WifiDataSource one at a time %7.0f/s (%.1f %%) | 8 outstanding %7.0f/s (%.1f %%)\n",
                     count, bare, one, 100.0 * one / bare, piped, 100.0 * piped / bare);
+    }
+    for (const auto &[count, ratios] : g_pairedRatios) {
+        if (ratios.empty()) continue;
+        std::printf("%3d registers, one at a time, paired runs: median %.1f %% of bare libmodbus (lowest %.1f %%, highest %.1f %%)\n", count,
+                    100.0 * ratios[ratios.size() / 2], 100.0 * ratios.front(), 100.0 * ratios.back());
     }
     benchmark::Shutdown();
     return 0;
