@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -92,26 +93,33 @@ public:
             ms);
     }
 
-    // A left click in the middle of the shown, enabled item named `name`.
+    // A left click in the middle of the shown, enabled item named `name`, once
+    // no page change is under way and the item has come to rest.
     bool click(const QString &name, int ms = 15000) const {
-        QQuickItem *item = nullptr;
-        const bool ready = waitFor(
-            [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QObject *stack = findAll(QStringLiteral("navigator")).value(0);
+        QPointer<QQuickItem> item;
+        QPointF centre;
+        int still = 0;
+        while (timer.elapsed() < ms) {
+            QTest::qWait(40);
+            if (stack && stack->property("busy").toBool()) continue; // a page change takes no input
+            if (!item || !isShown(item)) {
                 item = qobject_cast<QQuickItem *>(findShown(name));
-                return item && item->isEnabled() && item->width() > 0;
-            },
-            ms);
-        if (!ready) return false;
-        // Wait for a sliding view (page transition, opening dialog) to come to rest.
-        QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(60);
+                still = 0;
+                if (!item) continue;
+            }
+            if (!item->isEnabled() || item->width() <= 0) continue;
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            if (now == centre) break;
+            still = now == centre ? still + 1 : 0;
             centre = now;
+            if (still >= 2) {
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                return true;
+            }
         }
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
+        return false;
     }
     QString text(const QString &name) const {
         QObject *o = findShown(name);

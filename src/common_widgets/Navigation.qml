@@ -35,15 +35,25 @@ QtObject {
         if (root.stack.depth > 1)
             root.stack.pop();
     }
-    // Opens a dialog above everything; it is destroyed once closed.
-    function openDialog(component, properties) {
+    // Opens a dialog above everything, from its file under the module (for
+    // example "widgets/OrvatoErrorDialog.qml"); it is destroyed once closed.
+    // Made from this object's components, a dialog outlives the screen that
+    // opened it, as "Go to home" needs when it replaces that screen.
+    property var dialogComponents: ({})
+    function openDialog(file, properties) {
+        let component = root.dialogComponents[file];
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl("../" + file));
+            if (component.status !== Component.Ready) {
+                console.warn("[Navigation] " + component.errorString());
+                return null;
+            }
+            root.dialogComponents[file] = component;
+        }
         const dialog = component.createObject(root.overlay, properties || {});
         if (!dialog)
-            return null; // its screen is gone
-        dialog.closed.connect(() => {
-            if (dialog && typeof dialog.destroy === "function")
-                dialog.destroy();
-        });
+            return null;
+        dialog.closed.connect(() => dialog.destroy());
         dialog.open();
         return dialog;
     }

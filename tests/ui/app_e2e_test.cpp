@@ -111,9 +111,9 @@ TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
     EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));
 }
 
-TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {
-    AssetFolder folder;
-    // Test configuration: serial at 2, voltage 4, frequency 6, excitation 8, word 2 at 16.
+// A board on the test configuration: serial 4242 at 2, voltage 4, frequency 6,
+// excitation 8, configuration word 2 at 16.
+RegisterTable boardTable() {
     RegisterTable table = zeroTable(0, 84);
     putLongWord(table, 2, 4242);
     putLongWord(table, 0, 1u << 31);
@@ -121,9 +121,10 @@ TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheS
     putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
     putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
     putLongWord(table, 16, 0x0001);
-    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    return table;
+}
 
-    AppDriver app;
+StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     StartupOptions options;
     options.assetsDir = folder.path();
     LinkSettings links;
@@ -131,7 +132,14 @@ TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheS
     links.wifiPort = peer.port();
     links.responseTimeoutMs = 1000;
     options.linkSettings = links;
-    ASSERT_EQ(app.start(options), QString());
+    return options;
+}
+
+TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {
+    AssetFolder folder;
+    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
+    AppDriver app;
+    ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
 
     connectViaWifi(app);
     EXPECT_EQ(config2(app), 0x0001u | (1u << 11)) << "only the sensing bit changes";
@@ -155,6 +163,28 @@ TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheS
     const auto loaded = SessionRepository::loadFile(path);
     ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
     EXPECT_EQ(loaded.value().toJson(), session->toJson());
+}
+
+TEST(Application, ALossSeenAwayFromTheDashboardIsReportedWhenTheDashboardIsNextShown) {
+    AssetFolder folder;
+    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
+    AppDriver app;
+    ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
+    connectViaWifi(app);
+    ASSERT_TRUE(app.click(QStringLiteral("Home")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("connectedContent")));
+
+    peer.kill();
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent"))) << "the session stopped";
+    EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost"))) << "only the dashboard shows it";
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Connection lost")));
+    ASSERT_TRUE(app.click(QStringLiteral("Go to home")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost"))) << "asked for once";
 }
 
 TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {

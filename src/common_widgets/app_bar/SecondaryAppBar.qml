@@ -42,7 +42,7 @@ Item {
             objectName: "Status"
             label: "Status"
             glyph: Icons.list
-            onTapped: Navigation.openDialog(statusDialog)
+            onTapped: Navigation.openDialog("pages/status/StatusDialog.qml")
         }
         OrvatoAppBarIcon {
             objectName: "Home"
@@ -50,10 +50,5 @@ Item {
             glyph: Icons.home
             onTapped: Navigation.replaceWith("connection")
         }
-    }
-
-    Component {
-        id: statusDialog
-        StatusDialog {}
     }
 }

@@ -15,11 +15,13 @@ Page {
         id: cubit
         onConnectFinished: ok => {
             if (!ok) {
-                Navigation.openDialog(errorDialog, {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
+                Navigation.openDialog("widgets/OrvatoErrorDialog.qml", {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
                 return;
             }
             AppCubit.refreshStreams();
-            Navigation.openDialog(sensingGainDialog);
+            const gain = Navigation.openDialog("pages/connection/SensingGainSelectionDialog.qml");
+            root.gainDialog = gain;
+            gain.chosen.connect(value => cubit.requestSensingGain(value));
         }
         onSensingGainFinished: ok => {
             if (root.gainDialog)
@@ -27,13 +29,13 @@ Page {
             if (ok)
                 Navigation.replaceWith("home");
             else
-                Navigation.openDialog(errorDialog, {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
+                Navigation.openDialog("widgets/OrvatoErrorDialog.qml", {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
         }
     }
     property var gainDialog: null
 
     function startConnecting(source) {
-        const disclaimer = Navigation.openDialog(disclaimerDialog);
+        const disclaimer = Navigation.openDialog("pages/connection/DisclaimerDialog.qml");
         disclaimer.accepted.connect(() => cubit.requestConnect(source));
     }
 
@@ -132,23 +134,6 @@ Page {
                 }
             }
             Item { Layout.fillHeight: true }
-        }
-    }
-
-    Component {
-        id: disclaimerDialog
-        DisclaimerDialog {}
-    }
-    Component {
-        id: errorDialog
-        OrvatoErrorDialog {}
-    }
-    Component {
-        id: sensingGainDialog
-        SensingGainSelectionDialog {
-            id: gain
-            Component.onCompleted: root.gainDialog = gain
-            onChosen: value => cubit.requestSensingGain(value)
         }
     }
 }

@@ -33,7 +33,7 @@ OrvatoScaffold {
     function checkDisconnection() {
         if (!AppCubit.state.showDisconnectedDialog)
             return;
-        Qt.callLater(() => Navigation.openDialog(connectionLost));
+        Qt.callLater(() => Navigation.openDialog("pages/home/ConnectionLostDialog.qml"));
         AppCubit.clearDisconnectedDialog();
     }
     Connections {
@@ -41,32 +41,4 @@ OrvatoScaffold {
         function onStateChanged() { root.checkDisconnection(); }
     }
     Component.onCompleted: checkDisconnection()
-
-    Component {
-        id: connectionLost
-        OrvatoDialog {
-            id: dialog
-            objectName: "Connection lost"
-            title: "Connection lost"
-            modal: true
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 32, 564)
-            closePolicy: Popup.NoAutoClose
-            contentItem: Text {
-                wrapMode: Text.WordWrap
-                text: "The device has been disconnected and the session has been stopped.\nPlease go to the home page and start a new session."
-                font.pixelSize: 15
-            }
-            footer: DialogButtonBox {
-                OrvatoButton {
-                    objectName: "Go to home"
-                    text: "Go to home"
-                    onClicked: {
-                        dialog.close();
-                        Navigation.replaceWith("connection");
-                    }
-                }
-            }
-        }
-    }
 }
