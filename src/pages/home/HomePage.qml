@@ -30,8 +30,10 @@ OrvatoScaffold {
         }
     }
 
+    // Only the dashboard on top of the stack answers the flag: one that is
+    // being replaced must leave it to the next dashboard.
     function checkDisconnection() {
-        if (!AppCubit.state.showDisconnectedDialog)
+        if (!AppCubit.state.showDisconnectedDialog || root.StackView.status !== StackView.Active)
             return;
         Qt.callLater(() => Navigation.openDialog("pages/home/ConnectionLostDialog.qml"));
         AppCubit.clearDisconnectedDialog();
@@ -40,5 +42,5 @@ OrvatoScaffold {
         target: AppCubit
         function onStateChanged() { root.checkDisconnection(); }
     }
-    Component.onCompleted: checkDisconnection()
+    StackView.onActivated: checkDisconnection()
 }
