@@ -1,6 +1,7 @@
 // Reads per second against the pymodbus board peer on loopback: through
 // WifiDataSource (worker thread, results back on the event loop) and through
 // bare libmodbus calls on the same thread, in one run, and their ratio.
+#include "libmodbus/modbus_worker.h"
 #include "repository/data_source/wifi_data_source.h"
 
 #include "support/await.h"
@@ -146,6 +147,26 @@ double wifiRate(int count, double seconds) {
 }
 
 std::map<int, std::vector<double>> g_pairedRatios;
+
+// The hand-off alone: a job that touches no bus, awaited from the event loop.
+// What a single caller pays per transaction on top of the bus itself.
+QCoro::Task<void> driveEmpty(ModbusWorker &worker, benchmark::State &state, QEventLoop &loop) {
+    for (auto _ : state) {
+        auto job = worker.run([](ModbusClient &) { return 1; }, 0);
+        benchmark::DoNotOptimize(co_await std::move(job));
+    }
+    loop.quit();
+}
+
+void BM_WorkerHandOff(benchmark::State &state) {
+    ModbusWorker worker;
+    QEventLoop loop;
+    auto driver = driveEmpty(worker, state, loop);
+    if (!driver.isReady()) loop.exec();
+    auto closing = worker.close();
+    awaitFor(std::move(closing));
+}
+BENCHMARK(BM_WorkerHandOff)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PairedSingleCaller(benchmark::State &state) {
     const int count = int(state.range(0));
