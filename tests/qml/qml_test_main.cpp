@@ -5,17 +5,12 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+#include "support/qt_quick_leaks.h"
+
 #include "bootstrapper.h"
 #include "utils/service_registry.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
-
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:QImageData::create\n"
-           "leak:QSGTexture::QSGTexture\n"
-           "leak:QPixmap::fromImage\n"
-           "leak:libQt6Quick.so\n";
-}
 
 class Setup : public QObject {
     Q_OBJECT

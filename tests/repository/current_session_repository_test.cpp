@@ -3,7 +3,7 @@
 #include "repository/connection_manager.h"
 #include "repository/session_store.h"
 
-#include "support/engine_fixture.h"
+#include "support/recording_fixture.h"
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -32,12 +32,7 @@ protected:
         recorder = &service<CurrentSessionRepository>();
         manager = &service<ConnectionManager>();
         awaitFor(repository->disconnect());
-        source->values[config->serialNumberRegisterAddress()] = 123456;
-        source->values[config->softwareConfigRegisterAddress()] = 0;
-        source->values[config->configuration2RegisterAddress()] = 0x1800; // high scale, full winding: volts as read
-        source->values[config->voltageAverageRegisterAddress()] = LongWord::fromDouble(230.5).toUInt();
-        source->values[config->frequencyMeasuredRegisterAddress()] = LongWord::fromDouble(50.0).toUInt();
-        source->values[config->excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
+        answerRecorder(*source, *config);
     }
     std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
     CurrentSessionRepository *recorder = nullptr;

@@ -4,18 +4,11 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "support/qt_quick_leaks.h"
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
-
-// Pictures and textures that Qt Quick's process-wide pixmap cache still holds
-// at exit with the software renderer: allocated and owned inside Qt.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:QImageData::create\n"
-           "leak:QSGTexture::QSGTexture\n"
-           "leak:QPixmap::fromImage\n"
-           "leak:libQt6Quick.so\n";
-}
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);

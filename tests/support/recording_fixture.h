@@ -10,6 +10,18 @@
 
 namespace orvato::testing {
 
+// What the recorder reads from a board: serial number 123456, the first board
+// type, the high sensing scale with the full winding (volts as read), 230.5 V,
+// 50 Hz and 12.25 of excitation.
+inline void answerRecorder(FakeDataSource &source, const BoardConfiguration &config) {
+    source.values[config.serialNumberRegisterAddress()] = 123456;
+    source.values[config.softwareConfigRegisterAddress()] = 0;
+    source.values[config.configuration2RegisterAddress()] = 0x1800;
+    source.values[config.voltageAverageRegisterAddress()] = LongWord::fromDouble(230.5).toUInt();
+    source.values[config.frequencyMeasuredRegisterAddress()] = LongWord::fromDouble(50.0).toUInt();
+    source.values[config.excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
+}
+
 class CountingStore final : public SessionStore {
 public:
     Result<QString> save(const std::shared_ptr<Session> &) override { return Result<QString>::ok(QStringLiteral("saved")); }
@@ -24,12 +36,7 @@ protected:
         recorder = &service<CurrentSessionRepository>();
         manager = &service<ConnectionManager>();
         awaitFor(repository->disconnect());
-        source->values[config->serialNumberRegisterAddress()] = 123456;
-        source->values[config->softwareConfigRegisterAddress()] = 0;
-        source->values[config->configuration2RegisterAddress()] = 0x1800;
-        source->values[config->voltageAverageRegisterAddress()] = LongWord::fromDouble(230.5).toUInt();
-        source->values[config->frequencyMeasuredRegisterAddress()] = LongWord::fromDouble(50.0).toUInt();
-        source->values[config->excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
+        answerRecorder(*source, *config);
         ServiceRegistry::setGlobal(registry.get());
     }
     void TearDown() override { ServiceRegistry::setGlobal(nullptr); }
