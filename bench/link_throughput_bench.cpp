@@ -149,7 +149,8 @@ double wifiRate(int count, double seconds) {
 std::map<int, std::vector<double>> g_pairedRatios;
 
 // The hand-off alone: a job that touches no bus, awaited from the event loop.
-// What a single caller pays per transaction on top of the bus itself.
+// What a single caller pays per transaction on top of the bus itself, going
+// back to the event loop at once (0) or watching for the answer first (250 µs).
 QCoro::Task<void> driveEmpty(ModbusWorker &worker, benchmark::State &state, QEventLoop &loop) {
     for (auto _ : state) {
         auto job = worker.run([](ModbusClient &) { return 1; }, 0);
@@ -159,14 +160,14 @@ QCoro::Task<void> driveEmpty(ModbusWorker &worker, benchmark::State &state, QEve
 }
 
 void BM_WorkerHandOff(benchmark::State &state) {
-    ModbusWorker worker;
+    ModbusWorker worker{std::chrono::microseconds(state.range(0))};
     QEventLoop loop;
     auto driver = driveEmpty(worker, state, loop);
     if (!driver.isReady()) loop.exec();
     auto closing = worker.close();
     awaitFor(std::move(closing));
 }
-BENCHMARK(BM_WorkerHandOff)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorkerHandOff)->Arg(0)->Arg(250)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PairedSingleCaller(benchmark::State &state) {
     const int count = int(state.range(0));

@@ -2,7 +2,7 @@
 
 namespace orvato {
 
-ModbusWorker::ModbusWorker() : _state(std::make_shared<State>()) {}
+ModbusWorker::ModbusWorker(std::chrono::microseconds quickAnswer) : _quickAnswer(quickAnswer), _state(std::make_shared<State>()) {}
 
 ModbusWorker::~ModbusWorker() {
     // The executor's destructor then runs this after the queued jobs and joins.
@@ -16,6 +16,7 @@ QCoro::Task<void> ModbusWorker::close() {
     post([state = _state, completion] {
         state->client.disconnect();
         completion->result.emplace(true);
+        completion->ready.store(true, std::memory_order_release);
         deliver(completion);
     });
     co_await CompletionAwaiter<bool>{completion.get()};

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -23,7 +24,10 @@ namespace orvato {
 
 class ModbusWorker {
 public:
-    ModbusWorker();
+    // quickAnswer: how long an awaiting caller watches for the answer before it
+    // returns to the event loop (zero: at once). Worth it only where answers
+    // come faster than a thread wakes up, as on a network link.
+    explicit ModbusWorker(std::chrono::microseconds quickAnswer = std::chrono::microseconds(0));
     ModbusWorker(const ModbusWorker &) = delete;
     ModbusWorker &operator=(const ModbusWorker &) = delete;
     // Closes the client after the queued jobs and joins the thread. After an
@@ -38,11 +42,16 @@ public:
         // Not a coroutine itself: the job owns fn from here on, and g++ 12
         // mishandles class-type parameters of coroutines given temporaries.
         auto completion = std::make_shared<Completion<R>>();
+        completion->quickAnswer = _quickAnswer;
+        completion->outstanding = std::shared_ptr<const std::atomic<int>>(_state, &_state->outstanding);
+        _state->outstanding.fetch_add(1, std::memory_order_relaxed);
         post([state = _state, completion, fn = std::move(fn), whenClosed = std::move(whenClosed)]() mutable {
             if (state->closing.load())
                 completion->result.emplace(std::move(whenClosed));
             else
                 completion->result.emplace(fn(state->client));
+            state->outstanding.fetch_sub(1, std::memory_order_relaxed);
+            completion->ready.store(true, std::memory_order_release);
             deliver(completion);
         });
         return awaitCompletion(completion);
@@ -61,6 +70,9 @@ private:
     template <typename R>
     struct Completion {
         std::optional<R> result;
+        std::atomic<bool> ready{false}; // result written (worker thread, release)
+        std::chrono::microseconds quickAnswer{0};
+        std::shared_ptr<const std::atomic<int>> outstanding; // jobs posted and not yet answered
         bool done = false;
         std::coroutine_handle<> waiter;
     };
@@ -71,7 +83,23 @@ private:
     template <typename R>
     struct CompletionAwaiter {
         Completion<R> *completion;
-        bool await_ready() const noexcept { return completion->done; }
+        // A quick answer (a loopback or local peer) is picked up without going
+        // back to the event loop: waking a sleeping thread costs more than the
+        // answer itself there. The wait is bounded far below a frame.
+        bool await_ready() const noexcept {
+            if (completion->done) return true;
+            // With other requests queued their answers keep the loop busy anyway.
+            if (completion->quickAnswer.count() == 0 || completion->outstanding->load(std::memory_order_relaxed) > 1) return false;
+            const auto until = std::chrono::steady_clock::now() + completion->quickAnswer;
+            while (!completion->ready.load(std::memory_order_acquire)) {
+                if (std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+            completion->done = true;
+            return true;
+        }
         void await_suspend(std::coroutine_handle<> h) const noexcept { completion->waiter = h; }
         R await_resume() const { return std::move(*completion->result); }
     };
@@ -97,9 +125,11 @@ private:
     struct State {
         ModbusClient client;
         std::atomic<bool> closing{false};
+        std::atomic<int> outstanding{0};
     };
     void post(std::function<void()> job) { _executor.post(std::move(job)); }
 
+    std::chrono::microseconds _quickAnswer;
     std::shared_ptr<State> _state;
     SerialExecutor _executor;
 };

@@ -16,8 +16,15 @@ using namespace orvato::testing;
 
 namespace {
 
-TEST(ModbusWorker, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
-    ModbusWorker worker;
+// Callers that return to the event loop at once, and callers that watch for a
+// quick answer first (the network links).
+class ModbusWorkerCallers : public ::testing::TestWithParam<int> {
+protected:
+    std::chrono::microseconds quickAnswer() const { return std::chrono::microseconds(GetParam()); }
+};
+
+TEST_P(ModbusWorkerCallers, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
+    ModbusWorker worker(quickAnswer());
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
     std::vector<int> order;
@@ -42,8 +49,26 @@ TEST(ModbusWorker, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
     EXPECT_EQ(order, expected);
 }
 
-TEST(ModbusWorker, JobsQueuedBehindACloseNeverTouchTheClient) {
-    ModbusWorker worker;
+TEST_P(ModbusWorkerCallers, AnswersAwaitedOneByOneArriveWithTheirOwnResults) {
+    ModbusWorker worker(quickAnswer());
+    // Quick jobs are mostly picked up without suspending; their deliveries still
+    // arrive later and must change nothing.
+    for (int i = 0; i < 300; ++i) {
+        auto job = worker.run([i](ModbusClient &) { return i * 3; }, -1);
+        ASSERT_EQ(awaitFor(std::move(job)), i * 3);
+    }
+    auto slow = worker.run(
+        [](ModbusClient &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // longer than any watch
+            return 7;
+        },
+        -1);
+    EXPECT_EQ(awaitFor(std::move(slow)), 7);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+TEST_P(ModbusWorkerCallers, JobsQueuedBehindACloseNeverTouchTheClient) {
+    ModbusWorker worker(quickAnswer());
     std::atomic<bool> gate{false};
     std::atomic<bool> started{false};
     auto blocking = worker.run(
@@ -67,6 +92,8 @@ TEST(ModbusWorker, JobsQueuedBehindACloseNeverTouchTheClient) {
     EXPECT_EQ(touched.load(), 0);
     EXPECT_TRUE(worker.isClosing());
 }
+
+INSTANTIATE_TEST_SUITE_P(Watch, ModbusWorkerCallers, ::testing::Values(0, 250));
 
 TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {
     ModbusClient client;

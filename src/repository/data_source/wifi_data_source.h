@@ -27,7 +27,9 @@ private:
     void wifiLog(const QString &text) const;
 
     LinkSettings _settings;
-    ModbusWorker _worker;
+    // A board on the network answers within tens of microseconds, sooner than
+    // the UI thread wakes up: callers watch for the answer for a moment first.
+    ModbusWorker _worker{std::chrono::microseconds(250)};
 };
 
 } // namespace orvato
