@@ -28,7 +28,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: Platform.desktop ? Theme.desktopAppBarHeight : 200
-            color: "#E3F4F8"
+            color: Theme.drawerHeader
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 12

@@ -14,6 +14,12 @@ QtObject {
     readonly property color info: "#00518B"
     readonly property color warning: "#FFA000"
     readonly property color error: "#C62828"
+    // Line colours of the chart, matched by its tiles (the chart item draws the same three).
+    readonly property color voltage: "#1EB5D2"
+    readonly property color frequency: "#1AA0E0"
+    readonly property color excitation: "#6C62CB"
+    readonly property color flagOff: "#BDBDBD"
+    readonly property color drawerHeader: "#E3F4F8"
     readonly property string font: "Nunito"
     readonly property string iconFont: "Material Icons"
     readonly property int drawerWidth: 304

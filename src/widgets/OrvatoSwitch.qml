@@ -14,7 +14,7 @@ Switch {
         x: root.leftPadding
         y: (root.height - height) / 2
         radius: 10
-        color: root.checked ? Qt.rgba(root.onColor.r, root.onColor.g, root.onColor.b, 0.45) : "#BDBDBD"
+        color: root.checked ? Qt.rgba(root.onColor.r, root.onColor.g, root.onColor.b, 0.45) : Theme.flagOff
         Rectangle {
             width: 22
             height: 22

@@ -35,7 +35,7 @@ OrvatoSettingsDialog {
                         width: 13
                         height: 13
                         radius: 6.5
-                        color: row.modelData.set ? "#1EB5D2" : "#BDBDBD"
+                        color: row.modelData.set ? Theme.light : Theme.flagOff
                     }
                     Text {
                         text: row.modelData.description

@@ -7,5 +7,4 @@ ChartPlot {
 
     objectName: "chart"
     implicitHeight: 300
-    fillColor: "white"
 }

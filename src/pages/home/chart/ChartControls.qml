@@ -24,7 +24,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.fillHeight: !Platform.desktop
         label: "VOLT"
-        seriesColor: "#1EB5D2"
+        seriesColor: Theme.voltage
         value: model.values[0]
         active: root.viewModel.voltActive
         onToggled: root.viewModel.toggleVolt()
@@ -33,7 +33,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.fillHeight: !Platform.desktop
         label: "HERTZ"
-        seriesColor: "#1AA0E0"
+        seriesColor: Theme.frequency
         value: model.values[1]
         active: root.viewModel.hertzActive
         onToggled: root.viewModel.toggleHertz()
@@ -42,7 +42,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.fillHeight: !Platform.desktop
         label: "EXCITATION"
-        seriesColor: "#6C62CB"
+        seriesColor: Theme.excitation
         value: model.values[2]
         active: root.viewModel.excitationActive
         onToggled: root.viewModel.toggleExcitation()

@@ -50,13 +50,12 @@ void ChartPlot::resetToPlaceholders() {
 
 void ChartPlot::onState() {
     if (!_viewModel) return;
+    _startMs = _viewModel->sessionTimeMilliseconds();
     if (!_isArchive && !_currentSessionRepository.isActiveSession()) {
         // The placeholders show at the next rebuild; no redraw is asked for.
         resetToPlaceholders();
-        _startMs = _viewModel->sessionTimeMilliseconds();
         return;
     }
-    _startMs = _viewModel->sessionTimeMilliseconds();
     std::shared_ptr<const Session> session = _viewModel->session();
     if (_isArchive) {
         // The archive hands its lists in the view state; they are the stored session's.
