@@ -98,52 +98,52 @@ BENCHMARK(BM_BareLibmodbus)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repe
 BENCHMARK(BM_WifiDataSource)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WifiDataSourcePipelined)->Arg(2)->Arg(124)->MinTime(1.0)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Rates measured back to back, bare then through the link, nine times: the
-// noise of a shared machine drifts over seconds, so each ratio compares two
-// runs made under the same conditions, and the median ratio is reported.
-double bareRate(int count, double seconds) {
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
-    modbus_set_slave(ctx, 1);
-    if (modbus_connect(ctx) == -1) {
-        modbus_free(ctx);
-        return 0;
-    }
+// The single caller measured in alternating blocks of 20 ms, bare libmodbus
+// then the link, both connected to the peer all along: the speed of a shared
+// machine (and of the peer) drifts over seconds, so only rates taken under the
+// same conditions are compared. Each ratio sums 50 pairs of blocks; the median
+// of seven such ratios is reported.
+QCoro::Task<void> alternate(modbus_t *ctx, WifiDataSource &source, int count, double &ratio, QEventLoop &loop) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto block = std::chrono::milliseconds(20);
+    long bareReads = 0, linkReads = 0;
+    std::chrono::duration<double> bareTime{}, linkTime{};
     uint16_t buffer[125];
-    long n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::chrono::duration<double> elapsed{};
-    do {
-        if (modbus_read_registers(ctx, 0, count, buffer) == count) ++n;
-        elapsed = std::chrono::steady_clock::now() - t0;
-    } while (elapsed.count() < seconds);
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return n / elapsed.count();
-}
-
-QCoro::Task<void> driveFor(WifiDataSource &source, int count, double seconds, double &rate, QEventLoop &loop) {
-    long n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::chrono::duration<double> elapsed{};
-    do {
-        auto reading = source.readUint32List(0, count);
-        const auto r = co_await std::move(reading);
-        if (r.isSuccess()) ++n;
-        elapsed = std::chrono::steady_clock::now() - t0;
-    } while (elapsed.count() < seconds);
-    rate = n / elapsed.count();
+    for (int pair = 0; pair < 50; ++pair) {
+        auto t0 = Clock::now();
+        auto now = t0;
+        do {
+            if (modbus_read_registers(ctx, 0, count, buffer) == count) ++bareReads;
+            now = Clock::now();
+        } while (now - t0 < block);
+        bareTime += now - t0;
+        t0 = now;
+        do {
+            auto reading = source.readUint32List(0, count);
+            const auto r = co_await std::move(reading);
+            if (r.isSuccess()) ++linkReads;
+            now = Clock::now();
+        } while (now - t0 < block);
+        linkTime += now - t0;
+    }
+    ratio = bareReads > 0 ? (linkReads / linkTime.count()) / (bareReads / bareTime.count()) : 0;
     loop.quit();
 }
 
-double wifiRate(int count, double seconds) {
+double pairedRatio(int count) {
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
+    modbus_set_slave(ctx, 1);
     WifiDataSource source(peerSettings());
-    if (!awaitFor(source.connect())->isSuccess()) return 0;
-    double rate = 0;
-    QEventLoop loop;
-    auto driver = driveFor(source, count, seconds, rate, loop);
-    if (!driver.isReady()) loop.exec();
+    double ratio = 0;
+    if (modbus_connect(ctx) == 0 && awaitFor(source.connect())->isSuccess()) {
+        QEventLoop loop;
+        auto driver = alternate(ctx, source, count, ratio, loop);
+        if (!driver.isReady()) loop.exec();
+    }
     awaitFor(source.disconnect());
-    return rate;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ratio;
 }
 
 std::map<int, std::vector<double>> g_pairedRatios;
@@ -173,11 +173,8 @@ void BM_PairedSingleCaller(benchmark::State &state) {
     const int count = int(state.range(0));
     for (auto _ : state) {
         std::vector<double> ratios;
-        for (int i = 0; i < 9; ++i) {
-            const double bare = bareRate(count, 0.5);
-            const double link = wifiRate(count, 0.5);
-            if (bare > 0) ratios.push_back(link / bare);
-        }
+        for (int i = 0; i < 7; ++i)
+            if (const double ratio = pairedRatio(count); ratio > 0) ratios.push_back(ratio);
         std::sort(ratios.begin(), ratios.end());
         g_pairedRatios[count] = ratios;
         if (!ratios.empty()) state.counters["median_ratio"] = ratios[ratios.size() / 2];
@@ -222,7 +219,7 @@ int main(int argc, char **argv) {
     }
     for (const auto &[count, ratios] : g_pairedRatios) {
         if (ratios.empty()) continue;
-        std::printf("%3d registers, one at a time, paired runs: median %.1f %% of bare libmodbus (lowest %.1f %%, highest %.1f %%)\n", count,
+        std::printf("%3d registers, one at a time, alternating with bare libmodbus every 20 ms: median %.1f %% of bare libmodbus (lowest %.1f %%, highest %.1f %%)\n", count,
                     100.0 * ratios[ratios.size() / 2], 100.0 * ratios.front(), 100.0 * ratios.back());
     }
     benchmark::Shutdown();

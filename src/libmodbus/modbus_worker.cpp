@@ -2,7 +2,14 @@
 
 namespace orvato {
 
-ModbusWorker::ModbusWorker(std::chrono::microseconds quickAnswer) : _quickAnswer(quickAnswer), _state(std::make_shared<State>()) {}
+namespace {
+// A caller that picks up quick answers posts its next request a few
+// microseconds after the last one: the worker waits that long before sleeping.
+constexpr std::chrono::microseconds quickCallerLinger{50};
+} // namespace
+
+ModbusWorker::ModbusWorker(std::chrono::microseconds quickAnswer)
+    : _quickAnswer(quickAnswer), _state(std::make_shared<State>()), _executor(quickAnswer.count() == 0 ? std::chrono::microseconds(0) : quickCallerLinger) {}
 
 ModbusWorker::~ModbusWorker() {
     // The executor's destructor then runs this after the queued jobs and joins.
@@ -16,8 +23,7 @@ QCoro::Task<void> ModbusWorker::close() {
     post([state = _state, completion] {
         state->client.disconnect();
         completion->result.emplace(true);
-        completion->ready.store(true, std::memory_order_release);
-        deliver(completion);
+        finish(completion);
     });
     co_await CompletionAwaiter<bool>{completion.get()};
 }

@@ -15,12 +15,36 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "libmodbus/modbus_client.h"
 #include "utils/serial_executor.h"
 
 namespace orvato {
+
+// How long the UI thread may go on picking up quick answers without a turn
+// of its event loop: a caller reading in a tight loop from a fast peer must
+// not starve painting and input.
+struct QuickAnswerBudget {
+    static constexpr std::chrono::milliseconds span{4};
+    static bool allows(std::chrono::steady_clock::time_point now) { return !inRun() || now - runStart() < span; }
+    static void picked(std::chrono::steady_clock::time_point now) {
+        if (!inRun()) runStart() = now;
+        inRun() = true;
+    }
+    static void loopTurned() { inRun() = false; }
+
+private:
+    static bool &inRun() {
+        thread_local bool value = false;
+        return value;
+    }
+    static std::chrono::steady_clock::time_point &runStart() {
+        thread_local std::chrono::steady_clock::time_point value;
+        return value;
+    }
+};
 
 class ModbusWorker {
 public:
@@ -51,8 +75,7 @@ public:
             else
                 completion->result.emplace(fn(state->client));
             state->outstanding.fetch_sub(1, std::memory_order_relaxed);
-            completion->ready.store(true, std::memory_order_release);
-            deliver(completion);
+            finish(completion);
         });
         return awaitCompletion(completion);
     }
@@ -65,12 +88,13 @@ public:
 
 private:
     // A job's result on its way from the worker thread to the coroutine awaiting
-    // it on the UI thread. result is written by the worker before delivery is
-    // posted; done and waiter are only touched on the UI thread.
+    // it on the UI thread. result is written by the worker before phase turns
+    // answered; done and waiter are only touched on the UI thread.
+    enum Phase : int { pending, watched, answered };
     template <typename R>
     struct Completion {
         std::optional<R> result;
-        std::atomic<bool> ready{false}; // result written (worker thread, release)
+        std::atomic<int> phase{pending};
         std::chrono::microseconds quickAnswer{0};
         std::shared_ptr<const std::atomic<int>> outstanding; // jobs posted and not yet answered
         bool done = false;
@@ -85,32 +109,51 @@ private:
         Completion<R> *completion;
         // A quick answer (a loopback or local peer) is picked up without going
         // back to the event loop: waking a sleeping thread costs more than the
-        // answer itself there. The wait is bounded far below a frame.
+        // answer itself there. The wait is bounded far below a frame, and while
+        // the caller watches, the worker posts nothing back.
         bool await_ready() const noexcept {
             if (completion->done) return true;
             // With other requests queued their answers keep the loop busy anyway.
             if (completion->quickAnswer.count() == 0 || completion->outstanding->load(std::memory_order_relaxed) > 1) return false;
-            const auto until = std::chrono::steady_clock::now() + completion->quickAnswer;
-            while (!completion->ready.load(std::memory_order_acquire)) {
-                if (std::chrono::steady_clock::now() >= until) return false;
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
+            auto now = std::chrono::steady_clock::now();
+            if (!QuickAnswerBudget::allows(now)) return false;
+            int seen = pending;
+            // Already answered: its delivery is posted as well and finds nothing to resume.
+            if (!completion->phase.compare_exchange_strong(seen, watched, std::memory_order_acq_rel)) return pick(now);
+            const auto until = now + completion->quickAnswer;
+            while (completion->phase.load(std::memory_order_acquire) != answered) {
+                now = std::chrono::steady_clock::now();
+                if (now >= until) {
+                    seen = watched;
+                    // Stops watching unless the answer came in meanwhile, so the worker posts it.
+                    if (completion->phase.compare_exchange_strong(seen, pending, std::memory_order_acq_rel)) return false;
+                    break;
+                }
+                // Yields rather than spins: on a machine of two cores the worker
+                // woken by the answer may be waiting for this very core.
+                std::this_thread::yield();
             }
+            return pick(now);
+        }
+        bool pick(std::chrono::steady_clock::time_point now) const noexcept {
             completion->done = true;
+            QuickAnswerBudget::picked(now);
             return true;
         }
         void await_suspend(std::coroutine_handle<> h) const noexcept { completion->waiter = h; }
         R await_resume() const { return std::move(*completion->result); }
     };
 
-    // Posted to the application object, which outlives every worker, so an
+    // Worker thread, once result is written: hands it to the watching caller, or
+    // posts it to the application object, which outlives every worker, so an
     // awaiting coroutine is always resumed.
     template <typename R>
-    static void deliver(const std::shared_ptr<Completion<R>> &completion) {
+    static void finish(const std::shared_ptr<Completion<R>> &completion) {
+        if (completion->phase.exchange(answered, std::memory_order_acq_rel) == watched) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [completion] {
+                QuickAnswerBudget::loopTurned();
                 completion->done = true;
                 if (auto h = std::exchange(completion->waiter, nullptr)) h.resume();
             },

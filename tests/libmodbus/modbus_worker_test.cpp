@@ -67,6 +67,28 @@ TEST_P(ModbusWorkerCallers, AnswersAwaitedOneByOneArriveWithTheirOwnResults) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
+QCoro::Task<void> readUntil(ModbusWorker &worker, const bool &stop, int limit, int &jobs) {
+    while (!stop && jobs < limit) {
+        auto job = worker.run([](ModbusClient &) { return 1; }, -1);
+        jobs += co_await std::move(job);
+    }
+}
+
+// A caller reading in a tight loop from a peer that always answers at once
+// must still let the window paint and take input.
+TEST_P(ModbusWorkerCallers, ATightLoopOfQuickAnswersLetsTheEventLoopTurn) {
+    ModbusWorker worker(quickAnswer());
+    ASSERT_EQ(awaitFor(worker.run([](ModbusClient &) { return 1; }, -1)), 1); // the thread is up and running
+    bool turned = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { turned = true; }, Qt::QueuedConnection);
+    int jobs = 0;
+    // Far more jobs than any machine answers in a few milliseconds.
+    constexpr int limit = 200000;
+    awaitFor(readUntil(worker, turned, limit, jobs));
+    EXPECT_TRUE(turned);
+    EXPECT_LT(jobs, limit);
+}
+
 TEST_P(ModbusWorkerCallers, JobsQueuedBehindACloseNeverTouchTheClient) {
     ModbusWorker worker(quickAnswer());
     std::atomic<bool> gate{false};
@@ -94,6 +116,24 @@ TEST_P(ModbusWorkerCallers, JobsQueuedBehindACloseNeverTouchTheClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watch, ModbusWorkerCallers, ::testing::Values(0, 250));
+
+TEST(QuickAnswerBudget, ARunOfQuickAnswersEndsAfterItsSpanUntilTheLoopTurns) {
+    using namespace std::chrono_literals;
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    const auto span = QuickAnswerBudget::span;
+    QuickAnswerBudget::loopTurned();
+    EXPECT_TRUE(QuickAnswerBudget::allows(t0));
+    QuickAnswerBudget::picked(t0);
+    QuickAnswerBudget::picked(t0 + span / 2); // later picks do not move the run's start
+    EXPECT_TRUE(QuickAnswerBudget::allows(t0 + span - 1us));
+    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + span));
+    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + 10 * span));
+    QuickAnswerBudget::loopTurned();
+    EXPECT_TRUE(QuickAnswerBudget::allows(t0 + 10 * span));
+    QuickAnswerBudget::picked(t0 + 10 * span);
+    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + 11 * span));
+    QuickAnswerBudget::loopTurned();
+}
 
 TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {
     ModbusClient client;
