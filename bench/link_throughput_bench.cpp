@@ -34,13 +34,22 @@ LinkSettings peerSettings() {
     return s;
 }
 
-void BM_BareLibmodbus(benchmark::State &state) {
-    const int count = int(state.range(0));
+// A bare libmodbus context connected to the peer, or null.
+modbus_t *connectBare() {
     modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) == -1) {
-        state.SkipWithError("cannot connect to the peer");
         modbus_free(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+void BM_BareLibmodbus(benchmark::State &state) {
+    const int count = int(state.range(0));
+    modbus_t *ctx = connectBare();
+    if (!ctx) {
+        state.SkipWithError("cannot connect to the peer");
         return;
     }
     uint16_t buffer[125];
@@ -131,11 +140,11 @@ QCoro::Task<void> alternate(modbus_t *ctx, WifiDataSource &source, int count, do
 }
 
 double pairedRatio(int count) {
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", g_peer->port());
-    modbus_set_slave(ctx, 1);
+    modbus_t *ctx = connectBare();
+    if (!ctx) return 0;
     WifiDataSource source(peerSettings());
     double ratio = 0;
-    if (modbus_connect(ctx) == 0 && awaitFor(source.connect())->isSuccess()) {
+    if (awaitFor(source.connect())->isSuccess()) {
         QEventLoop loop;
         auto driver = alternate(ctx, source, count, ratio, loop);
         if (!driver.isReady()) loop.exec();
