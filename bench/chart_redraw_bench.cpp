@@ -39,6 +39,10 @@ public:
     const SessionViewState &viewState() const override { return _state; }
     std::shared_ptr<Session> session() const override { return nullptr; }
     qint64 sessionTimeMilliseconds() const override { return _start; }
+    bool hasLines() const override { return true; }
+    const QList<Sample> *lineSamples(Line line) const override {
+        return line == volt ? &_state.voltSamples : line == hertz ? &_state.hertzSamples : &_state.excitationSamples;
+    }
 
 private:
     qint64 _start;

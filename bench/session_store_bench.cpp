@@ -83,9 +83,9 @@ void BM_LoadAllSorted(benchmark::State &state) {
         }
         store.waitForWrites();
     }
-    (void)SessionRepository::loadAllSorted(); // warm the page cache
+    (void)SessionRepository::loadAllSortedNow(); // warm the page cache
     for (auto _ : state) {
-        const auto all = SessionRepository::loadAllSorted();
+        const auto all = SessionRepository::loadAllSortedNow();
         if (!all.is_ok() || all.value().size() != 200) state.SkipWithError("load failed");
     }
 }

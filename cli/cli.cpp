@@ -13,7 +13,10 @@
 #include "utils/formatter.h"
 #include "utils/parsing.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
+
+#include <coroutine>
 
 #include <cstdio>
 
@@ -174,6 +177,39 @@ QCoro::Task<Expected<Board, QString>> identify(ServiceRegistry &registry) {
     co_return type;
 }
 
+// Completes after span, or as soon as the board is lost: true for a loss.
+QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std::chrono::milliseconds span) {
+    if (!repository.isHardwareConnected()) co_return true;
+    struct Wait {
+        std::optional<bool> lost;
+        std::coroutine_handle<> waiter;
+    };
+    // The awaiter may be copied: it only points at the state.
+    struct Awaiter {
+        Wait *wait;
+        bool await_ready() const noexcept { return wait->lost.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { wait->waiter = h; }
+        bool await_resume() const noexcept { return *wait->lost; }
+    };
+    auto wait = std::make_shared<Wait>();
+    // Resumed from the event loop, never from inside the repository's own signal.
+    auto finish = [wait](bool lost) {
+        if (wait->lost) return;
+        wait->lost = lost;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [wait] {
+                if (auto h = std::exchange(wait->waiter, nullptr)) h.resume();
+            },
+            Qt::QueuedConnection);
+    };
+    QObject scope; // ends the watch and the timer with this frame
+    QObject::connect(&repository, &BoardRepository::hardwareConnectedChanged, &scope, [finish](bool connected) {
+        if (!connected) finish(true);
+    });
+    clock.schedule(span.count(), &scope, [finish] { finish(false); });
+    co_return co_await Awaiter{wait.get()};
+}
+
 QString alarmNames(const QList<Alarm> &alarms) {
     QStringList names;
     for (const Alarm &a : alarms) names << a.mnemonic;
@@ -209,14 +245,20 @@ QCoro::Task<int> run(QStringList arguments) {
         auto connecting = manager.connect(o.type);
         const auto connected = co_await std::move(connecting);
         if (connected.isError()) co_return failure(connected.error());
-        co_await registry.get<Clock>().sleep(std::chrono::seconds(o.seconds));
+        auto &clock = registry.get<Clock>();
+        const qint64 startMs = clock.monotonicMs();
+        auto waiting = boardLostWithin(repository, clock, std::chrono::seconds(o.seconds));
+        const bool lost = co_await std::move(waiting);
         auto &recorder = registry.get<CurrentSessionRepository>();
         const bool recorded = recorder.isActiveSession();
+        // Stops the recorder, which finishes the session file, and closes the link.
         auto closing = manager.disconnect();
         co_await std::move(closing);
         if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
         if (auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>())) store->waitForWrites();
         out(SessionRepository::sessionPath(*registry.get<SessionProvider>().session()));
+        if (lost)
+            co_return failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
         co_return 0;
     }
 

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "bootstrapper.h"
 #include "service/quick/quick_file_dialogs.h"
@@ -22,29 +23,35 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "orvato: %s\n", qPrintable(options.error()));
         return 2;
     }
-    auto registry = orvato::setup(options.value());
-    if (registry.is_err()) {
-        std::fprintf(stderr, "orvato: start-up failed: %s\n", qPrintable(registry.error()));
+    auto setUp = orvato::setup(options.value());
+    if (setUp.is_err()) {
+        std::fprintf(stderr, "orvato: start-up failed: %s\n", qPrintable(setUp.error()));
         return 1;
     }
+    std::unique_ptr<orvato::ServiceRegistry> registry = std::move(setUp.value());
 
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the one language of the program
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
-    orvato::ServiceRegistry::setGlobal(registry.value().get());
+    orvato::ServiceRegistry::setGlobal(registry.get());
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
+    auto engine = std::make_unique<QQmlApplicationEngine>();
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(3); }, Qt::QueuedConnection);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
-    if (engine.rootObjects().isEmpty()) return 3;
-    registry.value()->add<orvato::FileDialogs>(
-        std::make_shared<orvato::QuickFileDialogs>(&engine, qobject_cast<QWindow *>(engine.rootObjects().first())));
-    registry.value()->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
-    const int code = QGuiApplication::exec();
+        engine.get(), &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(3); }, Qt::QueuedConnection);
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
+    int code = 3;
+    if (!engine->rootObjects().isEmpty()) {
+        registry->add<orvato::FileDialogs>(std::make_shared<orvato::QuickFileDialogs>(engine.get(), qobject_cast<QWindow *>(engine->rootObjects().first())));
+        registry->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
+        code = QGuiApplication::exec();
+    }
+    // The screens first, then the services they use, all while the application
+    // object still exists: closing a link delivers its last results through it.
+    engine.reset();
     orvato::ServiceRegistry::setGlobal(nullptr);
+    registry.reset();
     return code;
 }

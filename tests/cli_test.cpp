@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 using namespace orvato;
@@ -40,7 +42,7 @@ protected:
     CliRun cli(QStringList args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessions.path());
+        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessionsDir);
         p.setProcessEnvironment(env);
         QStringList all{QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port())};
@@ -52,6 +54,7 @@ protected:
 
     AssetFolder folder;
     QTemporaryDir sessions;
+    QString sessionsDir = sessions.path();
     std::unique_ptr<ModbusPeer> peer;
 };
 
@@ -79,12 +82,41 @@ TEST_F(Cli, InfoReadWriteAndAlarms) {
 }
 
 TEST_F(Cli, RecordWritesASessionFile) {
+    sessionsDir = sessions.path() + QStringLiteral("/Orvato/Sessions"); // a first recording on this machine
     const CliRun r = cli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("[ERROR]"))) << "an error line must mean an error: " << r.err.toStdString();
     const QString path = r.out.trimmed();
-    EXPECT_TRUE(path.startsWith(sessions.path() + QStringLiteral("/Orvato-4242-"))) << path.toStdString();
+    EXPECT_TRUE(path.startsWith(sessionsDir + QStringLiteral("/Orvato-4242-"))) << path.toStdString();
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(QDir(sessions.path()).entryList(QDir::Files).size(), 1) << "no journal is left behind";
+    EXPECT_EQ(QDir(sessionsDir).entryList(QDir::Files).size(), 1) << "no journal is left behind";
+}
+
+// A board lost while recording ends the recording there: the session file is
+// complete, the loss is reported and the exit status says so.
+TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessions.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVATO_CLI_PATH), {QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
+                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port()), QStringLiteral("record"),
+                                             QStringLiteral("--seconds"), QStringLiteral("600")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Recording has begun once the first checkpoint is on disk.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty() && waited.elapsed() < 60000) QThread::msleep(50);
+    ASSERT_FALSE(QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty()) << "no session file appeared";
+    peer->kill();
+    // Far below the 600 s asked for, far above what a loaded machine needs.
+    ASSERT_TRUE(p.waitForFinished(120000)) << "record went on after the board was lost";
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("Connection lost"))) << err.toStdString();
+    const QString path = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(QDir(sessions.path()).entryList(QDir::Files).size(), 1) << "the journal was folded into the file";
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {

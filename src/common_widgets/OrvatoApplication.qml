@@ -19,6 +19,7 @@ ApplicationWindow {
 
     FontLoader { source: "qrc:/assets/fonts/Nunito-Regular.ttf" }
     FontLoader { source: "qrc:/assets/fonts/Nunito-Bold.ttf" }
+    FontLoader { source: "qrc:/assets/fonts/MaterialIcons-Regular.ttf" } // shipped: no machine needs it installed
 
     // Route names to screens; screens of later work join here when they exist.
     readonly property var routes: ({

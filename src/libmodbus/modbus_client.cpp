@@ -4,6 +4,9 @@
 
 #include <modbus/modbus.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace orvato {
@@ -37,8 +40,15 @@ bool ModbusClient::connect(const QString &device) {
         modbus_free(ctx);
         return false;
     }
+    // An answer later than the response timeout may still follow; silence that
+    // long after an answer means nothing else is on its way.
+    uint32_t sec = 0, usec = 0;
+    modbus_get_response_timeout(ctx, &sec, &usec);
+    _quietMs = int(sec * 1000 + usec / 1000);
     _modbus = ctx;
     _closed = false;
+    _serial = true;
+    _dirty = false;
     return true;
 }
 
@@ -62,14 +72,21 @@ bool ModbusClient::connectTcp(const QString &host, int port, int connectTimeoutM
     setTimeout(ctx, responseTimeoutMs, modbus_set_response_timeout);
     _modbus = ctx;
     _closed = false;
+    // TCP answers carry the transaction number of their request.
+    _serial = false;
+    _dirty = false;
     return true;
 }
 
 ModbusClient::Outcome<QList<quint16>> ModbusClient::read(int address, int count) {
     if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
     uint16_t buffer[125] = {};
-    if (count < 0 || count > 125 || modbus_read_registers(_modbus, address, count, buffer) == -1) {
-        auto failure = count < 0 || count > 125 ? Failure{EMBMDATA, QString::fromUtf8(modbus_strerror(EMBMDATA))} : lastFailure();
+    if (count < 0 || count > 125) return {std::nullopt, Failure{EMBMDATA, QString::fromUtf8(modbus_strerror(EMBMDATA))}};
+    beforeRequest();
+    const bool read = modbus_read_registers(_modbus, address, count, buffer) != -1;
+    auto failure = read ? Failure{} : lastFailure();
+    if (!afterAnswer(read, failure.errnum)) {
+        if (read) failure = Failure{EMBBADDATA, QStringLiteral("An earlier request's answer was discarded")};
         clientLog(QStringLiteral("Error while reading the register"));
         return {std::nullopt, failure};
     }
@@ -79,8 +96,11 @@ ModbusClient::Outcome<QList<quint16>> ModbusClient::read(int address, int count)
 
 ModbusClient::Outcome<bool> ModbusClient::write(int address, const QList<quint16> &values) {
     if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
-    if (modbus_write_registers(_modbus, address, int(values.size()), values.constData()) == -1) {
-        auto failure = lastFailure();
+    beforeRequest();
+    const bool written = modbus_write_registers(_modbus, address, int(values.size()), values.constData()) != -1;
+    auto failure = written ? Failure{} : lastFailure();
+    if (!afterAnswer(written, failure.errnum)) {
+        if (written) failure = Failure{EMBBADDATA, QStringLiteral("An earlier request's answer was discarded")};
         clientLog(QStringLiteral("Error while writing the register"));
         return {std::nullopt, failure};
     }
@@ -111,12 +131,50 @@ ModbusClient::Outcome<int> ModbusClient::receiveConfirmation() {
     return {length, {}};
 }
 
+void ModbusClient::beforeRequest() {
+    if (_serial && _dirty) modbus_flush(_modbus);
+}
+
+bool ModbusClient::afterAnswer(bool succeeded, int errnum) {
+    if (!_serial) return succeeded;
+    if (!succeeded) {
+        // An exception answer is a whole frame the board sent for this request;
+        // anything else (no answer, a cut or garbled one) may leave bytes behind.
+        const bool exceptionAnswer = errnum >= EMBXILFUN && errnum <= EMBXGTAR;
+        if (!exceptionAnswer) {
+            _dirty = true;
+            modbus_flush(_modbus);
+        }
+        return false;
+    }
+    if (!_dirty) return true;
+    if (drain(_quietMs)) return false; // stays dirty: the next answer is checked the same way
+    _dirty = false;
+    return true;
+}
+
+bool ModbusClient::drain(int quietMs) {
+    const int fd = modbus_get_socket(_modbus);
+    if (fd < 0) return false;
+    bool any = false;
+    // Bounded: a line that never falls quiet is reported as dirty, not waited on for ever.
+    for (int rounds = 0; rounds < 20; ++rounds) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN)) return any;
+        uint8_t junk[256];
+        if (::read(fd, junk, sizeof junk) <= 0) return any;
+        any = true;
+    }
+    return any;
+}
+
 void ModbusClient::disconnect() {
     if (_closed || !_modbus) return;
     modbus_close(_modbus);
     modbus_free(_modbus);
     _modbus = nullptr;
     _closed = true;
+    _dirty = false;
 }
 
 bool ModbusClient::isLinkFailure(int errnum) {

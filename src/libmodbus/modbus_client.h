@@ -45,6 +45,12 @@ public:
     Outcome<int> rawRequest();
     Outcome<int> receiveConfirmation();
 
+    // Serial lines only: after a failed transaction an answer may still be on its
+    // way. Until a transaction succeeds on a quiet line again, the line is
+    // drained before each request, and an answer followed by more bytes is
+    // discarded: it was an earlier request's, and the true one came after it.
+    bool lineDirty() const { return _dirty; }
+
     // Closes and releases the context once; later calls do nothing.
     void disconnect();
     bool isClosed() const { return _closed; }
@@ -55,9 +61,19 @@ public:
 
 private:
     Failure lastFailure() const;
+    // Before a request on a dirty line: drops what the line holds.
+    void beforeRequest();
+    // After a transaction: true when its answer can be trusted. Marks the line
+    // dirty after a failure, clean after an answer that nothing followed.
+    bool afterAnswer(bool succeeded, int errnum);
+    // Reads and drops bytes until the line has been quiet for quietMs; true when any came.
+    bool drain(int quietMs);
 
     modbus_t *_modbus = nullptr;
     bool _closed = true;
+    bool _serial = false;
+    bool _dirty = false;
+    int _quietMs = 500;
 };
 
 } // namespace orvato

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,6 +20,17 @@ namespace orvato {
 QByteArray numberText(double value) {
     char buf[48];
     return QByteArray(buf, writeShortestDouble(buf, value) - buf);
+}
+
+double parseNumberText(std::string_view text, bool &ok) {
+    ok = true;
+    if (text == "NaN") return std::nan("");
+    if (text == "Infinity") return INFINITY;
+    if (text == "-Infinity") return -INFINITY;
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    ok = r.ec == std::errc() && r.ptr == text.data() + text.size();
+    return v;
 }
 
 namespace {
@@ -173,32 +186,70 @@ QByteArray Session::toJson() const {
     return out;
 }
 
-Session Session::fromMap(const QJsonObject &map) {
-    Session s;
-    const QJsonValue name = map.value(QLatin1String("boardName"));
-    if (name.isString()) s._boardName = name.toString();
-    else if (!name.isNull() && !name.isUndefined()) throw std::runtime_error("boardName is not a text");
-    const QJsonValue time = map.value(QLatin1String("time"));
-    if (!isInteger(time)) throw std::runtime_error("time is not an integer");
-    s._timeMillis = qint64(time.toDouble());
-    const QJsonValue duration = map.value(QLatin1String("durationSecs"));
-    if (isInteger(duration)) s._durationSecs = qint64(duration.toDouble());
-    else if (!duration.isNull() && !duration.isUndefined()) throw std::runtime_error("durationSecs is not an integer");
+const size_t Session::jsonPadding = simdjson::SIMDJSON_PADDING;
 
-    const QJsonValue samples = map.value(QLatin1String("samples"));
-    if (!samples.isObject()) throw std::runtime_error("samples is not a map");
-    // QJsonObject sorts its keys; the file order is kept by whoever parsed the text.
-    const QJsonObject lists = samples.toObject();
-    for (auto it = lists.begin(); it != lists.end(); ++it) {
-        bool ok = false;
-        const int address = it.key().toInt(&ok, 10);
-        if (!ok) throw std::runtime_error("a sample address is not a decimal number");
-        if (!it.value().isArray()) throw std::runtime_error("a sample list is not a list");
-        QList<Sample> list;
-        for (const QJsonValue &v : it.value().toArray()) list.append(Sample::fromMap(v.toObject()));
-        s._samples.append({address, list});
+Session Session::fromJson(const QByteArray &text) {
+    const simdjson::padded_string padded(text.constData(), size_t(text.size()));
+    return fromJson(padded.data(), padded.size(), padded.size() + jsonPadding);
+}
+
+Session Session::fromJson(const char *data, size_t size, size_t capacity) {
+    try {
+        // On-demand parsing walks the text once, in its own order, which keeps
+        // the order of the lists. One parser per thread: its buffers are reused.
+        static thread_local simdjson::ondemand::parser parser;
+        simdjson::ondemand::document doc = parser.iterate(data, size, capacity);
+        simdjson::ondemand::object root = doc.get_object();
+        std::optional<int64_t> time;
+        std::optional<QString> name;
+        int64_t duration = 0;
+        bool hasSamples = false;
+        SampleLists lists;
+        for (auto field : root) {
+            const std::string_view key = field.unescaped_key();
+            simdjson::ondemand::value v = field.value();
+            if (key == "time") {
+                time = int64_t(v.get_int64());
+            } else if (key == "boardName") {
+                if (!v.is_null()) name = QString::fromUtf8(std::string(std::string_view(v.get_string())));
+            } else if (key == "durationSecs") {
+                if (!v.is_null()) duration = v.get_int64();
+            } else if (key == "samples") {
+                hasSamples = true;
+                for (auto list : v.get_object()) {
+                    const std::string_view addressText = list.unescaped_key();
+                    int address = 0;
+                    const auto r = std::from_chars(addressText.data(), addressText.data() + addressText.size(), address);
+                    if (r.ec != std::errc() || r.ptr != addressText.data() + addressText.size()) throw std::runtime_error("a sample address is not a decimal number");
+                    QList<Sample> samples;
+                    samples.reserve(1024);
+                    for (auto element : list.value().get_array()) {
+                        // Keys looked up by name in either order; in the order the
+                        // program writes them each lookup is a single step forward.
+                        simdjson::ondemand::object object = element.get_object();
+                        Sample sample;
+                        simdjson::ondemand::value sv = object.find_field_unordered("value");
+                        double number = 0;
+                        if (!sv.get_double().get(number)) {
+                            sample.value = number;
+                        } else {
+                            bool ok = false;
+                            sample.value = parseNumberText(std::string_view(sv.get_string()), ok);
+                            if (!ok) throw std::runtime_error("a sample value is not a number");
+                        }
+                        sample.time = object.find_field_unordered("time").get_int64();
+                        samples.append(sample);
+                    }
+                    lists.append({address, std::move(samples)});
+                }
+            }
+        }
+        if (!time) throw std::runtime_error("time is not an integer");
+        if (!hasSamples) throw std::runtime_error("samples is missing");
+        return withSamples(*time, name, duration, std::move(lists));
+    } catch (const simdjson::simdjson_error &e) {
+        throw std::runtime_error(std::string("not a session: ") + e.what());
     }
-    return s;
 }
 
 Result<QString> Session::toCsv() const {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "functional_programming_utils/result.h"
 
@@ -58,8 +59,14 @@ public:
     QByteArray toJson() const;
     // The same text handed to sink piece by piece; stops and returns false when sink does.
     bool writeJson(const std::function<bool(const char *, qsizetype)> &sink) const;
-    // Throws std::runtime_error for a map that is not a session.
-    static Session fromMap(const QJsonObject &map);
+    // The map form read back, lists in the order the text gives them (the CSV
+    // column order). Values may also be numeric texts ("231.5", "NaN"); a missing
+    // "durationSecs" or a null "boardName" are allowed. Throws
+    // std::runtime_error for a text that is not a session.
+    static Session fromJson(const QByteArray &text);
+    // The same over a buffer that holds at least jsonPadding bytes past size.
+    static Session fromJson(const char *data, size_t size, size_t capacity);
+    static const size_t jsonPadding;
     Result<QString> toCsv() const;
 
 private:
@@ -85,5 +92,7 @@ private:
 
 // Exact number text of the map and CSV forms.
 QByteArray numberText(double value);
+// A number from its text: decimal, "NaN", "Infinity" or "-Infinity"; ok says whether it was one.
+double parseNumberText(std::string_view text, bool &ok);
 
 } // namespace orvato

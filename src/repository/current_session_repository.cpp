@@ -49,12 +49,15 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     }
     _boardSerialNumber = serial.value();
 
-    _stopwatchStartMs = _clock.nowMs();
+    _stopwatchStartMs = _clock.monotonicMs();
     _sessionName = QStringLiteral("Orvato-") + QString::number(serial.value());
     _latest = _sessionProvider.newSession(_clock.nowMs());
     _latest->setBoardName(_sessionName);
     emit sessionUpdated();
-    _voltageManager.initialize();
+    // The sensing bits before the first voltage sample, or it is converted wrongly.
+    auto sensing = _voltageManager.initialize();
+    co_await std::move(sensing);
+    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
 
     const int volt = _boardConfiguration.voltageAverageRegisterAddress();
     const int hz = _boardConfiguration.frequencyMeasuredRegisterAddress();
@@ -77,7 +80,7 @@ void CurrentSessionRepository::onMeasurement(int address, const LongWordEvent &e
 
 void CurrentSessionRepository::_persist() {
     const auto session = _sessionProvider.session();
-    session->setDurationSecs((_clock.nowMs() - _stopwatchStartMs) / 1000);
+    session->setDurationSecs((_clock.monotonicMs() - _stopwatchStartMs) / 1000);
     _latest = session;
     emit sessionUpdated();
     // Refusals of a session too short to keep are expected at the start.

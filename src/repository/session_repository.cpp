@@ -2,7 +2,9 @@
 
 #include "repository/file_repository.h"
 #include "utils/logging.h"
+#include "utils/off_ui_thread.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,17 +33,6 @@ struct SessionRepository::Pending {
 namespace {
 
 void saveError(const QString &text) { logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + text); }
-
-double parseNumberText(std::string_view text, bool &ok) {
-    ok = true;
-    if (text == "NaN") return std::nan("");
-    if (text == "Infinity") return INFINITY;
-    if (text == "-Infinity") return -INFINITY;
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    ok = r.ec == std::errc() && r.ptr == text.data() + text.size();
-    return v;
-}
 
 // The map form streamed into a new file that then replaces the old one.
 Result<QString> rewrite(const QString &path, const Session &session, qint64 &size) {
@@ -107,7 +98,9 @@ Result<QString> SessionRepository::save(const std::shared_ptr<Session> &session)
         p->mirror.setDurationSecs(duration);
         lines += "d " + QByteArray::number(duration) + '\n';
 
-        if (!p->journal.isOpen() && !p->journal.open(QIODevice::WriteOnly | QIODevice::Append)) saveError(p->journal.errorString());
+        // The sessions folder may not exist yet on a first recording.
+        if (!p->journal.isOpen() && !(QDir().mkpath(QFileInfo(p->path).absolutePath()) && p->journal.open(QIODevice::WriteOnly | QIODevice::Append)))
+            saveError(p->journal.errorString());
         if (p->journal.isOpen()) {
             p->journal.write(lines);
             p->journal.flush();
@@ -164,56 +157,7 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
     if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(padded) || padded.size() == 0)
         return Result<Session>::err(QStringLiteral("Error while reading file ") + path);
     return Result<Session>::from_unsafe_fn([&] {
-        // On-demand parsing walks the text once, in file order, which also keeps
-        // the address order of the lists.
-        // One parser per thread: its buffers are reused from file to file.
-        static thread_local simdjson::ondemand::parser parser;
-        simdjson::ondemand::document doc = parser.iterate(padded);
-        simdjson::ondemand::object root = doc.get_object();
-        std::optional<int64_t> time;
-        std::optional<QString> name;
-        int64_t duration = 0;
-        Session::SampleLists lists;
-        for (auto field : root) {
-            const std::string_view key = field.unescaped_key();
-            simdjson::ondemand::value v = field.value();
-            if (key == "time") {
-                time = int64_t(v.get_int64());
-            } else if (key == "boardName") {
-                if (!v.is_null()) name = QString::fromUtf8(std::string(std::string_view(v.get_string())));
-            } else if (key == "durationSecs") {
-                if (!v.is_null()) duration = v.get_int64();
-            } else if (key == "samples") {
-                for (auto list : v.get_object()) {
-                    const std::string_view addressText = list.unescaped_key();
-                    int address = 0;
-                    const auto r = std::from_chars(addressText.data(), addressText.data() + addressText.size(), address);
-                    if (r.ec != std::errc() || r.ptr != addressText.data() + addressText.size()) throw std::runtime_error("a sample address is not a decimal number");
-                    QList<Sample> samples;
-                    samples.reserve(1024);
-                    for (auto element : list.value().get_array()) {
-                        // Keys looked up by name in either order; in the order the
-                        // program writes them each lookup is a single step forward.
-                        simdjson::ondemand::object object = element.get_object();
-                        Sample sample;
-                        simdjson::ondemand::value sv = object.find_field_unordered("value");
-                        double number = 0;
-                        if (!sv.get_double().get(number)) {
-                            sample.value = number;
-                        } else {
-                            bool ok = false;
-                            sample.value = parseNumberText(std::string_view(sv.get_string()), ok);
-                            if (!ok) throw std::runtime_error("a sample value is not a number");
-                        }
-                        sample.time = object.find_field_unordered("time").get_int64();
-                        samples.append(sample);
-                    }
-                    lists.append({address, std::move(samples)});
-                }
-            }
-        }
-        if (!time) throw std::runtime_error("time is not an integer");
-        Session session = Session::withSamples(*time, name, duration, std::move(lists));
+        Session session = Session::fromJson(padded.data(), padded.size(), padded.size() + Session::jsonPadding);
 
         // Samples journalled after the last checkpoint: each line names its list
         // position, so lines the file already holds are skipped.
@@ -242,7 +186,11 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
     });
 }
 
-Result<QList<Session>> SessionRepository::loadAll() {
+QCoro::Task<Result<QList<Session>>> SessionRepository::loadAll() { return offUiThread([] { return loadAllNow(); }); }
+
+QCoro::Task<Result<QList<Session>>> SessionRepository::loadAllSorted() { return offUiThread([] { return loadAllSortedNow(); }); }
+
+Result<QList<Session>> SessionRepository::loadAllNow() {
     QElapsedTimer timer;
     timer.start();
     QStringList paths;
@@ -274,8 +222,8 @@ Result<QList<Session>> SessionRepository::loadAll() {
     return Result<QList<Session>>::ok(sessions);
 }
 
-Result<QList<Session>> SessionRepository::loadAllSorted() {
-    auto all = loadAll();
+Result<QList<Session>> SessionRepository::loadAllSortedNow() {
+    auto all = loadAllNow();
     if (all.is_err()) return all;
     QList<Session> sessions = all.value();
     std::sort(sessions.begin(), sessions.end(), [](const Session &a, const Session &b) { return a.timeMillis() > b.timeMillis(); });

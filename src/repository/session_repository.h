@@ -7,6 +7,7 @@
 // thread only hands over the new samples. Loading folds a leftover journal in.
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -34,10 +35,14 @@ public:
     void finish(const std::shared_ptr<Session> &session) override;
 
     // Every session of the folder that can be read, journals folded in; files that
-    // cannot be read are logged and skipped.
-    static Result<QList<Session>> loadAll();
+    // cannot be read are logged and skipped. Read on pool threads: the UI thread
+    // only awaits the result.
+    static QCoro::Task<Result<QList<Session>>> loadAll();
     // Newest first.
-    static Result<QList<Session>> loadAllSorted();
+    static QCoro::Task<Result<QList<Session>>> loadAllSorted();
+    // The same work on the calling thread (tools, benchmarks; never the UI thread).
+    static Result<QList<Session>> loadAllNow();
+    static Result<QList<Session>> loadAllSortedNow();
     // One session file (its journal folded in); an error text when it is not a session.
     static Result<Session> loadFile(const QString &path);
 

@@ -9,12 +9,22 @@ VoltageManager::VoltageManager(ServiceRegistry &registry)
     : _config(registry.get<BoardConfiguration>()), _repository(registry.get<BoardRepository>()),
       _configurationManager(registry.get<ConfigurationManager>()), _voltageSensingConversion(_config.voltageConversionRate()) {}
 
-void VoltageManager::initialize() {
+QCoro::Task<void> VoltageManager::initialize() {
+    const int generation = ++_generation;
     _seenPair = false;
+    _sensingStreamSubscription.cancel();
+    auto reading = _configurationManager.readConfig2();
+    const auto first = co_await std::move(reading);
+    // The manager lives as long as the program; a dispose() meanwhile ends this one.
+    if (generation != _generation) co_return;
+    onConfig2(first);
     _sensingStreamSubscription = _configurationManager.listenConfig2(this, [this](const ConfigurationManager::Config2Event &e) { onConfig2(e); });
 }
 
-void VoltageManager::dispose() { _sensingStreamSubscription.cancel(); }
+void VoltageManager::dispose() {
+    ++_generation;
+    _sensingStreamSubscription.cancel();
+}
 
 void VoltageManager::onConfig2(const ConfigurationManager::Config2Event &event) {
     if (event.isError()) return;

@@ -14,8 +14,10 @@ class VoltageManager : public QObject {
 public:
     explicit VoltageManager(ServiceRegistry &registry);
 
-    // Follows the sensing bits of configuration word 2 until dispose().
-    void initialize();
+    // Reads configuration word 2 once, so that the first conversions already use
+    // the board's sensing bits, then follows them until dispose(). A failed first
+    // read leaves the flags as they were.
+    QCoro::Task<void> initialize();
     void dispose();
 
     QCoro::Task<BoardResult<double>> getVoltageValue();
@@ -42,6 +44,7 @@ private:
     bool _sensingGain = false;
     bool _sensingWinding = false;
     bool _seenPair = false;
+    int _generation = 0; // moves on at every initialize() and dispose()
 };
 
 } // namespace orvato

@@ -3,6 +3,7 @@
 #include "repository/file_repository.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
+#include "utils/off_ui_thread.h"
 #include "utils/service_registry.h"
 
 namespace orvato {
@@ -33,11 +34,13 @@ QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, 
             logError(lcUi, path.error());
             co_return Result<Unit>::ok(Unit{});
         }
-        const auto written = FileRepository::writeAtomically(path.value(), data);
+        auto writing = offUiThread([path = path.value(), data] { return FileRepository::writeAtomically(path, data); });
+        const auto written = co_await std::move(writing);
         if (written.is_err()) co_return Result<Unit>::err(written.error());
         co_return Result<Unit>::ok(Unit{});
     }
-    const auto written = FileRepository::writeData(name + QLatin1Char('_') + exportStamp(clock), extension, data);
+    auto writing = offUiThread([name = name + QLatin1Char('_') + exportStamp(clock), extension, data] { return FileRepository::writeData(name, extension, data); });
+    const auto written = co_await std::move(writing);
     if (written.is_err()) co_return Result<Unit>::err(written.error());
     auto sharing = registry.get<ShareSheet>().share(written.value(), name);
     co_await std::move(sharing);

@@ -7,6 +7,10 @@ namespace orvato {
 
 qint64 RealClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
+qint64 RealClock::monotonicMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void RealClock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn) {
     const int ms = int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max()));
     if (context)

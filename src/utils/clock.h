@@ -17,7 +17,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
 
+    // Wall-clock time: for time stamps. It may step (a clock set by hand or by the network).
     virtual qint64 nowMs() const = 0;
+    // Milliseconds from a fixed point that never steps back or jumps: for durations.
+    virtual qint64 monotonicMs() const = 0;
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
     // Runs fn once after delayMs on the UI thread. When context is given and
@@ -43,6 +46,7 @@ public:
 class RealClock final : public Clock {
 public:
     qint64 nowMs() const override;
+    qint64 monotonicMs() const override;
     void schedule(qint64 delayMs, QObject *context, std::function<void()> fn) override;
 };
 
@@ -52,7 +56,10 @@ class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(qint64 startMs = 1'700'000'000'000) : _now(startMs) {}
 
-    qint64 nowMs() const override { return _now; }
+    qint64 nowMs() const override { return _now + _wallStep; }
+    qint64 monotonicMs() const override { return _now; }
+    // Sets the wall clock by ms (negative: back) without any time passing.
+    void stepWallClock(std::chrono::milliseconds ms) { _wallStep += ms.count(); }
     void schedule(qint64 delayMs, QObject *context, std::function<void()> fn) override;
 
     // Moves time forward by ms, running each due callback at its own deadline.
@@ -67,7 +74,8 @@ private:
         QPointer<QObject> context;
         std::function<void()> fn;
     };
-    qint64 _now;
+    qint64 _now; // monotonic; deadlines are kept in it
+    qint64 _wallStep = 0;
     quint64 _sequence = 0;
     std::multimap<std::pair<qint64, quint64>, Entry> _pending;
 };

@@ -16,15 +16,8 @@ using namespace orvato::testing;
 
 namespace {
 
-// Callers that return to the event loop at once, and callers that watch for a
-// quick answer first (the network links).
-class ModbusWorkerCallers : public ::testing::TestWithParam<int> {
-protected:
-    std::chrono::microseconds quickAnswer() const { return std::chrono::microseconds(GetParam()); }
-};
-
-TEST_P(ModbusWorkerCallers, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
-    ModbusWorker worker(quickAnswer());
+TEST(ModbusWorker, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
+    ModbusWorker worker;
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
     std::vector<int> order;
@@ -49,22 +42,19 @@ TEST_P(ModbusWorkerCallers, RunsJobsOneAtATimeInPostedOrderOffTheUiThread) {
     EXPECT_EQ(order, expected);
 }
 
-TEST_P(ModbusWorkerCallers, AnswersAwaitedOneByOneArriveWithTheirOwnResults) {
-    ModbusWorker worker(quickAnswer());
-    // Quick jobs are mostly picked up without suspending; their deliveries still
-    // arrive later and must change nothing.
+TEST(ModbusWorker, AnswersAwaitedOneByOneArriveWithTheirOwnResults) {
+    ModbusWorker worker;
     for (int i = 0; i < 300; ++i) {
         auto job = worker.run([i](ModbusClient &) { return i * 3; }, -1);
         ASSERT_EQ(awaitFor(std::move(job)), i * 3);
     }
     auto slow = worker.run(
         [](ModbusClient &) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // longer than any watch
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return 7;
         },
         -1);
     EXPECT_EQ(awaitFor(std::move(slow)), 7);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
 QCoro::Task<void> readUntil(ModbusWorker &worker, const bool &stop, int limit, int &jobs) {
@@ -76,8 +66,8 @@ QCoro::Task<void> readUntil(ModbusWorker &worker, const bool &stop, int limit, i
 
 // A caller reading in a tight loop from a peer that always answers at once
 // must still let the window paint and take input.
-TEST_P(ModbusWorkerCallers, ATightLoopOfQuickAnswersLetsTheEventLoopTurn) {
-    ModbusWorker worker(quickAnswer());
+TEST(ModbusWorker, ATightLoopOfQuickAnswersLetsTheEventLoopTurn) {
+    ModbusWorker worker;
     ASSERT_EQ(awaitFor(worker.run([](ModbusClient &) { return 1; }, -1)), 1); // the thread is up and running
     bool turned = false;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { turned = true; }, Qt::QueuedConnection);
@@ -89,8 +79,8 @@ TEST_P(ModbusWorkerCallers, ATightLoopOfQuickAnswersLetsTheEventLoopTurn) {
     EXPECT_LT(jobs, limit);
 }
 
-TEST_P(ModbusWorkerCallers, JobsQueuedBehindACloseNeverTouchTheClient) {
-    ModbusWorker worker(quickAnswer());
+TEST(ModbusWorker, JobsQueuedBehindACloseNeverTouchTheClient) {
+    ModbusWorker worker;
     std::atomic<bool> gate{false};
     std::atomic<bool> started{false};
     auto blocking = worker.run(
@@ -113,26 +103,6 @@ TEST_P(ModbusWorkerCallers, JobsQueuedBehindACloseNeverTouchTheClient) {
     EXPECT_TRUE(awaitFor(worker.close()));
     EXPECT_EQ(touched.load(), 0);
     EXPECT_TRUE(worker.isClosing());
-}
-
-INSTANTIATE_TEST_SUITE_P(Watch, ModbusWorkerCallers, ::testing::Values(0, 250));
-
-TEST(QuickAnswerBudget, ARunOfQuickAnswersEndsAfterItsSpanUntilTheLoopTurns) {
-    using namespace std::chrono_literals;
-    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-    const auto span = QuickAnswerBudget::span;
-    QuickAnswerBudget::loopTurned();
-    EXPECT_TRUE(QuickAnswerBudget::allows(t0));
-    QuickAnswerBudget::picked(t0);
-    QuickAnswerBudget::picked(t0 + span / 2); // later picks do not move the run's start
-    EXPECT_TRUE(QuickAnswerBudget::allows(t0 + span - 1us));
-    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + span));
-    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + 10 * span));
-    QuickAnswerBudget::loopTurned();
-    EXPECT_TRUE(QuickAnswerBudget::allows(t0 + 10 * span));
-    QuickAnswerBudget::picked(t0 + 10 * span);
-    EXPECT_FALSE(QuickAnswerBudget::allows(t0 + 11 * span));
-    QuickAnswerBudget::loopTurned();
 }
 
 TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {

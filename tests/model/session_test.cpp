@@ -36,16 +36,18 @@ TEST(Session, MapFormHasItsKeysInOrderAndExactNumberText) {
     EXPECT_EQ(Session::empty(5).toJson().toStdString(), R"({"time":5,"samples":{},"boardName":null,"durationSecs":0})");
 }
 
-TEST(Session, MapFormRoundTripsIncludingValuesThatAreNotFinite) {
-    Session s = sessionWith({{30, 230.5, 1000}, {44, std::nan(""), 1250}, {46, 12.25, 1500}, {30, 1e-7, 1750}});
+// The lists come back in the order they were recorded, which is the CSV column
+// order: here excitation was read first, and "100" sorts before "46" as a text.
+TEST(Session, MapFormRoundTripsInRecordedOrderIncludingValuesThatAreNotFinite) {
+    Session s = sessionWith({{46, 12.25, 1000}, {30, 230.5, 1000}, {100, std::nan(""), 1250}, {44, 50.0, 1500}, {30, 1e-7, 1750}});
     s.setBoardName(QStringLiteral("Orvato-\"quoted\""));
-    const QJsonDocument doc = QJsonDocument::fromJson(s.toJson());
-    ASSERT_TRUE(doc.isObject()) << "the map form is valid JSON";
-    const Session back = Session::fromMap(doc.object());
+    ASSERT_TRUE(QJsonDocument::fromJson(s.toJson()).isObject()) << "the map form is valid JSON";
+    const Session back = Session::fromJson(s.toJson());
     EXPECT_EQ(back.timeMillis(), s.timeMillis());
     EXPECT_EQ(back.boardName(), s.boardName());
-    ASSERT_EQ(back.samples().size(), 3);
-    for (qsizetype i = 0; i < 3; ++i) {
+    ASSERT_EQ(back.samples().size(), 4);
+    EXPECT_EQ(back.toCsv().value(), s.toCsv().value());
+    for (qsizetype i = 0; i < 4; ++i) {
         EXPECT_EQ(back.samples()[i].first, s.samples()[i].first);
         EXPECT_EQ(back.samples()[i].second, s.samples()[i].second);
     }
@@ -64,9 +66,7 @@ TEST(Session, MapFormStreamsInPiecesAndStopsWhenTheSinkFails) {
         return true;
     }));
     EXPECT_GT(pieces, 1);
-    const QJsonDocument doc = QJsonDocument::fromJson(streamed);
-    ASSERT_TRUE(doc.isObject());
-    const Session back = Session::fromMap(doc.object());
+    const Session back = Session::fromJson(streamed);
     EXPECT_EQ(back.sampleCount(), 40'000);
     EXPECT_EQ(*back.samplesAt(44), *s.samplesAt(44));
     EXPECT_EQ(back.boardName(), s.boardName());
@@ -76,8 +76,8 @@ TEST(Session, MapFormStreamsInPiecesAndStopsWhenTheSinkFails) {
     EXPECT_EQ(calls, 1) << "nothing is handed over after a failed piece";
 }
 
-TEST(Session, FromMapReadsLooseValuesAndRejectsBadOnes) {
-    const auto parse = [](const char *json) { return Session::fromMap(QJsonDocument::fromJson(json).object()); };
+TEST(Session, FromJsonReadsLooseValuesAndRejectsBadOnes) {
+    const auto parse = [](const char *json) { return Session::fromJson(QByteArray(json)); };
     const Session s = parse(R"({"time": 10, "samples": {"30": [{"value": 230, "time": 5}, {"value": "231.5", "time": 6}]}, "boardName": null})");
     EXPECT_EQ(s.durationSecs(), 0);
     EXPECT_EQ(s.samplesAt(30)->at(0).value, 230.0);
@@ -86,7 +86,7 @@ TEST(Session, FromMapReadsLooseValuesAndRejectsBadOnes) {
 
     const char *bad[] = {R"({"time": 1.5, "samples": {}})", R"({"time": "10", "samples": {}})", R"({"time": 10, "samples": {"x": []}})",
                          R"({"time": 10, "samples": {"30": [{"value": "abc", "time": 1}]}})",
-                         R"({"time": 10, "samples": {"30": [{"value": 1, "time": 1.5}]}})", R"({"time": 10})"};
+                         R"({"time": 10, "samples": {"30": [{"value": 1, "time": 1.5}]}})", R"({"time": 10})", R"([1, 2])", "{\"time\": 10, "};
     for (const char *json : bad) EXPECT_THROW(parse(json), std::runtime_error) << json;
 }
 

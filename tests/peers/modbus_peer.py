@@ -5,7 +5,8 @@ Serves holding registers as unit 1, over TCP on 127.0.0.1 (the given port or a f
 printed as "READY <port>") or over RTU on a serial device such as one end of a socat
 pty pair (printed as "READY"). Registers not in the table answer with an
 illegal address exception. With --mute it accepts TCP connections and never
-answers, to stand for a board that stops responding.
+answers, to stand for a board that stops responding. With --delay-ms every
+answer leaves that long after its request, as from a board on a radio link.
 
 Table file: JSON {"blocks": [[start, [v0, v1, ...]], ...]} of 16-bit values.
 """
@@ -16,6 +17,7 @@ import logging
 import os
 import sys
 import threading
+import time
 
 from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
 from pymodbus.server.async_io import ModbusSerialServer, ModbusTcpServer
@@ -35,8 +37,24 @@ def load_table(path):
     return values
 
 
-def make_context(values):
-    block = ModbusSparseDataBlock(values)
+class SlowBlock(ModbusSparseDataBlock):
+    """Takes its time over every read and write; the peer answers nothing meanwhile."""
+
+    def __init__(self, values, delay):
+        super().__init__(values)
+        self.delay = delay
+
+    def getValues(self, address, count=1):
+        time.sleep(self.delay)
+        return super().getValues(address, count)
+
+    def setValues(self, address, values, use_as_default=False):
+        time.sleep(self.delay)
+        return super().setValues(address, values, use_as_default)
+
+
+def make_context(values, delay=0.0):
+    block = SlowBlock(values, delay) if delay > 0 else ModbusSparseDataBlock(values)
     slave = ModbusSlaveContext(hr=block, zero_mode=True)
     return ModbusServerContext(slaves={1: slave}, single=False)
 
@@ -91,14 +109,15 @@ def main():
     parser.add_argument("--mute", action="store_true")
     parser.add_argument("--table")
     parser.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one")
+    parser.add_argument("--delay-ms", type=float, default=0.0, help="answer every request that late")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     if args.mute:
         asyncio.run(serve_mute(args.port))
     elif args.rtu:
-        asyncio.run(serve_rtu(make_context(load_table(args.table)), args.rtu))
+        asyncio.run(serve_rtu(make_context(load_table(args.table), args.delay_ms / 1000.0), args.rtu))
     elif args.tcp:
-        asyncio.run(serve_tcp(make_context(load_table(args.table)), args.port))
+        asyncio.run(serve_tcp(make_context(load_table(args.table), args.delay_ms / 1000.0), args.port))
     else:
         parser.error("choose --tcp, --rtu DEVICE or --mute")
 

@@ -70,6 +70,45 @@ TEST_F(Recording, VoltageFollowsTheSensingScale) {
     EXPECT_DOUBLE_EQ(volts->last().value, 230.5 / 2.5 * 2);
 }
 
+// The sensing bits are read before the first voltage sample: the first seconds
+// of a session are in volts too. A failed first read keeps the flags as they were.
+TEST_F(Recording, TheFirstVoltageSampleIsAlreadyConvertedWithTheBoardsSensingBits) {
+    const int word2 = config->configuration2RegisterAddress();
+    struct Case {
+        const char *name;
+        bool failFirstRead;
+        double firstVolts;
+    };
+    // In this order: the flags start low scale, winding bit clear, and are never reset.
+    const Case cases[] = {{"word not read", true, 230.5 / 2.5 * 2}, {"word read", false, 230.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int word2Reads = 0;
+        source->failRead = [&, word2](int address, int) {
+            if (address == word2 && c.failFirstRead && word2Reads++ == 0) return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading")));
+            return std::optional<OrvatoError>();
+        };
+        ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+        clock->advance(250ms);
+        const auto *volts = registry->get<SessionProvider>().session()->samplesAt(config->voltageAverageRegisterAddress());
+        ASSERT_TRUE(volts && !volts->isEmpty());
+        EXPECT_DOUBLE_EQ(volts->first().value, c.firstVolts);
+        awaitFor(manager->disconnect());
+    }
+}
+
+TEST_F(Recording, TheDurationCountsElapsedTimeWhateverTheWallClockDoes) {
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    const auto session = registry->get<SessionProvider>().session();
+    clock->advance(1000ms);
+    clock->stepWallClock(-1h); // set back by hand
+    clock->advance(1000ms);
+    EXPECT_EQ(session->durationSecs(), 2);
+    clock->stepWallClock(3h);
+    clock->advance(1000ms);
+    EXPECT_EQ(session->durationSecs(), 3);
+}
+
 TEST_F(Recording, FailedVoltageReadsAddNothingButSavesGoOn) {
     const int volt = config->voltageAverageRegisterAddress();
     source->failRead = [volt](int address, int) {

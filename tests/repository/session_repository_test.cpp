@@ -2,6 +2,8 @@
 
 #include "repository/file_repository.h"
 
+#include "support/await.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <cmath>
 
 using namespace orvato;
+using namespace orvato::testing;
 
 namespace {
 
@@ -133,7 +136,9 @@ TEST_F(Store, LoadingSkipsWhatIsNotASessionAndSortsNewestFirst) {
     write("sample-without-time.json", R"({"time":1,"samples":{"30":[{"value":1}]}})");
     write("export.csv", "Timestamp(s)");
 
-    const auto all = SessionRepository::loadAllSorted();
+    auto loading = SessionRepository::loadAllSorted();
+    EXPECT_FALSE(loading.isReady()) << "the files are read off the UI thread, which only awaits them";
+    const auto all = *awaitFor(std::move(loading));
     ASSERT_TRUE(all.is_ok());
     ASSERT_EQ(all.value().size(), 3);
     EXPECT_EQ(all.value()[0].timeMillis(), 1'700'000'300'000LL);

@@ -28,7 +28,7 @@ TEST_F(Voltage, ConversionAndRangeFollowTheSensingBits) {
                           {false, true, 250.0, 100.0, 55, 150},
                           {true, false, 200.0, 400.0, 300, 810},
                           {false, false, 250.0, 200.0, 110, 300}};
-    voltage.initialize();
+    ASSERT_TRUE(awaitFor(voltage.initialize()));
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "gain " << c.gain << " winding " << c.winding);
         sensing(c.gain, c.winding);

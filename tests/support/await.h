@@ -3,9 +3,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +70,19 @@ inline bool awaitFor(QCoro::Task<void> task, int ms = 20000) {
         state->loop.exec();
     }
     return state->done;
+}
+
+// Runs the event loop until condition holds, at most ms: true when it held.
+// The one way tests wait for something to happen (never a sleep).
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 } // namespace orvato::testing

@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QList>
 
+#include <coroutine>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace orvato::testing {
 
@@ -31,7 +33,15 @@ public:
         ++disconnects;
         co_return;
     }
+    // While set, reads wait until releaseReads(), as on a slow line.
+    bool holdReads = false;
+    void releaseReads() {
+        holdReads = false;
+        for (auto h : std::exchange(_held, {})) h.resume();
+    }
+
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
+        if (holdReads) co_await Held{this};
         reads.append({address, count});
         if (failRead)
             if (auto error = failRead(address, count)) co_return boardError<QList<quint32>>(*error);
@@ -49,6 +59,15 @@ public:
         for (const auto &r : reads) n += r.first == address;
         return n;
     }
+
+private:
+    struct Held {
+        FakeDataSource *source;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) const { source->_held.append(h); }
+        void await_resume() const noexcept {}
+    };
+    QList<std::coroutine_handle<>> _held;
 };
 
 } // namespace orvato::testing

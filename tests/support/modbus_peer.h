@@ -35,7 +35,9 @@ class ModbusPeer {
 public:
     enum class Mode { tcp, rtu, mute };
 
-    ModbusPeer(Mode mode, RegisterTable table, QString device = QString()) : _mode(mode), _table(std::move(table)), _device(std::move(device)) {
+    // delayMs: how long every answer takes, as from a board on a radio link.
+    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0)
+        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs) {
         writeTable();
         start();
     }
@@ -52,6 +54,7 @@ public:
         if (_mode == Mode::mute) args << QStringLiteral("--mute");
         if (_mode == Mode::rtu) args << QStringLiteral("--rtu") << _device;
         if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
+        if (_delayMs) args << QStringLiteral("--delay-ms") << QString::number(_delayMs);
         args << QStringLiteral("--table") << _dir.filePath(QStringLiteral("table.json"));
         _process->start(QStringLiteral("/usr/bin/python3"), args);
         if (!_process->waitForStarted(10000)) throw std::runtime_error("the Modbus peer did not start");
@@ -84,6 +87,7 @@ private:
     Mode _mode;
     RegisterTable _table;
     QString _device;
+    int _delayMs = 0;
     QTemporaryDir _dir;
     std::unique_ptr<QProcess> _process;
     int _port = 0;
@@ -111,6 +115,44 @@ private:
     QTemporaryDir _dir;
     QString _a, _b;
     QProcess _socat;
+};
+
+// An RTU peer behind a serial line whose faults the test arms one answer at a
+// time: program <-> pty pair <-> faulty line <-> pty pair <-> peer.
+class FaultyRtuLine {
+public:
+    explicit FaultyRtuLine(RegisterTable table) {
+        _line.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _line.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(ORVATO_PEERS_DIR "/faulty_line.py"), _programSide.peerEnd(), _peerSide.programEnd()});
+        if (!_line.waitForStarted(10000) || readLine() != "READY") throw std::runtime_error("the faulty line did not start");
+        _peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, std::move(table), _peerSide.peerEnd());
+    }
+    ~FaultyRtuLine() {
+        _peer.reset();
+        _line.kill();
+        _line.waitForFinished(5000);
+    }
+    // The device the program opens.
+    QString device() const { return _programSide.programEnd(); }
+
+    // Arms a fault for the next answer: "late 1.2", "drop" or "garble".
+    void arm(const QByteArray &fault) {
+        _line.write(fault + '\n');
+        if (readLine() != "OK") throw std::runtime_error("the faulty line did not take " + fault.toStdString());
+    }
+
+private:
+    QByteArray readLine() {
+        while (!_line.canReadLine() && _line.waitForReadyRead(15000)) {
+        }
+        return _line.readLine().trimmed();
+    }
+
+    PtyPair _programSide;
+    PtyPair _peerSide;
+    QProcess _line;
+    std::unique_ptr<ModbusPeer> _peer;
 };
 
 } // namespace orvato::testing

@@ -87,8 +87,17 @@ void ConnectionPageCubit::requestConnect(Source source) {
 void ConnectionPageCubit::requestDisconnect() { disconnect(); }
 
 void ConnectionPageCubit::requestSensingGain(Gain gain) {
+    // Each choice is a read-modify-write of configuration word 2: only the first counts.
+    if (_settingSensingGain) return;
+    _settingSensingGain = true;
+    QPointer self(this);
     auto task = setSensingGain(gain == High ? SensingGain::high : SensingGain::low);
-    report(QPointer(this), std::move(task), &ConnectionPageCubit::sensingGainFinished);
+    [](QPointer<ConnectionPageCubit> self, QCoro::Task<Expected<Unit, QString>> task) -> QCoro::Task<void> {
+        const auto result = co_await std::move(task);
+        if (!self) co_return;
+        self->_settingSensingGain = false;
+        emit self->sensingGainFinished(result.isSuccess());
+    }(self, std::move(task));
 }
 
 } // namespace orvato

@@ -76,6 +76,7 @@ private:
     ConnectionManager &_connectionManager;
     QMetaObject::Connection _sessionActiveStreamSubscription;
     ConnectionPageState _state;
+    bool _settingSensingGain = false; // a second choice while the first is written is ignored
 };
 
 } // namespace orvato

@@ -29,7 +29,7 @@ private:
     LinkSettings _settings;
     // A board on the network answers within tens of microseconds, sooner than
     // the UI thread wakes up: callers watch for the answer for a moment first.
-    ModbusWorker _worker{std::chrono::microseconds(250)};
+    ModbusWorker _worker;
 };
 
 } // namespace orvato

@@ -62,6 +62,27 @@ TEST_F(ConnectionScreen, SensingScaleSetsOrClearsBit11AndKeepsEveryOtherBit) {
     }
 }
 
+TEST_F(ConnectionScreen, ASecondChoiceWhileTheFirstIsWrittenIsIgnored) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const int address = config->configuration2RegisterAddress();
+    source->values[address] = 0;
+    source->writes.clear();
+    QList<bool> finished;
+    QObject::connect(&cubit, &ConnectionPageCubit::sensingGainFinished, [&](bool ok) { finished << ok; });
+    source->holdReads = true;
+    cubit.requestSensingGain(ConnectionPageCubit::High);
+    cubit.requestSensingGain(ConnectionPageCubit::Low); // a double click on the dialog
+    source->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{address, 0x800u}}));
+    EXPECT_EQ(finished, QList<bool>{true});
+
+    cubit.requestSensingGain(ConnectionPageCubit::Low); // a later choice is taken again
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(source->values[address], 0u);
+}
+
 TEST_F(ConnectionScreen, AFailedReadOfTheWordWritesNothingAndDisconnects) {
     connectBoard();
     ConnectionPageCubit cubit(*registry, nullptr);

@@ -128,4 +128,38 @@ TEST_F(UsbLink, KilledPeerIsJudgedLostAfterMaxErrorsAndARestartCanBeReached) {
     EXPECT_TRUE(awaitFor(source->disconnect()));
 }
 
+// A real line loses, delays and garbles answers. Whatever happens to one answer,
+// every value read afterwards must be its own register's: a late answer taken
+// for a later request would shift every reading after it.
+class UsbLineFaults : public UsbLink, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UsbLineFaults, EveryValueReadAfterAFaultyAnswerIsItsOwnRegisters) {
+    RegisterTable table = zeroTable(0, 64);
+    const QMap<int, quint32> values{{30, 0x43673000u}, {32, 0x4249ffffu}, {34, 0x414c0000u}};
+    for (auto it = values.cbegin(); it != values.cend(); ++it) putLongWord(table, it.key(), it.value());
+    FaultyRtuLine line(table);
+    auto source = connectTo({line.device()});
+    ASSERT_EQ(read(*source, 30).value(), QList<quint32>{values[30]});
+
+    line.arm(GetParam());
+    EXPECT_TRUE(read(*source, 32).isError()) << "the faulty answer itself is a failed read";
+    int successes = 0;
+    for (int i = 0; i < 9; ++i) {
+        const int address = 30 + 2 * ((i + 2) % 3);
+        const auto r = read(*source, address);
+        if (r.isSuccess()) {
+            ++successes;
+            EXPECT_EQ(r.value(), QList<quint32>{values[address]}) << "read " << i << " of address " << address;
+        } else {
+            EXPECT_LT(i, 3) << "the line must be clean again after a few reads: " << r.error().message().toStdString();
+            EXPECT_FALSE(r.error().is<DisconnectedBoardError>());
+        }
+    }
+    EXPECT_GE(successes, 6);
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UsbLineFaults, ::testing::Values("late 1.2", "drop", "garble"),
+                         [](const auto &info) { return std::string(QByteArray(info.param).split(' ').first().constData()); });
+
 } // namespace

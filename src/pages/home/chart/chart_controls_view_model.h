@@ -34,6 +34,13 @@ public:
     virtual std::shared_ptr<Session> session() const = 0;
     virtual qint64 sessionTimeMilliseconds() const = 0;
 
+    enum Line { volt = 0, hertz = 1, excitation = 2 };
+    // False while the chart shows its placeholder points instead (no session recorded).
+    virtual bool hasLines() const = 0;
+    // The samples of one line as they are now, or null when it has none. Looked up
+    // again for every use: the session's lists move when a new list is added.
+    virtual const QList<Sample> *lineSamples(Line line) const = 0;
+
     bool voltActive() const { return _voltActive; }
     bool hertzActive() const { return _hertzActive; }
     bool excitationActive() const { return _excitationActive; }

@@ -1,8 +1,6 @@
 #include "pages/home/chart/chart_plot.h"
 
-#include "boards/board_configuration.h"
 #include "pages/home/chart/chart_math.h"
-#include "repository/current_session_repository.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 
@@ -19,9 +17,7 @@ constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMa
 } // namespace
 
 ChartPlot::ChartPlot(QQuickItem *parent)
-    : QQuickPaintedItem(parent), _boardConfiguration(ServiceRegistry::global()->get<BoardConfiguration>()),
-      _currentSessionRepository(ServiceRegistry::global()->get<CurrentSessionRepository>()),
-      _clock(ServiceRegistry::global()->get<Clock>()) {
+    : QQuickPaintedItem(parent), _clock(ServiceRegistry::global()->get<Clock>()) {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     // An opaque picture is painted in a format the painter blends fast.
@@ -45,41 +41,36 @@ void ChartPlot::setViewModel(IChartControlsViewModel *model) {
 
 void ChartPlot::resetToPlaceholders() {
     const qint64 now = _clock.nowMs();
-    for (Line &line : _chartData) line = Line{nullptr, nullptr, QList<Sample>{Sample{0, now}}};
+    for (QList<Sample> &line : _placeholderLines) line = QList<Sample>{Sample{0, now}};
+    _placeholders = true;
+}
+
+const QList<Sample> &ChartPlot::line(int i) const {
+    if (_placeholders || !_viewModel) return _placeholderLines[size_t(i)];
+    const QList<Sample> *list = _viewModel->lineSamples(IChartControlsViewModel::Line(i));
+    return list && !list->isEmpty() ? *list : _placeholderLines[size_t(i)];
 }
 
 void ChartPlot::onState() {
     if (!_viewModel) return;
     _startMs = _viewModel->sessionTimeMilliseconds();
-    if (!_isArchive && !_currentSessionRepository.isActiveSession()) {
+    if (!_viewModel->hasLines()) {
         // The placeholders show at the next rebuild; no redraw is asked for.
         resetToPlaceholders();
         return;
     }
-    std::shared_ptr<const Session> session = _viewModel->session();
-    if (_isArchive) {
-        // The archive hands its lists in the view state; they are the stored session's.
-        const SessionViewState &state = _viewModel->viewState();
-        _archiveSession = std::make_shared<Session>(
-            Session::withSamples(_startMs, std::nullopt, 0, {{0, state.voltSamples}, {1, state.hertzSamples}, {2, state.excitationSamples}}));
-        session = _archiveSession;
-    }
-    const int addresses[3] = {_boardConfiguration.voltageAverageRegisterAddress(), _boardConfiguration.frequencyMeasuredRegisterAddress(),
-                              _boardConfiguration.excitationRegisterAddress()};
+    // A line without samples yet shows a placeholder point of this moment.
     const qint64 now = _clock.nowMs();
-    for (int i = 0; i < 3; ++i) {
-        const QList<Sample> *list = session ? session->samplesAt(_isArchive ? i : addresses[i]) : nullptr;
-        if (list && !list->isEmpty()) _chartData[i] = Line{session, list, {}};
-        else _chartData[i] = Line{nullptr, nullptr, QList<Sample>{Sample{0, now}}};
-    }
+    for (QList<Sample> &line : _placeholderLines) line = QList<Sample>{Sample{0, now}};
+    _placeholders = false;
     update();
 }
 
 std::pair<double, double> ChartPlot::xRange() const {
     if (_view) return *_view;
     double hi = 1;
-    for (const Line &line : _chartData)
-        if (!line.list().isEmpty()) hi = std::max(hi, double(chartX(_startMs, line.list().last().time)));
+    for (int i = 0; i < 3; ++i)
+        if (!line(i).isEmpty()) hi = std::max(hi, double(chartX(_startMs, line(i).last().time)));
     return {0.0, hi};
 }
 
@@ -100,8 +91,9 @@ void ChartPlot::paint(QPainter *painter) {
     _pointCount = 0;
     for (int i = 0; i < 3; ++i) {
         if (!active[i]) continue;
-        _indexes[i].update(_chartData[i].list());
-        points[i] = decimate(_chartData[i].list(), _startMs, x0, x1, columns, &_indexes[i]);
+        const QList<Sample> &samples = line(i);
+        _indexes[i].update(samples);
+        points[i] = decimate(samples, _startMs, x0, x1, columns, &_indexes[i]);
         _pointCount += int(points[i].size());
         for (const QPointF &p : points[i])
             if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
@@ -260,8 +252,7 @@ void ChartPlot::mouseDoubleClickEvent(QMouseEvent *) {
 }
 
 ChartControlsModel::ChartControlsModel(QObject *parent)
-    : QObject(parent), _boardConfiguration(ServiceRegistry::global()->get<BoardConfiguration>()),
-      _sessionProvider(ServiceRegistry::global()->get<SessionProvider>()) {}
+    : QObject(parent) {}
 
 void ChartControlsModel::setViewModel(IChartControlsViewModel *model) {
     if (_viewModel == model) return;
@@ -277,17 +268,11 @@ void ChartControlsModel::setViewModel(IChartControlsViewModel *model) {
 void ChartControlsModel::onState() {
     if (!_viewModel) return;
     QStringList next;
-    if (_isArchive) {
-        const SessionViewState &state = _viewModel->viewState();
-        for (const QList<Sample> *list : {&state.voltSamples, &state.hertzSamples, &state.excitationSamples})
-            next << (list->isEmpty() ? QString() : QString::number(std::ceil(list->last().value), 'f', 1));
-    } else {
-        const auto &session = _sessionProvider.session();
-        for (int address : {_boardConfiguration.voltageAverageRegisterAddress(), _boardConfiguration.frequencyMeasuredRegisterAddress(),
-                            _boardConfiguration.excitationRegisterAddress()}) {
-            const QList<Sample> *list = session ? session->samplesAt(address) : nullptr;
-            next << (list && !list->isEmpty() ? QString::number(list->last().value, 'f', 2) : QString());
-        }
+    for (const auto line : {IChartControlsViewModel::volt, IChartControlsViewModel::hertz, IChartControlsViewModel::excitation}) {
+        const QList<Sample> *list = _viewModel->lineSamples(line);
+        if (!list || list->isEmpty()) next << QString();
+        // A stored session shows whole values, the live one two decimals.
+        else next << (_isArchive ? QString::number(std::ceil(list->last().value), 'f', 1) : QString::number(list->last().value, 'f', 2));
     }
     if (next == _values) return;
     _values = next;

@@ -19,9 +19,7 @@
 
 namespace orvato {
 
-class BoardConfiguration;
 class Clock;
-class CurrentSessionRepository;
 
 class ChartPlot : public QQuickPaintedItem {
     Q_OBJECT
@@ -59,12 +57,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    struct Line {
-        std::shared_ptr<const Session> session; // keeps the lists alive; null for a placeholder
-        const QList<Sample> *samples = nullptr;
-        QList<Sample> placeholder;
-        const QList<Sample> &list() const { return samples ? *samples : placeholder; }
-    };
+    // Line i as it is to be drawn now: the view model's list, or its placeholder point.
+    const QList<Sample> &line(int i) const;
     void resetToPlaceholders();
     static QColor tint(const QColor &colour);
     // One pass over one line: its area (fill) or the line itself.
@@ -73,13 +67,13 @@ private:
     QRectF plotArea() const;
 
     QPointer<IChartControlsViewModel> _viewModel;
-    bool _isArchive = false;
-    const BoardConfiguration &_boardConfiguration;
-    CurrentSessionRepository &_currentSessionRepository;
+    bool _isArchive = false; // kept for the views; the chart draws both alike
     const Clock &_clock;
-    std::array<Line, 3> _chartData;
+    // No pointers into the view model's lists are kept between paints: a
+    // session's lists move when it gains a new one.
+    bool _placeholders = true;
+    std::array<QList<Sample>, 3> _placeholderLines; // one point each
     std::array<BlockIndex, 3> _indexes; // follow the lists as they grow
-    std::shared_ptr<Session> _archiveSession; // the archive's lists as a session
     qint64 _startMs = 0;
     std::optional<std::pair<double, double>> _view;
     QPointF _dragFrom;
@@ -110,8 +104,6 @@ signals:
 private:
     QPointer<IChartControlsViewModel> _viewModel;
     bool _isArchive = false;
-    const BoardConfiguration &_boardConfiguration;
-    SessionProvider &_sessionProvider;
     QStringList _values{QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0")};
 };
 

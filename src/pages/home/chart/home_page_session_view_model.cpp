@@ -1,5 +1,6 @@
 #include "pages/home/chart/home_page_session_view_model.h"
 
+#include "boards/board_configuration.h"
 #include "repository/current_session_repository.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
@@ -9,7 +10,9 @@ namespace orvato {
 HomePageSessionViewModel::HomePageSessionViewModel(QObject *parent) : HomePageSessionViewModel(*ServiceRegistry::global(), parent) {}
 
 HomePageSessionViewModel::HomePageSessionViewModel(ServiceRegistry &registry, QObject *parent)
-    : IChartControlsViewModel(parent), currentSessionRepository(registry.get<CurrentSessionRepository>()), _clock(registry.get<Clock>()) {
+    : IChartControlsViewModel(parent), currentSessionRepository(registry.get<CurrentSessionRepository>()), _clock(registry.get<Clock>()),
+      _addresses{registry.get<BoardConfiguration>().voltageAverageRegisterAddress(), registry.get<BoardConfiguration>().frequencyMeasuredRegisterAddress(),
+                 registry.get<BoardConfiguration>().excitationRegisterAddress()} {
     _sessionStreamSubscription = connect(&currentSessionRepository, &CurrentSessionRepository::sessionUpdated, this, [this] {
         _session = currentSessionRepository.latestSession();
         refreshView();
@@ -19,6 +22,10 @@ HomePageSessionViewModel::HomePageSessionViewModel(ServiceRegistry &registry, QO
 HomePageSessionViewModel::~HomePageSessionViewModel() { dispose(); }
 
 qint64 HomePageSessionViewModel::sessionTimeMilliseconds() const { return _session ? _session->timeMillis() : _clock.nowMs(); }
+
+bool HomePageSessionViewModel::hasLines() const { return currentSessionRepository.isActiveSession(); }
+
+const QList<Sample> *HomePageSessionViewModel::lineSamples(Line line) const { return _session ? _session->samplesAt(_addresses[line]) : nullptr; }
 
 void HomePageSessionViewModel::dispose() { disconnect(_sessionStreamSubscription); }
 

@@ -6,6 +6,7 @@
 
 namespace orvato {
 
+class BoardConfiguration;
 class Clock;
 class CurrentSessionRepository;
 class ServiceRegistry;
@@ -21,12 +22,15 @@ public:
     const SessionViewState &viewState() const override { return _viewState; }
     std::shared_ptr<Session> session() const override { return _session; }
     qint64 sessionTimeMilliseconds() const override;
+    bool hasLines() const override;
+    const QList<Sample> *lineSamples(Line line) const override;
 
     void dispose();
 
 private:
     CurrentSessionRepository &currentSessionRepository;
     const Clock &_clock;
+    const int _addresses[3]; // voltage, frequency, excitation
     std::shared_ptr<Session> _session;
     const SessionViewState _viewState;
     QMetaObject::Connection _sessionStreamSubscription;

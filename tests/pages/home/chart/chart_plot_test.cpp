@@ -1,0 +1,73 @@
+#include "pages/home/chart/chart_plot.h"
+
+#include "pages/home/chart/home_page_session_view_model.h"
+#include "support/recording_fixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class DashboardChartPlot : public RecordingFixture {
+protected:
+    // What a chart made just now from the same view model draws.
+    int freshPoints(IChartControlsViewModel &model) {
+        ChartPlot fresh;
+        fresh.setSize(QSizeF(400, 300));
+        fresh.setViewModel(&model);
+        return paintedPoints(fresh);
+    }
+    int paintedPoints(ChartPlot &chart) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        chart.paint(&painter);
+        return chart.pointCount();
+    }
+};
+
+// The recorder may add a list to the session between two redraws (a register
+// read for the first time); the session's lists then move in memory.
+TEST_F(DashboardChartPlot, PaintsTheSessionsListsAfterTheSessionGainedNewOnes) {
+    HomePageSessionViewModel model(*registry, nullptr);
+    ChartPlot chart;
+    chart.setSize(QSizeF(400, 300));
+    chart.setViewModel(&model);
+    const int volt = config->voltageAverageRegisterAddress();
+    bool voltAnswers = false;
+    source->failRead = [&](int address, int) {
+        return address == volt && !voltAnswers ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
+    };
+    connectBoard();
+    clock->advance(1000ms);
+    const auto session = registry->get<SessionProvider>().session();
+    ASSERT_EQ(session->samples().size(), 2) << "frequency and excitation only";
+    const int drawnBefore = paintedPoints(chart);
+    EXPECT_GT(drawnBefore, 3);
+    EXPECT_EQ(drawnBefore, freshPoints(model));
+
+    voltAnswers = true;
+    clock->advance(250ms); // the voltage list is added, then the chart is told
+    for (int i = 0; i < 64; ++i) session->appendSample(1000 + 2 * i, Sample{1, clock->nowMs()}); // and more lists, untold
+    ASSERT_EQ(session->samplesAt(volt)->size(), 1);
+    const int drawnAfter = paintedPoints(chart);
+    EXPECT_EQ(drawnAfter, freshPoints(model));
+}
+
+TEST_F(DashboardChartPlot, ShowsOnePlaceholderPointPerLineOnceTheSessionEnded) {
+    HomePageSessionViewModel model(*registry, nullptr);
+    ChartPlot chart;
+    chart.setSize(QSizeF(400, 300));
+    chart.setViewModel(&model);
+    connectBoard();
+    clock->advance(1000ms);
+    EXPECT_GT(paintedPoints(chart), 3);
+    awaitFor(manager->disconnect());
+    model.refreshView();
+    EXPECT_EQ(paintedPoints(chart), 3);
+}
+
+} // namespace
