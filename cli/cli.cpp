@@ -3,7 +3,7 @@
 #include "bootstrapper.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
-#include "boards/board_info_reader.h"
+#include "repository/board_info_reader.h"
 #include "repository/alarm_reader.h"
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"

@@ -13,6 +13,7 @@
 
 #include "model/alarm.h"
 #include "model/menu_item.h"
+#include "pages/state_holder.h"
 #include "repository/board_repository.h"
 
 class QQmlEngine;
@@ -45,7 +46,7 @@ public:
     bool operator==(const AppState &) const = default;
 };
 
-class AppCubit : public QObject {
+class AppCubit : public StateHolder {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -57,28 +58,24 @@ public:
     // Created on first use from QML, over the global registry.
     static AppCubit *create(QQmlEngine *, QJSEngine *);
 
-    const AppState &state() const { return _state; }
+    const AppState &state() const { return _state.get(); }
     QVariantList menuItems() const;
 
     Q_INVOKABLE void refreshStreams();
     Q_INVOKABLE void clearDisconnectedDialog();
-    void close();
-
-signals:
-    void stateChanged();
+    void close() override;
 
 private:
-    void publish(AppState next);
     void _initialize();
     void _handleHardwareDisconnection(bool connected);
-    QCoro::Task<void> _resetSessionGlobally();
+    void _resetSessionGlobally();
 
     AlarmReader &_alarmReader;
     BoardRepository &_boardRepository;
     CurrentSessionRepository &_currentSessionRepository;
     ConnectionManager &_connectionManager;
     RegisterStream::Subscription _activeAlarmsSubscription;
-    AppState _state;
+    Published<AppState> _state{this};
 };
 
 } // namespace orvato

@@ -3,7 +3,7 @@
 #include "boards/alarm_config_loader.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
-#include "boards/board_info_reader.h"
+#include "repository/board_info_reader.h"
 #include "boards/status_configuration.h"
 #include "model/session.h"
 #include "repository/alarm_reader.h"
@@ -12,6 +12,9 @@
 #include "repository/configuration_manager.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
+#include "repository/data_source/simulated_data_source.h"
+#include "repository/data_source/usb_data_source.h"
+#include "repository/data_source/wifi_data_source.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
 #include "service/file_dialogs.h"
@@ -56,6 +59,15 @@ void registerOrThrow(ServiceRegistry &registry, Result<std::shared_ptr<T>> loade
     registry.add<T>(loaded.value());
 }
 
+// The simulated board when the settings ask for it, else the chosen transport.
+std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> defaultDataSources(ServiceRegistry &registry) {
+    return [&registry](DataSourceType type) -> std::shared_ptr<BoardDataSource> {
+        if (registry.get<Environment>().simulate()) return std::make_shared<SimulatedDataSource>(registry);
+        if (type == DataSourceType::usb) return std::make_shared<UsbDataSource>(registry);
+        return std::make_shared<WifiDataSource>(registry);
+    };
+}
+
 } // namespace
 
 Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, std::shared_ptr<Clock> clock) {
@@ -77,7 +89,8 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
             if (env.is_err()) throw std::runtime_error(env.error().toStdString());
             registry->add<Environment>(std::shared_ptr<Environment>(env.value()));
         }
-        if (options.dataSourceFactory) registry->add<DataSourceFactory>(std::make_shared<DataSourceFactory>(DataSourceFactory{options.dataSourceFactory}));
+        registry->add<DataSourceFactory>(std::make_shared<DataSourceFactory>(
+            DataSourceFactory{options.dataSourceFactory ? options.dataSourceFactory : defaultDataSources(*registry)}));
         registry->add<BoardRepository>(std::make_shared<BoardRepository>(*registry));
         registry->add<BoardInfoReader>(std::make_shared<BoardInfoReader>(*registry));
         registerOrThrow(*registry, AlarmConfigLoader::init(assets));

@@ -1,9 +1,6 @@
 #include "repository/board_repository.h"
 
 #include "boards/board_configuration.h"
-#include "repository/data_source/simulated_data_source.h"
-#include "repository/data_source/usb_data_source.h"
-#include "repository/data_source/wifi_data_source.h"
 #include "utils/clock.h"
 #include "utils/environment.h"
 #include "utils/logging.h"
@@ -82,7 +79,7 @@ QCoro::Task<void> RegisterStream::pollOnce() {
 
 BoardRepository::BoardRepository(ServiceRegistry &registry)
     : _registry(registry), _environment(registry.get<Environment>()), _config(registry.get<BoardConfiguration>()), _clock(registry.get<Clock>()),
-      _factory(registry.contains<DataSourceFactory>() ? &registry.get<DataSourceFactory>() : nullptr) {
+      _factory(registry.get<DataSourceFactory>()) {
     qRegisterMetaType<orvato::LongWordEvent>();
 }
 
@@ -91,10 +88,7 @@ BoardRepository::~BoardRepository() {
 }
 
 std::shared_ptr<BoardDataSource> BoardRepository::_createDataSource(DataSourceType type) {
-    if (_factory) return _factory->make(type);
-    if (_environment.simulate()) return std::make_shared<SimulatedDataSource>(_registry);
-    if (type == DataSourceType::usb) return std::make_shared<UsbDataSource>(_registry);
-    return std::make_shared<WifiDataSource>(_registry);
+    return _factory.make(type);
 }
 
 void BoardRepository::setHardwareConnected(bool connected) {

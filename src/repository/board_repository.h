@@ -84,8 +84,8 @@ private:
     bool _retired = false;
 };
 
-// Makes the data source of each connection in place of the real transports;
-// a registry that holds one (tests, tools) gets its data sources from it.
+// Makes the data source of each connection. Start-up registers the real
+// transports (or the simulated board); tests and tools register their own.
 struct DataSourceFactory {
     std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> make;
 };
@@ -126,7 +126,7 @@ private:
     const Environment &_environment;
     const BoardConfiguration &_config;
     Clock &_clock;
-    const DataSourceFactory *_factory = nullptr;
+    const DataSourceFactory &_factory;
     std::shared_ptr<BoardDataSource> _ds;
     QHash<int, std::shared_ptr<RegisterStream>> _streams;
     bool _hardwareConnected = false;

@@ -2,7 +2,7 @@
 
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
-#include "boards/board_info_reader.h"
+#include "repository/board_info_reader.h"
 #include "repository/session_store.h"
 #include "repository/voltage_manager.h"
 #include "utils/clock.h"

@@ -1,5 +1,7 @@
 #include "utils/environment.h"
 
+#include "boards/board.h"
+
 #include "utils/assets.h"
 #include "utils/config_error.h"
 #include "utils/dot_env.h"

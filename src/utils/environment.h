@@ -6,10 +6,11 @@
 
 #include <memory>
 
-#include "boards/board.h"
 #include "functional_programming_utils/result.h"
 
 namespace orvato {
+
+enum class Board; // boards/board.h
 
 class AssetBundle;
 class DotEnv;
@@ -54,7 +55,7 @@ private:
     EnvironmentImpl() = default;
 
     bool _simulate = false;
-    Board _simulateBoard = Board::ridge;
+    Board _simulateBoard{}; // ridge
     int _maxErrorsCount = 0;
     QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl;
     QString _advancedSettingsPassword;

@@ -1,7 +1,7 @@
 #include "repository/board_repository.h"
 
 #include "boards/board_configuration.h"
-#include "boards/board_info_reader.h"
+#include "repository/board_info_reader.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 

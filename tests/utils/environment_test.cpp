@@ -3,6 +3,8 @@
 #include "utils/dot_env.h"
 #include "utils/environment.h"
 
+#include "boards/board.h"
+
 #include "support/asset_folder.h"
 
 #include <gtest/gtest.h>

@@ -4,60 +4,44 @@
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
 #include "utils/logging.h"
-#include "utils/service_registry.h"
-
-#include <QPointer>
 
 namespace orvato {
 
 ConnectionPageCubit::ConnectionPageCubit(QObject *parent) : ConnectionPageCubit(*ServiceRegistry::global(), parent) {}
 
 ConnectionPageCubit::ConnectionPageCubit(ServiceRegistry &registry, QObject *parent)
-    : QObject(parent), _currentSessionRepository(registry.get<CurrentSessionRepository>()),
+    : StateHolder(registry, parent), _currentSessionRepository(registry.get<CurrentSessionRepository>()),
       _configurationManager(registry.get<ConfigurationManager>()), _connectionManager(registry.get<ConnectionManager>()) {
     _initialize();
 }
 
 ConnectionPageCubit::~ConnectionPageCubit() { close(); }
 
-void ConnectionPageCubit::publish(ConnectionPageState next) {
-    if (next == _state) return;
-    _state = next;
-    emit stateChanged();
-}
-
 void ConnectionPageCubit::_initialize() {
     _sessionActiveStreamSubscription = QObject::connect(&_currentSessionRepository, &CurrentSessionRepository::activeSessionChanged, this,
-                                                        [this](bool active) { publish(_state.copyWith(active, std::nullopt)); });
-    publish(_state.copyWith(_currentSessionRepository.isActiveSession(), std::nullopt));
+                                                        [this](bool active) { _state.update([&](auto &s) { s.isConnected = active; }); });
+    _state.update([&](auto &s) { s.isConnected = _currentSessionRepository.isActiveSession(); });
 }
 
 QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::connect(DataSourceType source) {
-    QPointer<ConnectionPageCubit> self(this);
-    publish(_state.copyWith(std::nullopt, true));
-    auto connecting = _connectionManager.connect(source);
-    auto result = co_await std::move(connecting);
-    if (self) publish(_state.copyWith(std::nullopt, false));
-    co_return result;
+    _state.update([](auto &s) { s.loading = true; });
+    return follow(_connectionManager.connect(source), [this](const auto &) { _state.update([](auto &s) { s.loading = false; }); });
 }
 
-QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::disconnect() {
-    QPointer<ConnectionPageCubit> self(this);
-    publish(_state.copyWith(std::nullopt, true));
-    auto disconnecting = _connectionManager.disconnect();
-    co_await std::move(disconnecting);
-    if (self) publish(_state.copyWith(std::nullopt, false));
+namespace {
+QCoro::Task<Expected<Unit, QString>> disconnectBoard(ConnectionManager &manager) {
+    auto task = manager.disconnect();
+    co_await std::move(task);
     co_return Unit{};
 }
 
-QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(SensingGain gain) {
+// Configuration word 2 read, its sensing bit set, written back; on a failure the
+// board is disconnected. Touches only services, which outlive every screen.
+QCoro::Task<Expected<Unit, QString>> writeSensingGain(ConnectionManager &manager, ConfigurationManager &configuration, SensingGain gain) {
     using R = Expected<Unit, QString>;
-    // Services live in the registry, which outlives every screen.
-    ConnectionManager &manager = _connectionManager;
-    ConfigurationManager &configuration = _configurationManager;
     auto fail = [&manager](const QString &error) {
         logError(lcUi, error);
-        manager.disconnect(); // started, not awaited
+        (void)manager.disconnect(); // started, not awaited
         return R(std::unexpect, error);
     };
     auto reading = configuration.readConfig2();
@@ -68,36 +52,33 @@ QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(Sensing
     if (!written.isSuccess()) co_return fail(written.error());
     co_return R(Unit{});
 }
+} // namespace
+
+QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::disconnect() {
+    _state.update([](auto &s) { s.loading = true; });
+    return follow(disconnectBoard(_connectionManager), [this](const auto &) { _state.update([](auto &s) { s.loading = false; }); });
+}
+
+QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(SensingGain gain) {
+    return writeSensingGain(_connectionManager, _configurationManager, gain);
+}
 
 void ConnectionPageCubit::close() { QObject::disconnect(_sessionActiveStreamSubscription); }
 
-namespace {
-template <typename Signal>
-QCoro::Task<void> report(QPointer<ConnectionPageCubit> self, QCoro::Task<Expected<Unit, QString>> task, Signal signal) {
-    const auto result = co_await std::move(task);
-    if (self) emit(self->*signal)(result.isSuccess());
-}
-} // namespace
-
 void ConnectionPageCubit::requestConnect(Source source) {
-    auto task = connect(source == Usb ? DataSourceType::usb : DataSourceType::wifi);
-    report(QPointer(this), std::move(task), &ConnectionPageCubit::connectFinished);
+    launch(connect(source == Usb ? DataSourceType::usb : DataSourceType::wifi), [this](const auto &result) { emit connectFinished(result.isSuccess()); });
 }
 
-void ConnectionPageCubit::requestDisconnect() { disconnect(); }
+void ConnectionPageCubit::requestDisconnect() { launch(disconnect()); }
 
 void ConnectionPageCubit::requestSensingGain(Gain gain) {
     // Each choice is a read-modify-write of configuration word 2: only the first counts.
     if (_settingSensingGain) return;
     _settingSensingGain = true;
-    QPointer self(this);
-    auto task = setSensingGain(gain == High ? SensingGain::high : SensingGain::low);
-    [](QPointer<ConnectionPageCubit> self, QCoro::Task<Expected<Unit, QString>> task) -> QCoro::Task<void> {
-        const auto result = co_await std::move(task);
-        if (!self) co_return;
-        self->_settingSensingGain = false;
-        emit self->sensingGainFinished(result.isSuccess());
-    }(self, std::move(task));
+    launch(setSensingGain(gain == High ? SensingGain::high : SensingGain::low), [this](const auto &result) {
+        _settingSensingGain = false;
+        emit sensingGainFinished(result.isSuccess());
+    });
 }
 
 } // namespace orvato

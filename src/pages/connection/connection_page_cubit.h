@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "functional_programming_utils/result.h"
+#include "pages/state_holder.h"
 #include "repository/data_source/board_data_source.h"
 
 namespace orvato {
@@ -26,15 +27,12 @@ public:
     bool isConnected = false;
     bool loading = false;
 
-    ConnectionPageState copyWith(std::optional<bool> connected, std::optional<bool> busy) const {
-        return {connected.value_or(isConnected), busy.value_or(loading)};
-    }
     bool operator==(const ConnectionPageState &) const = default;
 };
 
 enum class SensingGain { high, low };
 
-class ConnectionPageCubit : public QObject {
+class ConnectionPageCubit : public StateHolder {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(orvato::ConnectionPageState state READ state NOTIFY stateChanged)
@@ -50,12 +48,12 @@ public:
     ConnectionPageCubit(ServiceRegistry &registry, QObject *parent);
     ~ConnectionPageCubit() override;
 
-    const ConnectionPageState &state() const { return _state; }
+    const ConnectionPageState &state() const { return _state.get(); }
 
     QCoro::Task<Expected<Unit, QString>> connect(DataSourceType source);
     QCoro::Task<Expected<Unit, QString>> disconnect();
     QCoro::Task<Expected<Unit, QString>> setSensingGain(SensingGain gain);
-    void close();
+    void close() override;
 
     // The same for the view, which learns the outcome from the signals below.
     Q_INVOKABLE void requestConnect(orvato::ConnectionPageCubit::Source source);
@@ -63,19 +61,17 @@ public:
     Q_INVOKABLE void requestSensingGain(orvato::ConnectionPageCubit::Gain gain);
 
 signals:
-    void stateChanged();
     void connectFinished(bool ok);
     void sensingGainFinished(bool ok);
 
 private:
-    void publish(ConnectionPageState next);
     void _initialize();
 
     CurrentSessionRepository &_currentSessionRepository;
     ConfigurationManager &_configurationManager;
     ConnectionManager &_connectionManager;
     QMetaObject::Connection _sessionActiveStreamSubscription;
-    ConnectionPageState _state;
+    Published<ConnectionPageState> _state{this};
     bool _settingSensingGain = false; // a second choice while the first is written is ignored
 };
 

@@ -10,8 +10,8 @@ OrvatoSettingsDialog {
     objectName: "StatusDialog"
     title: "Status"
 
-    StatusDialogModel {
-        id: model
+    StatusDialogViewModel {
+        id: viewModel
     }
 
     ConnectionPlaceholder {
@@ -25,20 +25,21 @@ OrvatoSettingsDialog {
             y: 12
             spacing: 10
             Repeater {
-                model: model.rows
+                model: viewModel.rows
                 RowLayout {
                     id: row
-                    required property var modelData
+                    required property string description
+                    required property bool set
                     spacing: 12
                     Rectangle {
                         objectName: "statusIndicator"
                         width: 13
                         height: 13
                         radius: 6.5
-                        color: row.modelData.set ? Theme.light : Theme.flagOff
+                        color: row.set ? Theme.light : Theme.flagOff
                     }
                     Text {
-                        text: row.modelData.description
+                        text: row.description
                         font.pixelSize: 15
                     }
                 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/session.h"
+#include "pages/state_holder.h"
 
 namespace orvato {
 
@@ -20,15 +21,16 @@ struct SessionViewState {
     QList<Sample> excitationSamples;
 };
 
-class IChartControlsViewModel : public QObject {
+class IChartControlsViewModel : public StateHolder {
     Q_OBJECT
     QML_NAMED_ELEMENT(ChartControlsViewModel)
     QML_UNCREATABLE("implemented by the pages")
+    // Every emission of stateChanged asks the chart and tiles to redraw.
     Q_PROPERTY(bool voltActive READ voltActive NOTIFY stateChanged)
     Q_PROPERTY(bool hertzActive READ hertzActive NOTIFY stateChanged)
     Q_PROPERTY(bool excitationActive READ excitationActive NOTIFY stateChanged)
 public:
-    using QObject::QObject;
+    using StateHolder::StateHolder;
 
     virtual const SessionViewState &viewState() const = 0;
     virtual std::shared_ptr<Session> session() const = 0;
@@ -51,10 +53,6 @@ public:
     Q_INVOKABLE void toggleExcitation() { toggle(_excitationActive, _voltActive, _hertzActive); }
 
     virtual void refreshView() { emit stateChanged(); }
-
-signals:
-    // The state stream: every emission asks the chart and tiles to redraw.
-    void stateChanged();
 
 private:
     void toggle(bool &flag, bool otherA, bool otherB) {

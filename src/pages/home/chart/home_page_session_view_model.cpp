@@ -10,7 +10,7 @@ namespace orvato {
 HomePageSessionViewModel::HomePageSessionViewModel(QObject *parent) : HomePageSessionViewModel(*ServiceRegistry::global(), parent) {}
 
 HomePageSessionViewModel::HomePageSessionViewModel(ServiceRegistry &registry, QObject *parent)
-    : IChartControlsViewModel(parent), currentSessionRepository(registry.get<CurrentSessionRepository>()), _clock(registry.get<Clock>()),
+    : IChartControlsViewModel(registry, parent), currentSessionRepository(registry.get<CurrentSessionRepository>()),
       _addresses{registry.get<BoardConfiguration>().voltageAverageRegisterAddress(), registry.get<BoardConfiguration>().frequencyMeasuredRegisterAddress(),
                  registry.get<BoardConfiguration>().excitationRegisterAddress()} {
     _sessionStreamSubscription = connect(&currentSessionRepository, &CurrentSessionRepository::sessionUpdated, this, [this] {
@@ -21,7 +21,7 @@ HomePageSessionViewModel::HomePageSessionViewModel(ServiceRegistry &registry, QO
 
 HomePageSessionViewModel::~HomePageSessionViewModel() { dispose(); }
 
-qint64 HomePageSessionViewModel::sessionTimeMilliseconds() const { return _session ? _session->timeMillis() : _clock.nowMs(); }
+qint64 HomePageSessionViewModel::sessionTimeMilliseconds() const { return _session ? _session->timeMillis() : service<Clock>().nowMs(); }
 
 bool HomePageSessionViewModel::hasLines() const { return currentSessionRepository.isActiveSession(); }
 

@@ -6,10 +6,7 @@
 
 namespace orvato {
 
-class BoardConfiguration;
-class Clock;
 class CurrentSessionRepository;
-class ServiceRegistry;
 
 class HomePageSessionViewModel : public IChartControlsViewModel {
     Q_OBJECT
@@ -26,10 +23,10 @@ public:
     const QList<Sample> *lineSamples(Line line) const override;
 
     void dispose();
+    void close() override { dispose(); }
 
 private:
     CurrentSessionRepository &currentSessionRepository;
-    const Clock &_clock;
     const int _addresses[3]; // voltage, frequency, excitation
     std::shared_ptr<Session> _session;
     const SessionViewState _viewState;

@@ -1,4 +1,4 @@
-#include "boards/status_dialog_view_model.h"
+#include "pages/status/status_dialog_view_model.h"
 
 #include "support/engine_fixture.h"
 
@@ -11,11 +11,13 @@ namespace {
 // The test status list: "Voltage regulation active" (key 4), then "Excitation output on" (key 1).
 class StatusDialog : public EngineFixture {
 protected:
-    StatusDialogViewModel::StatusList open() {
-        // The fake board answers at once: the read completes within the event loop's next turn.
-        StatusDialogViewModel vm(*registry);
-        QCoreApplication::processEvents();
-        return vm.status();
+    // The dialog's rows once the read has completed (or failed).
+    QList<QVariantList> open() {
+        StatusDialogViewModel vm(*registry, nullptr);
+        // The fake board answers as it is asked; a failed read publishes nothing.
+        EXPECT_TRUE(waitUntil([&] { return vm.state().read || source->readsAt(config->statusRegisterAddress()) > 0; }));
+        EXPECT_EQ(vm.rows()->count(), vm.status().size());
+        return vm.rows()->rows();
     }
 };
 
@@ -23,9 +25,8 @@ TEST_F(StatusDialog, EveryKnownFlagIsListedInFileOrderWithItsState) {
     source->values[config->statusRegisterAddress()] = 60; // the simulated board's word: bit 2 set, bit 0 clear
     const auto list = open();
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].first.description, QStringLiteral("Voltage regulation active"));
-    EXPECT_TRUE(list[0].second);
-    EXPECT_FALSE(list[1].second);
+    EXPECT_EQ(list[0], (QVariantList{QStringLiteral("Voltage regulation active"), true}));
+    EXPECT_EQ(list[1], (QVariantList{QStringLiteral("Excitation output on"), false}));
 }
 
 TEST_F(StatusDialog, FlagsNeedAllTheirBitsAndKeyZeroIsAlwaysLit) {

@@ -1,4 +1,4 @@
-#include "boards/board_info_reader.h"
+#include "repository/board_info_reader.h"
 
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
