@@ -28,6 +28,7 @@ class ServiceRegistry;
 
 struct AppState {
     Q_GADGET
+    QML_VALUE_TYPE(appState)
     Q_PROPERTY(int activeSessionTimer MEMBER activeSessionTimer CONSTANT)
     Q_PROPERTY(int activeAlarmCount READ activeAlarmCount CONSTANT)
     Q_PROPERTY(bool isHardwareConnected MEMBER isHardwareConnected CONSTANT)
@@ -46,7 +47,7 @@ public:
     bool operator==(const AppState &) const = default;
 };
 
-class AppCubit : public StateHolder {
+class AppCubit : public orvato::StateHolder {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Named-route navigation over the application's stack. The application root
@@ -35,20 +36,16 @@ QtObject {
         if (root.stack.depth > 1)
             root.stack.pop();
     }
-    // Opens a dialog above everything, from its file under the module (for
-    // example "widgets/OrvatoErrorDialog.qml"); it is destroyed once closed.
-    // Made from this object's components, a dialog outlives the screen that
-    // opened it, as "Go to home" needs when it replaces that screen.
-    property var dialogComponents: ({})
-    function openDialog(file, properties) {
-        let component = root.dialogComponents[file];
+    // Opens the named dialog ("error", "disclaimer", ...) above everything; it
+    // is destroyed once closed. The application root declares the dialogs'
+    // components, so a dialog outlives the screen that opened it, as "Go to
+    // home" needs when it replaces that screen.
+    property var dialogs: ({})
+    function openDialog(name: string, properties) {
+        const component = root.dialogs[name];
         if (!component) {
-            component = Qt.createComponent(Qt.resolvedUrl("../" + file));
-            if (component.status !== Component.Ready) {
-                console.warn("[Navigation] " + component.errorString());
-                return null;
-            }
-            root.dialogComponents[file] = component;
+            console.warn("[Navigation] no dialog named " + name);
+            return null;
         }
         const dialog = component.createObject(root.overlay, properties || {});
         if (!dialog)

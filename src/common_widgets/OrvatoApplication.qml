@@ -30,6 +30,21 @@ ApplicationWindow {
     Component { id: homeRoute; HomePage {} }
     Component { id: connectionRoute; ConnectionPage {} }
 
+    // Dialog names to dialogs, opened with Navigation.openDialog(name).
+    readonly property var dialogs: ({
+        "error": errorDialog,
+        "disclaimer": disclaimerDialog,
+        "sensingGain": sensingGainDialog,
+        "connectionLost": connectionLostDialog,
+        "status": statusDialog
+    })
+
+    Component { id: errorDialog; OrvatoErrorDialog {} }
+    Component { id: disclaimerDialog; DisclaimerDialog {} }
+    Component { id: sensingGainDialog; SensingGainSelectionDialog {} }
+    Component { id: connectionLostDialog; ConnectionLostDialog {} }
+    Component { id: statusDialog; StatusDialog {} }
+
     StackView {
         id: navigator
         objectName: "navigator"
@@ -41,6 +56,7 @@ ApplicationWindow {
         Navigation.window = root;
         Navigation.overlay = root.Overlay.overlay;
         Navigation.routes = root.routes;
+        Navigation.dialogs = root.dialogs;
         Navigation.stack = navigator;
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvato
@@ -12,14 +13,13 @@ Page {
     property bool isCommunicationPage: false
     default property alias body: bodyHolder.data
 
-    Loader {
+    // Desktops only; the form factor is fixed for the run.
+    OrvatoDrawer {
         id: fixedDrawer
-        active: Platform.desktop
-        width: active ? Theme.drawerWidth : 0
+        visible: Platform.desktop
+        width: visible ? Theme.drawerWidth : 0
         height: parent.height
-        sourceComponent: OrvatoDrawer {
-            currentRoute: root.currentRoute
-        }
+        currentRoute: root.currentRoute
     }
 
     OrvatoAppBar {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvato
@@ -13,9 +14,10 @@ OrvatoDialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 564)
     closePolicy: Popup.NoAutoClose
-    contentItem: ScrollView {
+    // Content, not contentItem: ids inside a deferred contentItem are built at once.
+    contentData: ScrollView {
         id: scroll
-        
+        width: root.availableWidth
         implicitHeight: Math.min(400, messageText.implicitHeight)
         Text {
             id: messageText

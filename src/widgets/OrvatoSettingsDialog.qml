@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Orvato
 
 // A dialog with a light-blue title bar and a close icon, over its content.
@@ -39,8 +39,10 @@ OrvatoDialog {
             onClicked: root.close()
         }
     }
-    contentItem: Item {
+    // Content, not contentItem: ids inside a deferred contentItem are built at once.
+    contentData: Item {
         id: body
+        width: root.availableWidth
         implicitHeight: childrenRect.height
         implicitWidth: childrenRect.width
     }

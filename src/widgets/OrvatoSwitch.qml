@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvato
@@ -6,7 +7,7 @@ import Orvato
 Switch {
     id: root
 
-    property color onColor: Theme.light
+    property color activeColor: Theme.light
 
     indicator: Rectangle {
         implicitWidth: 40
@@ -14,15 +15,15 @@ Switch {
         x: root.leftPadding
         y: (root.height - height) / 2
         radius: 10
-        color: root.checked ? Qt.rgba(root.onColor.r, root.onColor.g, root.onColor.b, 0.45) : Theme.flagOff
+        color: root.checked ? Qt.rgba(root.activeColor.r, root.activeColor.g, root.activeColor.b, 0.45) : Theme.flagOff
         Rectangle {
             width: 22
             height: 22
             radius: 11
             y: -1
             x: root.checked ? parent.width - width + 1 : -1
-            color: root.checked ? root.onColor : "#FAFAFA"
-            border.color: root.checked ? root.onColor : "#9E9E9E"
+            color: root.checked ? root.activeColor : "#FAFAFA"
+            border.color: root.checked ? root.activeColor : "#9E9E9E"
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }

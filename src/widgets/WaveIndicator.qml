@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvato
 
@@ -17,13 +18,13 @@ Row {
             height: 40
             radius: 2
             color: root.color
-            transform: Scale { id: scale; origin.y: 20; yScale: 0.4 }
+            transform: Scale { id: barScale; origin.y: 20; yScale: 0.4 }
             SequentialAnimation {
                 running: root.visible
                 loops: Animation.Infinite
                 PauseAnimation { duration: bar.index * 120 }
-                NumberAnimation { target: scale; property: "yScale"; to: 1.0; duration: 300 }
-                NumberAnimation { target: scale; property: "yScale"; to: 0.4; duration: 300 }
+                NumberAnimation { target: barScale; property: "yScale"; to: 1.0; duration: 300 }
+                NumberAnimation { target: barScale; property: "yScale"; to: 0.4; duration: 300 }
                 PauseAnimation { duration: 600 - bar.index * 120 }
             }
         }

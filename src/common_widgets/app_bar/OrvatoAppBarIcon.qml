@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Orvato
 
 // One shortcut of the app bar: icon over label on desktops, icon alone on

@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Orvato
 
 // The app bar's lower strip: session duration and the four shortcuts.
@@ -42,7 +42,7 @@ Item {
             objectName: "Status"
             label: "Status"
             glyph: Icons.list
-            onTapped: Navigation.openDialog("pages/status/StatusDialog.qml")
+            onTapped: Navigation.openDialog("status")
         }
         OrvatoAppBarIcon {
             objectName: "Home"

@@ -11,17 +11,16 @@ Page {
 
     objectName: "connection"
 
-    ConnectionPageCubit {
-        id: cubit
+    readonly property ConnectionPageCubit cubit: ConnectionPageCubit {
         onConnectFinished: ok => {
             if (!ok) {
-                Navigation.openDialog("widgets/OrvatoErrorDialog.qml", {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
+                Navigation.openDialog("error", {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
                 return;
             }
             AppCubit.refreshStreams();
-            const gain = Navigation.openDialog("pages/connection/SensingGainSelectionDialog.qml");
+            const gain = Navigation.openDialog("sensingGain") as SensingGainSelectionDialog;
             root.gainDialog = gain;
-            gain.chosen.connect(value => cubit.requestSensingGain(value));
+            gain.chosen.connect(value => root.cubit.requestSensingGain(value));
         }
         onSensingGainFinished: ok => {
             if (root.gainDialog)
@@ -29,14 +28,14 @@ Page {
             if (ok)
                 Navigation.replaceWith("home");
             else
-                Navigation.openDialog("widgets/OrvatoErrorDialog.qml", {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
+                Navigation.openDialog("error", {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
         }
     }
-    property var gainDialog: null
+    property Dialog gainDialog: null
 
-    function startConnecting(source) {
-        const disclaimer = Navigation.openDialog("pages/connection/DisclaimerDialog.qml");
-        disclaimer.accepted.connect(() => cubit.requestConnect(source));
+    function startConnecting(source: int) {
+        const disclaimer = Navigation.openDialog("disclaimer");
+        disclaimer.accepted.connect(() => root.cubit.requestConnect(source));
     }
 
     ConnectionPageBackground {
@@ -79,13 +78,13 @@ Page {
             // Connected: disconnect or go back to the dashboard.
             ColumnLayout {
                 objectName: "connectedContent"
-                visible: cubit.state.isConnected
+                visible: root.cubit.state.isConnected
                 Layout.fillWidth: true
                 spacing: 12
                 OrvatoConnectionButton {
                     objectName: "Disconnect"
                     text: "Disconnect"
-                    onClicked: cubit.requestDisconnect()
+                    onClicked: root.cubit.requestDisconnect()
                 }
                 OrvatoTextButton {
                     objectName: "Return to Dashboard"
@@ -98,7 +97,7 @@ Page {
 
             WaveIndicator {
                 objectName: "connecting"
-                visible: !cubit.state.isConnected && cubit.state.loading
+                visible: !root.cubit.state.isConnected && root.cubit.state.loading
                 Layout.alignment: Qt.AlignHCenter
                 color: "white"
             }
@@ -106,7 +105,7 @@ Page {
             // Not connected: the ways in.
             ColumnLayout {
                 objectName: "initialContent"
-                visible: !cubit.state.isConnected && !cubit.state.loading
+                visible: !root.cubit.state.isConnected && !root.cubit.state.loading
                 Layout.fillWidth: true
                 spacing: 12
                 OrvatoConnectionButton {

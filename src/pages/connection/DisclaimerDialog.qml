@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvato
@@ -16,9 +17,10 @@ OrvatoDialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 564)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    contentItem: ScrollView {
+    // Content, not contentItem: ids inside a deferred contentItem are built at once.
+    contentData: ScrollView {
         id: scroll
-        
+        width: root.availableWidth
         implicitHeight: Math.min(360, body.implicitHeight)
         Text {
             id: body

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A translucent panel that softly blurs what lies behind it: the backdrop is
@@ -13,7 +14,8 @@ Item {
         anchors.fill: parent
         sourceItem: root.backdrop
         sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
-        textureSize: Qt.size(Math.max(1, root.width / 16), Math.max(1, root.height / 16))
+        textureSize.width: Math.max(1, Math.round(root.width / 16))
+        textureSize.height: Math.max(1, Math.round(root.height / 16))
         smooth: true
         live: true
     }

@@ -21,6 +21,7 @@ class ServiceRegistry;
 
 struct ConnectionPageState {
     Q_GADGET
+    QML_VALUE_TYPE(connectionPageState)
     Q_PROPERTY(bool isConnected MEMBER isConnected CONSTANT)
     Q_PROPERTY(bool loading MEMBER loading CONSTANT)
 public:
@@ -32,7 +33,7 @@ public:
 
 enum class SensingGain { high, low };
 
-class ConnectionPageCubit : public StateHolder {
+class ConnectionPageCubit : public orvato::StateHolder {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(orvato::ConnectionPageState state READ state NOTIFY stateChanged)

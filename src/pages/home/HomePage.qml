@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +13,15 @@ OrvatoScaffold {
     title: "Dashboard"
     currentRoute: "home"
 
-    HomePageSessionViewModel {
-        id: sessionViewModel
+    readonly property HomePageSessionViewModel sessionViewModel: HomePageSessionViewModel {}
+    // Only the dashboard on top of the stack answers the flag: one that is
+    // being replaced must leave it to the next dashboard.
+    readonly property FlagWatcher connectionLost: FlagWatcher {
+        flag: AppCubit.state.showDisconnectedDialog && root.StackView.status === StackView.Active
+        onRaised: {
+            AppCubit.clearDisconnectedDialog();
+            Navigation.openDialog("connectionLost");
+        }
     }
 
     ColumnLayout {
@@ -26,21 +34,7 @@ OrvatoScaffold {
         HomePageChartAndHeader {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            viewModel: sessionViewModel
+            viewModel: root.sessionViewModel
         }
     }
-
-    // Only the dashboard on top of the stack answers the flag: one that is
-    // being replaced must leave it to the next dashboard.
-    function checkDisconnection() {
-        if (!AppCubit.state.showDisconnectedDialog || root.StackView.status !== StackView.Active)
-            return;
-        Qt.callLater(() => Navigation.openDialog("pages/home/ConnectionLostDialog.qml"));
-        AppCubit.clearDisconnectedDialog();
-    }
-    Connections {
-        target: AppCubit
-        function onStateChanged() { root.checkDisconnection(); }
-    }
-    StackView.onActivated: checkDisconnection()
 }

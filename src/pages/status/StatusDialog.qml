@@ -10,9 +10,8 @@ OrvatoSettingsDialog {
     objectName: "StatusDialog"
     title: "Status"
 
-    StatusDialogViewModel {
-        id: viewModel
-    }
+    // Made with the dialog: every opening reads the status word afresh.
+    readonly property StatusDialogViewModel viewModel: StatusDialogViewModel {}
 
     ConnectionPlaceholder {
         width: root.availableWidth
@@ -25,7 +24,7 @@ OrvatoSettingsDialog {
             y: 12
             spacing: 10
             Repeater {
-                model: viewModel.rows
+                model: root.viewModel.rows
                 RowLayout {
                     id: row
                     required property string description

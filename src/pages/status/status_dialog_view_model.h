@@ -15,6 +15,7 @@ namespace orvato {
 
 struct StatusDialogState {
     Q_GADGET
+    QML_VALUE_TYPE(statusDialogState)
     Q_PROPERTY(bool read MEMBER read CONSTANT)
 public:
     QList<std::pair<Status, bool>> status; // every known flag in file order, empty until read
@@ -22,7 +23,7 @@ public:
     bool operator==(const StatusDialogState &) const = default;
 };
 
-class StatusDialogViewModel : public StateHolder {
+class StatusDialogViewModel : public orvato::StateHolder {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(orvato::StatusDialogState state READ state NOTIFY stateChanged)

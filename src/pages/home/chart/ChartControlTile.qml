@@ -1,6 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvato
 
@@ -52,7 +51,7 @@ Rectangle {
             objectName: "tileSwitch:" + root.label
             Layout.rightMargin: 8
             checked: root.active
-            onColor: root.seriesColor
+            activeColor: root.seriesColor
             onToggled: root.toggled()
         }
     }

@@ -21,7 +21,7 @@ struct SessionViewState {
     QList<Sample> excitationSamples;
 };
 
-class IChartControlsViewModel : public StateHolder {
+class IChartControlsViewModel : public orvato::StateHolder {
     Q_OBJECT
     QML_NAMED_ELEMENT(ChartControlsViewModel)
     QML_UNCREATABLE("implemented by the pages")

@@ -8,7 +8,7 @@ namespace orvato {
 
 class CurrentSessionRepository;
 
-class HomePageSessionViewModel : public IChartControlsViewModel {
+class HomePageSessionViewModel : public orvato::IChartControlsViewModel {
     Q_OBJECT
     QML_ELEMENT
 public:
