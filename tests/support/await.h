@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <QDeadlineTimer>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +71,13 @@ inline bool awaitFor(QCoro::Task<void> task, int ms = 20000) {
         state->loop.exec();
     }
     return state->done;
+}
+
+// Runs the event loop until condition holds or ms pass; whether it holds.
+inline bool awaitCondition(const std::function<bool()> &condition, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
 
 } // namespace orvato::testing
