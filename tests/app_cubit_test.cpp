@@ -60,8 +60,8 @@ TEST_F(AppStateHolder, LosingTheBoardDuringASessionAsksForTheDialogAndDisconnect
 }
 
 TEST_F(AppStateHolder, RefreshingTheAlarmStreamTwiceKeepsOneSubscription) {
-    // Alarm word at 12: keys 1 and 2 set (the test catalogue's UV and OV).
-    source->values[config->alarmsRegisterAddress()] = 3;
+    // Alarm word at 12: keys 1 and 4 set, the UV and OE that the board (a RIDGE) supports.
+    source->values[config->alarmsRegisterAddress()] = 1 | 4;
     AppCubit cubit(*registry);
     connectBoard();
     cubit.refreshStreams();
@@ -69,7 +69,7 @@ TEST_F(AppStateHolder, RefreshingTheAlarmStreamTwiceKeepsOneSubscription) {
     const int before = source->readsAt(config->alarmsRegisterAddress());
     clock->advance(2000ms);
     const int perPeriod = source->readsAt(config->alarmsRegisterAddress()) - before;
-    EXPECT_GE(cubit.state().activeAlarmCount(), 1);
+    EXPECT_EQ(cubit.state().activeAlarmCount(), 2);
     cubit.close();
     clock->advance(2000ms);
     const int afterClose = source->readsAt(config->alarmsRegisterAddress()) - before - perPeriod;

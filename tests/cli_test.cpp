@@ -1,4 +1,5 @@
 // orvato-cli against the pymodbus board peer, as a script would use it.
+#include "libmodbus/modbus_client.h"
 #include "model/long_word.h"
 
 #include "support/asset_folder.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         // Test configuration: serial at 2, type bits 31/5/6, status 10, alarms 12,
         // log index 38, log 40-44, durations 46-50, statistics 52-70; registers 0 to 80.
-        RegisterTable table = zeroTable(0, 90);
+        table = zeroTable(0, 90);
         putLongWord(table, 0, 1u << 31); // summit
         putLongWord(table, 2, 4242);
         putLongWord(table, 10, LongWord::fromDouble(230.5).toUInt()); // a float register in the test list
@@ -37,7 +38,18 @@ protected:
         putLongWord(table, 16, 0x1800);
         putLongWord(table, 52, 3);
         putLongWord(table, 54, 60);
+        // 78 lies in the register list's range, but this board refuses it.
+        table.remove(78);
+        table.remove(79);
         peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    }
+    // The long word the peer holds at address, read over a connection of its own.
+    std::optional<quint32> peerWord(int address) {
+        ModbusClient client;
+        if (!client.connectTcp(QStringLiteral("127.0.0.1"), peer->port(), 3000, 3000)) return std::nullopt;
+        const auto read = client.read(address, 2);
+        if (!read) return std::nullopt;
+        return quint32(read.value->at(0)) | quint32(read.value->at(1)) << 16;
     }
     CliRun cli(QStringList args) {
         QProcess p;
@@ -55,6 +67,7 @@ protected:
     AssetFolder folder;
     QTemporaryDir sessions;
     QString sessionsDir = sessions.path();
+    RegisterTable table;
     std::unique_ptr<ModbusPeer> peer;
 };
 
@@ -131,6 +144,11 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("abc")}, 2, "is not a value"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{QStringLiteral("record")}, 2, "--seconds"},
+        {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--count"), QStringLiteral("0")}, 2, "--count takes"},
+        {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--as"), QStringLiteral("hex")}, 2, "--as takes"},
+        {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--verbose")}, 2, "unknown option --verbose"},
+        {{QStringLiteral("--assets"), QStringLiteral("/nonexistent/orvato-assets"), QStringLiteral("info")}, 1, "start-up failed"},
+        {{QStringLiteral("write"), QStringLiteral("78"), QStringLiteral("1")}, 1, "Error while writing"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -142,6 +160,44 @@ TEST_F(Cli, FailuresAndUsageErrors) {
     const CliRun lost = cli({QStringLiteral("info")});
     EXPECT_EQ(lost.exitCode, 1);
     EXPECT_TRUE(lost.err.contains(QStringLiteral("Connection failed"))) << lost.err.toStdString();
+}
+
+TEST_F(Cli, RecordFailsWhenTheBoardCannotBeIdentified) {
+    // Type bits 31 and 6 together name no board: no session can start.
+    peer->kill();
+    putLongWord(table, 0, (1u << 31) | (1u << 6));
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    const CliRun r = cli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("1")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("No session was recorded"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(QDir(sessions.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Cli, WriteEncodesTheValueInTheBoardsRegisters) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        quint32 stored; // what the peer then holds at the address
+        const char *out;
+    };
+    const Case cases[] = {
+        {{"write", "20", "1.5", "--as", "float"}, 0, 0x3FC0'0000u, "20 1.5\n"},
+        {{"write", "22", "-5", "--as", "int"}, 0, 0xFFFF'FFFBu, "22 -5\n"},
+        {{"write", "24", "4000000000", "--as", "uint"}, 0, 4'000'000'000u, "24 4000000000\n"},
+        {{"write", "26", "1000 0000 0000 0000 0000 0000 0000 0101", "--as", "binary"}, 0, 0x8000'0005u, "26 1000 0000 0000 0000 0000 0000 0000 0101\n"},
+        {{"write", "2", "230.5"}, 0, 0x4366'8000u, "2 230.5\n"}, // the register list says float
+        {{"write", "12", "-7"}, 0, 0xFFFF'FFF9u, "12 -7\n"},     // the register list says int
+        {{"write", "28", "4294967296", "--as", "uint"}, 2, 0u, ""},
+        {{"write", "28", "4294967296"}, 2, 0u, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out);
+        EXPECT_EQ(peerWord(c.args[1].toInt()), c.stored);
+    }
 }
 
 } // namespace

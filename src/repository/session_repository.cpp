@@ -164,14 +164,18 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
         QFile journal(journalPath(path));
         if (journal.open(QIODevice::ReadOnly)) {
             while (!journal.atEnd()) {
-                const QList<QByteArray> parts = journal.readLine().trimmed().split(' ');
+                const QByteArray line = journal.readLine();
+                // Every line is written with its break: a last line without one was
+                // cut by a power loss, even where its fields still parse.
+                if (!line.endsWith('\n')) break;
+                const QList<QByteArray> parts = line.trimmed().split(' ');
                 if (parts.size() == 2 && parts[0] == "d") {
                     bool ok = false;
                     const qint64 d = parts[1].toLongLong(&ok);
                     if (ok) session.setDurationSecs(d);
                     continue;
                 }
-                if (parts.size() != 4) continue; // a line cut by a power loss
+                if (parts.size() != 4) continue;
                 bool okA = false, okI = false, okT = false, okV = false;
                 const int address = parts[0].toInt(&okA);
                 const qsizetype index = parts[1].toLongLong(&okI);

@@ -54,7 +54,7 @@ TEST_F(Alarms, ActiveAlarmsNeedEveryBitOfTheirMask) {
 
 TEST_F(Alarms, LogIsTheRingReadBackwardsFromTheIndex) {
     knowBoard(Board::summit);
-    // Entries e0, e1, e2 hold the alarm words 1, 2, 4 and last 10, 20, 30 s.
+    // Entries e0, e1, e2 hold the alarm words 1, 2, 4 (UV, OV, OE) and last 10, 20, 30 s.
     for (int i = 0; i < 3; ++i) {
         source->values[40 + 2 * i] = 1u << i;
         source->values[46 + 2 * i] = quint32(10 * (i + 1));
@@ -62,18 +62,24 @@ TEST_F(Alarms, LogIsTheRingReadBackwardsFromTheIndex) {
     struct Case {
         quint32 index;
         QList<quint32> durations;
+        QStringList alarms; // each entry's, so a state paired with another's duration shows
     };
-    const Case cases[] = {{2, {20, 10, 30}}, {0, {30, 20, 10}}, {3, {30, 20, 10}}, {1, {10, 30, 20}}};
+    const Case cases[] = {{2, {20, 10, 30}, {"OV", "UV", "OE"}},
+                          {0, {30, 20, 10}, {"OE", "OV", "UV"}},
+                          {3, {30, 20, 10}, {"OE", "OV", "UV"}},
+                          {1, {10, 30, 20}, {"UV", "OE", "OV"}}};
     for (const Case &c : cases) {
         source->values[38] = c.index;
         const auto logs = awaitAdvancing(reader().getLogs(), *clock);
         ASSERT_TRUE(logs && logs->isSuccess()) << c.index;
         QList<quint32> durations;
+        QStringList alarms;
         for (const AlarmStateLog &log : logs->value()) {
             durations << log.duration;
-            EXPECT_EQ(log.alarms.size(), 1);
+            alarms << names(log.alarms).join(QLatin1Char('+'));
         }
         EXPECT_EQ(durations, c.durations) << "index " << c.index;
+        EXPECT_EQ(alarms, c.alarms) << "index " << c.index;
     }
     EXPECT_EQ(AlarmReader::_reorderListFromIndex(QList<int>{0, 1, 2, 3, 4}, 2), (QList<int>{1, 0, 4, 3, 2}));
 

@@ -47,4 +47,21 @@ TEST_F(Autotuning, EnableBitsAndActiveStatus) {
     EXPECT_FALSE(awaitFor(manager.getActiveStatus())->value());
 }
 
+TEST_F(Autotuning, AFailedReadOfConfigurationWordOneWritesNothing) {
+    auto &manager = service<AutotuningManager>();
+    const int c1 = config->configuration1RegisterAddress();
+    source->values[c1] = 0x0000F00F | (1u << 28);
+    source->failRead = [c1](int address, int) {
+        return address == c1 ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
+    };
+    // An empty word written here would clear every other option of the regulator.
+    for (const auto &[hw, sw] : {std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
+        const auto result = awaitFor(manager.setAutotuningEnabled(hw, sw));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->error(), QStringLiteral("Error while reading")) << hw << sw;
+    }
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_EQ(source->values[c1], 0x0000F00F | (1u << 28));
+}
+
 } // namespace

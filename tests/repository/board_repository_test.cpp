@@ -117,27 +117,44 @@ TEST_F(Repository, ReadErrorsFollowTheirFlavour) {
 }
 
 TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
-    auto stream = repository->getStream(10);
-    int events = 0;
-    QObject context;
-    auto subscription = stream->listen(&context, [&](const LongWordEvent &) { ++events; });
-    clock->advance(500ms);
-    EXPECT_EQ(events, 2);
+    // Each read call meets the lost board in turn; the caller gets the loss.
+    struct Case {
+        const char *call;
+        std::function<QString()> read;
+    };
+    const Case cases[] = {
+        {"readLongWord", [&] { return awaitFor(repository->readLongWord(12))->error().message(); }},
+        {"readLongWordFrom", [&] { return awaitFor(repository->readLongWordFrom(12))->error(); }},
+        {"readMultipleLongWords", [&] { return awaitFor(repository->readMultipleLongWords(12, 4))->error().message(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        source->failRead = nullptr;
+        if (!repository->isHardwareConnected()) {
+            ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        }
+        const int disconnectsBefore = source->disconnects;
+        QObject context;
+        auto stream = repository->getStream(10);
+        int events = 0;
+        auto subscription = stream->listen(&context, [&](const LongWordEvent &) { ++events; });
+        clock->advance(500ms);
+        EXPECT_EQ(events, 2);
 
-    bool published = true;
-    QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool c) { published = c; });
-    source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
-    const auto lost = awaitFor(repository->readLongWordFrom(12));
-    EXPECT_EQ(lost->error(), QStringLiteral("Board disconnected"));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(repository->isHardwareConnected());
-    EXPECT_FALSE(published);
-    EXPECT_EQ(source->disconnects, 1);
+        bool published = true;
+        QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool connected) { published = connected; });
+        source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+        EXPECT_EQ(c.read(), QStringLiteral("Board disconnected"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(repository->isHardwareConnected());
+        EXPECT_FALSE(published);
+        EXPECT_EQ(source->disconnects - disconnectsBefore, 1);
 
-    const int readsBefore = source->reads.size();
-    clock->advance(2000ms);
-    EXPECT_EQ(source->reads.size(), readsBefore) << "no poller reads a lost board";
-    EXPECT_NE(repository->getStream(10), stream) << "a disconnect forgets the streams";
+        const int readsBefore = source->reads.size();
+        clock->advance(2000ms);
+        EXPECT_EQ(source->reads.size(), readsBefore) << "no poller reads a lost board";
+        EXPECT_NE(repository->getStream(10), stream) << "a disconnect forgets the streams";
+    }
 }
 
 TEST_F(Repository, PollersAreSharedPerAddressAndStartWithTheFirstListener) {

@@ -5,7 +5,9 @@
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
+#include "repository/data_source/wifi_data_source.h"
 #include "model/session.h"
+#include "utils/clock.h"
 
 #include "support/await.h"
 #include "support/modbus_peer.h"
@@ -17,15 +19,38 @@
 
 using namespace orvato;
 using namespace orvato::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the event loop until cond holds or ms pass.
-bool waitUntil(const std::function<bool()> &cond, int ms = 10000) {
+// Runs the event loop, the virtual clock moving on in 10 ms steps, until cond
+// holds or ms of real time pass.
+bool waitUntil(VirtualClock &clock, const std::function<bool()> &cond, int ms = 10000) {
     QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!cond() && !deadline.hasExpired()) {
+        clock.advance(10ms);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     return cond();
 }
+
+// The Wi-Fi link, counting the reads asked of it.
+class CountingLink final : public BoardDataSource {
+public:
+    explicit CountingLink(LinkSettings settings) : _link(std::move(settings)) {}
+    int reads = 0;
+
+    QCoro::Task<BoardResult<Unit>> connect() override { return _link.connect(); }
+    QCoro::Task<void> disconnect() override { return _link.disconnect(); }
+    QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
+        ++reads;
+        return _link.readUint32List(address, count);
+    }
+    QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override { return _link.writeUint32(address, value); }
+
+private:
+    WifiDataSource _link;
+};
 
 TEST(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     AssetFolder folder;
@@ -42,23 +67,33 @@ TEST(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     links.wifiHost = QStringLiteral("127.0.0.1");
     links.wifiPort = peer.port();
     links.responseTimeoutMs = 1000;
-    auto registry = makeRegistry(folder, links);
+    // Virtual time: the pollers read only when the test moves the clock.
+    auto clock = std::make_shared<VirtualClock>();
+    auto link = std::make_shared<CountingLink>(links);
+    auto registry = makeRegistry(folder, links, clock, [link](DataSourceType) { return link; });
     ASSERT_TRUE(registry);
     auto &manager = registry->get<ConnectionManager>();
     auto &recorder = registry->get<CurrentSessionRepository>();
     auto &repository = registry->get<BoardRepository>();
 
     ASSERT_TRUE(awaitFor(manager.connect(DataSourceType::wifi))->isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return recorder.isActiveSession(); }));
+    ASSERT_TRUE(waitUntil(*clock, [&] { return recorder.isActiveSession(); }));
     EXPECT_EQ(recorder.sessionName(), QStringLiteral("Orvato-987654"));
     const auto session = registry->get<SessionProvider>().session();
-    ASSERT_TRUE(waitUntil([&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
+    ASSERT_TRUE(waitUntil(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
 
     peer.kill();
-    ASSERT_TRUE(waitUntil([&] { return !repository.isHardwareConnected(); })) << "a read meets the closed socket";
+    ASSERT_TRUE(waitUntil(*clock, [&] { return !repository.isHardwareConnected(); })) << "a read meets the closed socket";
     const qsizetype recorded = session->sampleCount();
-    QCoreApplication::processEvents();
-    EXPECT_LE(session->sampleCount(), recorded + 2) << "the pollers stop";
+    const int readsAtLoss = link->reads;
+    ASSERT_GT(readsAtLoss, 0);
+    // Eight poll periods: each poller still running would read in every one.
+    for (int step = 0; step < 200; ++step) {
+        clock->advance(10ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(link->reads, readsAtLoss) << "the pollers stop";
+    EXPECT_LE(session->sampleCount(), recorded + 2);
 
     EXPECT_TRUE(awaitFor(manager.disconnect()));
     EXPECT_FALSE(recorder.isActiveSession());

@@ -114,6 +114,85 @@ TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
     EXPECT_EQ(loaded.value().toJson(), s->toJson());
 }
 
+TEST_F(Store, OnlyCompleteJournalLinesAreFoldedIn) {
+    auto s = newSession();
+    QString path;
+    {
+        SessionRepository store;
+        for (int i = 0; i < 40; ++i) {
+            record(*s, 1);
+            if (i >= 1) path = store.save(s).value();
+        }
+    } // gone without finish
+    const QString journalPath = SessionRepository::journalPath(path);
+    const QByteArray left = contents(journalPath);
+    ASSERT_TRUE(left.endsWith('\n'));
+
+    // Complete lines still count; the last one, without its line break, was cut
+    // where its fields still parse.
+    const QByteArray complete = "46 " + QByteArray::number(s->samplesAt(46)->size()) + " 12.5 1700000010000\nd 99\n";
+    Session expected = *s;
+    expected.appendSample(46, Sample{12.5, 1'700'000'010'000});
+    expected.setDurationSecs(99);
+    struct Case {
+        const char *name;
+        QByteArray cut;
+    };
+    const Case cases[] = {
+        {"inside a sample's time", "30 " + QByteArray::number(s->samplesAt(30)->size()) + " 231.0 17"},
+        {"inside a duration", "d 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile journal(journalPath);
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        journal.write(left + complete + c.cut);
+        journal.close();
+        const auto loaded = SessionRepository::loadFile(path);
+        ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+        EXPECT_EQ(loaded.value().toJson().toStdString(), expected.toJson().toStdString());
+    }
+}
+
+TEST_F(Store, AFailedRewriteKeepsTheJournalSoNothingRecordedIsLost) {
+    SessionRepository store;
+    auto s = newSession();
+    record(*s, 2);
+    const QString path = store.save(s).value();
+    store.waitForWrites();
+    const QByteArray checkpoint = contents(path);
+    ASSERT_FALSE(checkpoint.isEmpty());
+    // A directory where the file's replacement must go: every rename onto it fails.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+
+    // What a reader gets from the last good file and the journal beside it.
+    QTemporaryDir scratch;
+    const auto recovered = [&]() -> std::string {
+        const QString copy = scratch.filePath(QStringLiteral("copy.json"));
+        for (const auto &[name, data] : {std::pair{copy, checkpoint}, std::pair{SessionRepository::journalPath(copy), contents(SessionRepository::journalPath(path))}}) {
+            QFile f(name);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "cannot write " + name.toStdString();
+            f.write(data);
+        }
+        const auto loaded = SessionRepository::loadFile(copy);
+        return loaded.is_ok() ? loaded.value().toJson().toStdString() : loaded.error().toStdString();
+    };
+
+    for (int i = 0; i < 200; ++i) {
+        record(*s, 1);
+        ASSERT_TRUE(store.save(s).is_ok());
+    }
+    store.waitForWrites();
+    EXPECT_EQ(recovered(), s->toJson().toStdString()) << "checkpoints due during recording failed";
+
+    record(*s, 1);
+    store.finish(s);
+    store.waitForWrites();
+    EXPECT_TRUE(QFile::exists(SessionRepository::journalPath(path)));
+    EXPECT_EQ(recovered(), s->toJson().toStdString()) << "the final rewrite failed";
+}
+
 TEST_F(Store, LoadingSkipsWhatIsNotASessionAndSortsNewestFirst) {
     SessionRepository store;
     for (qint64 start : {1'700'000'100'000LL, 1'700'000'300'000LL, 1'700'000'200'000LL}) {

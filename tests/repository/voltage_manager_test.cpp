@@ -66,4 +66,24 @@ TEST_F(Voltage, TrimmerSwitchChangesOnlyBitOneAndAFailedReadWritesNothing) {
     EXPECT_TRUE(source->writes.isEmpty());
 }
 
+TEST_F(Voltage, ARefusedWriteIsReturnedAsTheError) {
+    auto &voltage = service<VoltageManager>();
+    const int c1 = config->configuration1RegisterAddress();
+    const int trimmer = config->trimmerVOLTRegisterAddress();
+    source->values[c1] = 0xF0F0F0F0;
+    source->values[trimmer] = LongWord::fromDouble(200.0).toUInt();
+    source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while writing"))); };
+
+    const auto enabling = awaitFor(voltage.setVoltageEnabled(true));
+    ASSERT_TRUE(enabling);
+    EXPECT_EQ(enabling->error().message(), QStringLiteral("Error while writing"));
+    const auto setting = awaitFor(voltage.setVoltageValue(230.0));
+    ASSERT_TRUE(setting);
+    EXPECT_EQ(setting->error().message(), QStringLiteral("Error while writing"));
+
+    EXPECT_EQ(source->writes.size(), 2) << "each was tried once";
+    EXPECT_EQ(source->values[c1], 0xF0F0F0F0u);
+    EXPECT_FALSE(awaitFor(voltage.getVoltageEnabled())->value());
+}
+
 } // namespace

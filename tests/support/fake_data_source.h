@@ -23,6 +23,8 @@ public:
     std::optional<OrvatoError> connectError;
     // When set, decides the outcome of a read instead of values.
     std::function<std::optional<OrvatoError>(int address, int count)> failRead;
+    // When set, decides the outcome of a write; a refused write is recorded but changes no value.
+    std::function<std::optional<OrvatoError>(int address, quint32 value)> failWrite;
 
     QCoro::Task<BoardResult<Unit>> connect() override {
         ++connects;
@@ -51,6 +53,8 @@ public:
     }
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override {
         writes.append({address, value});
+        if (failWrite)
+            if (auto error = failWrite(address, value)) co_return boardError<Unit>(*error);
         values[address] = value;
         co_return Unit{};
     }

@@ -14,6 +14,8 @@
 
 #include <QTcpServer>
 
+#include <functional>
+
 using namespace orvato;
 using namespace orvato::testing;
 using orvato::tools::AppDriver;
@@ -21,11 +23,13 @@ using orvato::tools::AppDriver;
 namespace {
 
 // Connect over Wi-Fi through the disclaimer; "High" in the sensing scale dialog.
-void connectViaWifi(AppDriver &app) {
+// beforeScale runs while the connected board waits for the scale.
+void connectViaWifi(AppDriver &app, const std::function<void()> &beforeScale = {}) {
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Disclaimer")));
     ASSERT_TRUE(app.click(QStringLiteral("Accept")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Voltage setpoint"))) << "the scale is asked for after connecting";
+    if (beforeScale) beforeScale();
     ASSERT_TRUE(app.click(QStringLiteral("High")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
 }
@@ -35,6 +39,13 @@ quint32 config2(AppDriver &app) {
     const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
     const auto word = awaitFor(repository.readLongWordFrom(address));
     return word && word->isSuccess() ? word->value().toUInt() : 0xFFFFFFFFu;
+}
+
+bool setConfig2(AppDriver &app, quint32 value) {
+    auto &repository = app.registry->get<BoardRepository>();
+    const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
+    const auto written = awaitFor(repository.writeLongWordTo(address, value));
+    return written && written->isSuccess();
 }
 
 double pointCount(AppDriver &app) { return app.findShown(QStringLiteral("chart"))->property("pointCount").toDouble(); }
@@ -55,7 +66,11 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
     EXPECT_TRUE(app.findShown(QStringLiteral("initialContent")));
 
-    connectViaWifi(app);
+    connectViaWifi(app, [&] {
+        // The simulated board starts on the high scale: from a clear bit, "High" must set it.
+        EXPECT_TRUE(setConfig2(app, config2(app) & ~(1u << 11)));
+        EXPECT_EQ(config2(app) & (1u << 11), 0u);
+    });
     EXPECT_EQ(config2(app) & (1u << 11), 1u << 11) << "High sets the sensing bit";
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
     const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();

@@ -6,8 +6,14 @@
 
 namespace orvato {
 
-CommDataSource::CommDataSource(LinkSettings settings, std::shared_ptr<WindowsRegistry> registry)
-    : _settings(std::move(settings)), _registry(std::move(registry)) {}
+QList<SerialPortEntry> CommDataSource::systemSerialPorts() {
+    QList<SerialPortEntry> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) ports.append({info.portName(), info.hasVendorIdentifier()});
+    return ports;
+}
+
+CommDataSource::CommDataSource(LinkSettings settings, std::shared_ptr<WindowsRegistry> registry, PortLister ports)
+    : _settings(std::move(settings)), _registry(std::move(registry)), _ports(std::move(ports)) {}
 
 BoardResult<QStringList> CommDataSource::getAvailableComms() const {
     if (!_settings.serialPorts.isEmpty()) return _settings.serialPorts;
@@ -24,12 +30,10 @@ BoardResult<QStringList> CommDataSource::getAvailableComms() const {
         return ports;
     }
 
-    QList<QSerialPortInfo> infos;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        if (info.hasVendorIdentifier()) infos << info;
-    std::sort(infos.begin(), infos.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) { return a.portName() < b.portName(); });
     QStringList ports;
-    for (const QSerialPortInfo &info : infos) ports << info.portName();
+    for (const SerialPortEntry &port : _ports())
+        if (port.usbAdapter) ports << port.name;
+    std::sort(ports.begin(), ports.end());
     return ports;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "utils/errors.h"
@@ -12,12 +13,23 @@
 
 namespace orvato {
 
+// A serial port of the machine as the system lists it.
+struct SerialPortEntry {
+    QString name;
+    bool usbAdapter = false; // it reports a USB vendor
+};
+
 class CommDataSource {
 public:
     static inline const QString serialCommKey = QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+    using PortLister = std::function<QList<SerialPortEntry>()>;
 
-    // registry: the Windows registry to read, or nullptr where there is none.
-    CommDataSource(LinkSettings settings, std::shared_ptr<WindowsRegistry> registry);
+    // The machine's serial ports, in the system's order.
+    static QList<SerialPortEntry> systemSerialPorts();
+
+    // registry: the Windows registry to read, or nullptr where there is none;
+    // ports: where the serial ports come from when neither settings nor registry name them.
+    CommDataSource(LinkSettings settings, std::shared_ptr<WindowsRegistry> registry, PortLister ports = systemSerialPorts);
 
     // The candidate port names in the order to try: the ports the settings name;
     // else, with a registry, the "VCP" values of the serial port map; else the
@@ -30,6 +42,7 @@ public:
 private:
     LinkSettings _settings;
     std::shared_ptr<WindowsRegistry> _registry;
+    PortLister _ports;
 };
 
 } // namespace orvato

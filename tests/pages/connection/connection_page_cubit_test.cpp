@@ -98,4 +98,20 @@ TEST_F(ConnectionScreen, AFailedReadOfTheWordWritesNothingAndDisconnects) {
     EXPECT_FALSE(repository->isHardwareConnected());
 }
 
+TEST_F(ConnectionScreen, ARefusedWriteOfTheWordDisconnects) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const int address = config->configuration2RegisterAddress();
+    source->values[address] = 0x0000'1000u;
+    source->writes.clear();
+    source->failWrite = [address](int a, quint32) {
+        return a == address ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while writing"))) : std::nullopt;
+    };
+    const auto result = awaitFor(cubit.setSensingGain(SensingGain::high));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error(), QStringLiteral("Error while writing"));
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{address, 0x0000'1800u}})) << "the write was tried";
+    EXPECT_TRUE(waitUntil([&] { return !repository->isHardwareConnected() && !recorder->isActiveSession(); }));
+}
+
 } // namespace

@@ -42,10 +42,20 @@ TEST(CommDataSource, PortsNamedInTheSettingsComeFirstAndAsGiven) {
 }
 
 TEST(CommDataSource, WithoutSettingsOrRegistryListsUsbAdaptersOnly) {
-    const CommDataSource comms({}, nullptr);
+    // Built-in UARTs report no USB vendor and are left out; the adapters come sorted by name.
+    const QList<SerialPortEntry> machine{{QStringLiteral("ttyUSB1"), true},
+                                         {QStringLiteral("ttyS0"), false},
+                                         {QStringLiteral("ttyACM0"), true},
+                                         {QStringLiteral("ttyS1"), false},
+                                         {QStringLiteral("ttyUSB0"), true}};
+    const CommDataSource comms({}, nullptr, [&machine] { return machine; });
     const auto ports = comms.getAvailableComms();
     ASSERT_TRUE(ports.isSuccess());
-    for (const QString &p : ports.value()) EXPECT_FALSE(p.startsWith(QLatin1String("ttyS"))) << p.toStdString();
+    EXPECT_EQ(ports.value(), (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
+    EXPECT_EQ(comms.devicePath(ports.value().first()), QStringLiteral("/dev/ttyACM0"));
+
+    const CommDataSource bare({}, nullptr, [] { return QList<SerialPortEntry>{{QStringLiteral("ttyS0"), false}}; });
+    EXPECT_TRUE(bare.getAvailableComms().value().isEmpty()) << "no adapter, no candidate";
 }
 
 } // namespace
