@@ -14,7 +14,7 @@ protected:
     void loseBoard() {
         source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
         clock->advance(250ms);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return !repository->isHardwareConnected(); }));
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(AppStateHolder, LosingTheBoardDuringASessionAsksForTheDialogAndDisconnect
     QList<bool> dialogFlags;
     QObject::connect(&cubit, &AppCubit::stateChanged, [&] { dialogFlags << cubit.state().showDisconnectedDialog; });
     loseBoard();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession && source->disconnects - disconnectsBefore >= 2; }));
     EXPECT_TRUE(cubit.state().showDisconnectedDialog);
     EXPECT_FALSE(cubit.state().activeSession) << "the recorder stopped";
     EXPECT_FALSE(cubit.state().isHardwareConnected);

@@ -3,6 +3,7 @@
 #include "model/long_word.h"
 
 #include "support/asset_folder.h"
+#include "support/await.h"
 #include "support/modbus_peer.h"
 
 #include <gtest/gtest.h>
@@ -117,10 +118,8 @@ TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
                                              QStringLiteral("--seconds"), QStringLiteral("600")});
     ASSERT_TRUE(p.waitForStarted(10000));
     // Recording has begun once the first checkpoint is on disk.
-    QElapsedTimer waited;
-    waited.start();
-    while (QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty() && waited.elapsed() < 60000) QThread::msleep(50);
-    ASSERT_FALSE(QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty()) << "no session file appeared";
+    ASSERT_TRUE(waitUntil([&] { return !QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }, 60000))
+        << "no session file appeared";
     peer->kill();
     // Far below the 600 s asked for, far above what a loaded machine needs.
     ASSERT_TRUE(p.waitForFinished(120000)) << "record went on after the board was lost";

@@ -42,7 +42,8 @@ QJsonArray parseJsonArray(const QString &file, const QString &text);
 template <typename T>
 QList<T> parseJsonObjects(const QString &file, const QString &text, const std::function<T(const JsonEntry &)> &fn);
 
-// The JSON value as the text Dart-style code would print for it.
+// The JSON value as display text: texts bare, whole numbers without a fraction,
+// other numbers in shortest round-trip text, lists as [a, b] and objects as {key: value}.
 QString jsonValueText(const QJsonValue &v);
 
 } // namespace orvato

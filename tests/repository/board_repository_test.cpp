@@ -145,8 +145,7 @@ TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
         QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool connected) { published = connected; });
         source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
         EXPECT_EQ(c.read(), QStringLiteral("Board disconnected"));
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(repository->isHardwareConnected());
+        EXPECT_TRUE(waitUntil([&] { return !repository->isHardwareConnected(); }));
         EXPECT_FALSE(published);
         EXPECT_EQ(source->disconnects - disconnectsBefore, 1);
 

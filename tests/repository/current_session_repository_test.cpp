@@ -41,8 +41,7 @@ protected:
 
 TEST_F(Recording, ConnectStartsASessionNamedAfterTheSerialNumberThatGrowsEvery250ms) {
     ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(recorder->isActiveSession());
+    ASSERT_TRUE(waitUntil([&] { return recorder->isActiveSession(); }));
     EXPECT_EQ(recorder->sessionName(), QStringLiteral("Orvato-123456"));
     const auto session = registry->get<SessionProvider>().session();
     EXPECT_EQ(session->boardName(), QStringLiteral("Orvato-123456"));

@@ -43,8 +43,7 @@ protected:
 
     void connectBoard() {
         ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(recorder->isActiveSession());
+        ASSERT_TRUE(waitUntil([&] { return recorder->isActiveSession(); }));
     }
 
     CurrentSessionRepository *recorder = nullptr;

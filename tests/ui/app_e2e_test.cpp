@@ -2,6 +2,8 @@
 // user: connection, disclaimer, sensing scale, dashboard, loss of the board.
 #include "app_driver.h"
 
+#include "app_cubit.h"
+
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
 #include "repository/current_session_repository.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QtQml/qqml.h>
 
 #include <functional>
 
@@ -21,6 +24,13 @@ using namespace orvato::testing;
 using orvato::tools::AppDriver;
 
 namespace {
+
+// The application state the window shows (the QML singleton's).
+AppState appState(AppDriver &app) {
+    auto *cubit = app.engine->singletonInstance<AppCubit *>(qmlTypeId("Orvato", 1, 0, "AppCubit"));
+    if (!cubit) ADD_FAILURE() << "no application state holder";
+    return cubit ? cubit->state() : AppState{};
+}
 
 // Connect over Wi-Fi through the disclaimer; "High" in the sensing scale dialog.
 // beforeScale runs while the connected board waits for the scale.
@@ -62,7 +72,8 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
     ASSERT_TRUE(app.click(QStringLiteral("Decline")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("Disclaimer")));
-    QTest::qWait(200);
+    // A connection would have made its data source at once.
+    EXPECT_FALSE(app.registry->get<BoardRepository>().dataSource());
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
     EXPECT_TRUE(app.findShown(QStringLiteral("initialContent")));
 
@@ -169,7 +180,8 @@ TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheS
     ASSERT_TRUE(app.click(QStringLiteral("Go to home")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
-    QTest::qWait(300);
+    // The flag was taken when the dialog opened: nothing can ask again.
+    EXPECT_FALSE(appState(app).showDisconnectedDialog);
     EXPECT_TRUE(app.findAll(QStringLiteral("Connection lost")).isEmpty()) << "the dialog is shown once";
 
     static_cast<SessionRepository &>(app.registry->get<SessionStore>()).waitForWrites();
@@ -198,7 +210,7 @@ TEST(Application, ALossSeenAwayFromTheDashboardIsReportedWhenTheDashboardIsNextS
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
-    QTest::qWait(300);
+    EXPECT_FALSE(appState(app).showDisconnectedDialog) << "the flag was taken by the first dashboard";
     EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost"))) << "asked for once";
 }
 

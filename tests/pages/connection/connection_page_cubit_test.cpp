@@ -17,7 +17,7 @@ TEST_F(ConnectionScreen, FollowsTheSessionFlagAndShowsLoadingWhileConnecting) {
     QObject::connect(&cubit, &ConnectionPageCubit::stateChanged, [&] { states << cubit.state(); });
     const auto result = awaitFor(cubit.connect(DataSourceType::wifi));
     ASSERT_TRUE(result && result->isSuccess());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return cubit.state().isConnected; })) << "the recorder starts after the connect";
     ASSERT_GE(states.size(), 2);
     EXPECT_EQ(states.first(), (ConnectionPageState{false, true}));
     EXPECT_EQ(cubit.state(), (ConnectionPageState{true, false}));
@@ -92,7 +92,7 @@ TEST_F(ConnectionScreen, AFailedReadOfTheWordWritesNothingAndDisconnects) {
     const auto result = awaitFor(cubit.setSensingGain(SensingGain::high));
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->isSuccess());
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !repository->isHardwareConnected() && !recorder->isActiveSession(); })) << "the failure disconnects";
     EXPECT_TRUE(source->writes.isEmpty());
     EXPECT_FALSE(recorder->isActiveSession());
     EXPECT_FALSE(repository->isHardwareConnected());

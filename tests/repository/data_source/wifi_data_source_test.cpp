@@ -12,7 +12,8 @@ using namespace orvato::testing;
 
 namespace {
 
-LinkSettings settingsFor(int port, int responseTimeoutMs = 3000) {
+// A long response timeout by default: a lost link must be noticed without it.
+LinkSettings settingsFor(int port, int responseTimeoutMs = 30000) {
     LinkSettings s;
     s.wifiHost = QStringLiteral("127.0.0.1");
     s.wifiPort = port;
@@ -96,8 +97,9 @@ TEST_F(WifiLink, ConcurrentReadsEachGetTheirOwnAnswer) {
 TEST_F(WifiLink, KilledPeerGivesBoardDisconnectedAndARestartCanBeReached) {
     ASSERT_TRUE(read(30, 2).isSuccess());
     peer->kill();
-    // Well inside the response timeout: a closed socket is noticed at once.
-    const auto lost = awaitFor(source->readUint32List(30, 2), 2500);
+    // A third of the response timeout, far more than a loaded machine needs:
+    // a closed socket is noticed at once.
+    const auto lost = awaitFor(source->readUint32List(30, 2), 10000);
     ASSERT_TRUE(lost.has_value()) << "the read waited for the response timeout";
     ASSERT_TRUE(lost->isError());
     EXPECT_TRUE(lost->error().is<DisconnectedBoardError>());
