@@ -13,7 +13,7 @@ Rectangle {
     signal tapped()
 
     implicitHeight: 64
-    color: selected ? Theme.lightGrey : "white"
+    color: selected ? Theme.lightGrey : Theme.surface
 
     RowLayout {
         anchors.fill: parent

@@ -41,7 +41,7 @@ QtObject {
     // components, so a dialog outlives the screen that opened it, as "Go to
     // home" needs when it replaces that screen.
     property var dialogs: ({})
-    function openDialog(name: string, properties) {
+    function openDialog(name, properties) {
         const component = root.dialogs[name];
         if (!component) {
             console.warn("[Navigation] no dialog named " + name);

@@ -10,7 +10,7 @@ Rectangle {
     property string currentRoute
     signal rowTapped()
 
-    color: "white"
+    color: Theme.surface
 
     // The board line follows the session flag only.
     property string boardLine: "Not Connected"

@@ -21,6 +21,12 @@ QtObject {
     readonly property color excitation: "#6C62CB"
     readonly property color flagOff: "#BDBDBD"
     readonly property color drawerHeader: "#E3F4F8"
+    readonly property color surface: "white"        // cards, dialogs, the drawer
+    readonly property color onBrand: "white"        // text and icons on the brand colours
+    readonly property color switchHandleOff: "#FAFAFA"
+    readonly property color switchBorderOff: "#9E9E9E"
+    readonly property color frost: Qt.rgba(0.0, 0.2, 0.35, 0.45)           // the connection panel over its backdrop
+    readonly property color backdropHighlight: Qt.rgba(1, 1, 1, 0.55)
     readonly property string font: "Nunito"
     readonly property string iconFont: "Material Icons"
     readonly property int drawerWidth: 304

@@ -15,7 +15,7 @@ Rectangle {
         objectName: "blueBarText"
         anchors.centerIn: parent
         text: root.text
-        color: "white"
+        color: Theme.onBrand
         font.pixelSize: 16
         font.bold: true
     }

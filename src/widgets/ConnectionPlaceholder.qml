@@ -31,7 +31,7 @@ Item {
             text: Icons.warning
             font.family: Theme.iconFont
             font.pixelSize: 96
-            color: "black"
+            color: Theme.text
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

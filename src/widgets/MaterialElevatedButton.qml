@@ -12,7 +12,7 @@ Button {
     property color buttonColor: Theme.light
     property string iconGlyph
 
-    Material.foreground: "white"
+    Material.foreground: Theme.onBrand
     font.capitalization: Font.MixedCase
     background: Rectangle {
         implicitWidth: 64
@@ -28,13 +28,13 @@ Button {
             text: root.iconGlyph
             font.family: Theme.iconFont
             font.pixelSize: 20
-            color: "white"
+            color: Theme.onBrand
         }
         Text {
             Layout.fillWidth: true
             text: root.text
             font: root.font
-            color: "white"
+            color: Theme.onBrand
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }

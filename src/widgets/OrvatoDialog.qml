@@ -12,7 +12,7 @@ Dialog {
     anchors.centerIn: parent
     font.family: Theme.font
     background: Rectangle {
-        color: "white"
+        color: Theme.surface
         radius: 4
         border.color: Theme.divider
     }

@@ -20,7 +20,7 @@ OrvatoDialog {
         Text {
             anchors.centerIn: parent
             text: root.title
-            color: "white"
+            color: Theme.onBrand
             font.pixelSize: 18
             font.bold: true
         }
@@ -32,7 +32,7 @@ OrvatoDialog {
                 text: Icons.close
                 font.family: Theme.iconFont
                 font.pixelSize: 24
-                color: "white"
+                color: Theme.onBrand
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -22,8 +22,8 @@ Switch {
             radius: 11
             y: -1
             x: root.checked ? parent.width - width + 1 : -1
-            color: root.checked ? root.activeColor : "#FAFAFA"
-            border.color: root.checked ? root.activeColor : "#9E9E9E"
+            color: root.checked ? root.activeColor : Theme.switchHandleOff
+            border.color: root.checked ? root.activeColor : Theme.switchBorderOff
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }

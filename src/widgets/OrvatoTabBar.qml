@@ -7,6 +7,6 @@ import Orvato
 // Tabs on a light-blue strip with a white indicator under the selected one.
 TabBar {
     Material.background: Theme.light
-    Material.accent: "white"
-    Material.foreground: "white"
+    Material.accent: Theme.onBrand
+    Material.foreground: Theme.onBrand
 }

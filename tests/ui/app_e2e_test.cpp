@@ -182,7 +182,7 @@ TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheS
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     // The flag was taken when the dialog opened: nothing can ask again.
     EXPECT_FALSE(appState(app).showDisconnectedDialog);
-    EXPECT_TRUE(app.findAll(QStringLiteral("Connection lost")).isEmpty()) << "the dialog is shown once";
+    EXPECT_TRUE(app.waitFor([&] { return app.findAll(QStringLiteral("Connection lost")).isEmpty(); })) << "the closed dialog is destroyed";
 
     static_cast<SessionRepository &>(app.registry->get<SessionStore>()).waitForWrites();
     const QString path = SessionRepository::sessionPath(*session);

@@ -35,7 +35,7 @@ Rectangle {
                 text: Icons.menu
                 font.family: Theme.iconFont
                 font.pixelSize: 26
-                color: "white"
+                color: Theme.onBrand
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -46,7 +46,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: root.showLeading ? 0 : 16
             text: root.title
-            color: "white"
+            color: Theme.onBrand
             font.pixelSize: 22
             font.bold: true
         }

@@ -24,7 +24,7 @@ Item {
         text: root.glyph
         font.family: Theme.iconFont
         font.pixelSize: 28
-        color: "white"
+        color: Theme.onBrand
 
         Rectangle {
             objectName: root.objectName + "Badge"
@@ -39,7 +39,7 @@ Item {
                 id: count
                 anchors.centerIn: parent
                 text: root.badgeCount
-                color: "white"
+                color: Theme.onBrand
                 font.pixelSize: 11
                 font.bold: true
             }
@@ -51,7 +51,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: icon.bottom
         text: root.label
-        color: "white"
+        color: Theme.onBrand
         font.pixelSize: 11
     }
     MouseArea {

@@ -17,14 +17,14 @@ Column {
     Text {
         objectName: "sessionDuration"
         text: root.format(root.seconds)
-        color: "white"
+        color: Theme.onBrand
         font.pixelSize: Platform.desktop ? 28 : 20
         font.bold: true
     }
     Text {
         visible: Platform.desktop
         text: "Session duration"
-        color: "white"
+        color: Theme.onBrand
         font.pixelSize: 11
     }
 }

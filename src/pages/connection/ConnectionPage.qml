@@ -66,7 +66,7 @@ Page {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
-                color: "white"
+                color: Theme.onBrand
                 font.pixelSize: Platform.desktop ? 15 : 18
                 font.bold: !Platform.desktop
                 text: Platform.desktop
@@ -99,7 +99,7 @@ Page {
                 objectName: "connecting"
                 visible: !root.cubit.state.isConnected && root.cubit.state.loading
                 Layout.alignment: Qt.AlignHCenter
-                color: "white"
+                color: Theme.onBrand
             }
 
             // Not connected: the ways in.

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Orvato
 
 // The full-screen picture under a white-to-transparent gradient.
 Item {
@@ -13,7 +14,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.55) }
+            GradientStop { position: 0.0; color: Theme.backdropHighlight }
             GradientStop { position: 1.0; color: "transparent" }
         }
     }

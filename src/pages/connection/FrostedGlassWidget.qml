@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Orvato
 
 // A translucent panel that softly blurs what lies behind it: the backdrop is
 // sampled at a fraction of its size and scaled back up smoothly.
@@ -21,7 +22,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0.0, 0.2, 0.35, 0.45)
+        color: Theme.frost
         radius: 0
     }
     Item {

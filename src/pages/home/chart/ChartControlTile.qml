@@ -16,7 +16,7 @@ Rectangle {
     readonly property color mark: active ? seriesColor : Theme.grey
 
     implicitHeight: 64
-    color: "white"
+    color: Theme.surface
     border.color: Theme.divider
 
     RowLayout {

@@ -1,20 +1,22 @@
-// Base of the screen logic classes that publish themselves rather than an
-// immutable state. Lives on the UI thread.
+// Base of the screen holders that publish themselves rather than a state
+// record (the view-model views of the settings). A StateHolder like the others:
+// services, tasks tied to its life, close(). UI thread.
 #pragma once
-
-#include <QObject>
 
 #include <functional>
 
+#include "pages/state_holder.h"
+
 namespace orvato {
 
-class ViewModel : public QObject {
+class ViewModel : public orvato::StateHolder {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
     Q_PROPERTY(orvato::ViewModel *state READ state NOTIFY stateChanged)
 
 public:
-    explicit ViewModel(QObject *parent = nullptr) : QObject(parent) {}
+    using StateHolder::StateHolder;
 
     bool ready() const { return _ready; }
     // The replayable stream: listeners read the current value at once and
@@ -24,9 +26,6 @@ public:
     // Subclasses extend it; the base step (ready, publish) must run last.
     virtual void updateView();
     void updateViewWith(const std::function<void()> &action);
-
-signals:
-    void stateChanged();
 
 private:
     bool _ready = false;

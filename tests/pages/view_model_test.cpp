@@ -1,4 +1,4 @@
-#include "utils/view_model.h"
+#include "pages/view_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@ namespace {
 
 class CountingViewModel : public ViewModel {
 public:
+    explicit CountingViewModel(ServiceRegistry &registry) : ViewModel(registry, nullptr) {}
     int value = 0;
     bool readyDuringExtension = true;
     void updateView() override {
@@ -17,7 +18,8 @@ public:
 };
 
 TEST(ViewModel, PublishesItselfAndBecomesReadyOnlyAtTheEnd) {
-    CountingViewModel vm;
+    ServiceRegistry registry;
+    CountingViewModel vm(registry);
     EXPECT_FALSE(vm.ready());
     EXPECT_EQ(vm.state(), &vm);
 

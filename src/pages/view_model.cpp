@@ -1,4 +1,4 @@
-#include "utils/view_model.h"
+#include "pages/view_model.h"
 
 namespace orvato {
 
