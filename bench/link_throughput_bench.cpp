@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace orvato;
@@ -154,6 +155,37 @@ void BM_WorkerHandOff(benchmark::State &state) {
     awaitFor(std::move(closing));
 }
 BENCHMARK(BM_WorkerHandOff)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same with a 2 ms wait inside each job (the time a board on Wi-Fi takes),
+// against the same wait on the caller's own thread: what the hand-off costs
+// once every thread has gone to sleep in between.
+QCoro::Task<void> driveWaiting(ModbusWorker &worker, benchmark::State &state, QEventLoop &loop) {
+    for (auto _ : state) {
+        auto job = worker.run(
+            [](ModbusClient &) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return 1;
+            },
+            0);
+        benchmark::DoNotOptimize(co_await std::move(job));
+    }
+    loop.quit();
+}
+
+void BM_WorkerHandOffAfter2msWait(benchmark::State &state) {
+    ModbusWorker worker;
+    QEventLoop loop;
+    auto driver = driveWaiting(worker, state, loop);
+    if (!driver.isReady()) loop.exec();
+    auto closing = worker.close();
+    awaitFor(std::move(closing));
+}
+BENCHMARK(BM_WorkerHandOffAfter2msWait)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_2msWaitOnTheCallersThread(benchmark::State &state) {
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+BENCHMARK(BM_2msWaitOnTheCallersThread)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

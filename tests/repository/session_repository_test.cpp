@@ -34,6 +34,17 @@ protected:
         s->setBoardName(QStringLiteral("Orvato-42"));
         return s;
     }
+    // Records 40 readings into a store that is then gone without finish(), like
+    // a process that dies; the session file's path.
+    QString recordThenCrash(const std::shared_ptr<Session> &s) {
+        QString path;
+        SessionRepository store;
+        for (int i = 0; i < 40; ++i) {
+            record(*s, 1);
+            if (i >= 1) path = store.save(s).value();
+        }
+        return path;
+    }
     // Appends one reading to each of the three lists, 250 ms apart.
     void record(Session &s, int readings) {
         for (int i = 0; i < readings; ++i, ++_tick) {
@@ -92,14 +103,7 @@ TEST_F(Store, FirstSaveWritesTheFileLaterOnesTheJournalAndTheEndLeavesTheExactMa
 
 TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
     auto s = newSession();
-    QString path;
-    {
-        SessionRepository store;
-        for (int i = 0; i < 40; ++i) {
-            record(*s, 1);
-            if (i >= 1) path = store.save(s).value();
-        }
-    } // gone without finish, like a process that dies
+    const QString path = recordThenCrash(s);
     ASSERT_TRUE(QFile::exists(SessionRepository::journalPath(path)));
     EXPECT_NE(contents(path), s->toJson()) << "the file alone lacks the journalled samples";
 
@@ -116,14 +120,7 @@ TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
 
 TEST_F(Store, OnlyCompleteJournalLinesAreFoldedIn) {
     auto s = newSession();
-    QString path;
-    {
-        SessionRepository store;
-        for (int i = 0; i < 40; ++i) {
-            record(*s, 1);
-            if (i >= 1) path = store.save(s).value();
-        }
-    } // gone without finish
+    const QString path = recordThenCrash(s);
     const QString journalPath = SessionRepository::journalPath(path);
     const QByteArray left = contents(journalPath);
     ASSERT_TRUE(left.endsWith('\n'));
