@@ -14,4 +14,6 @@ QtObject {
     readonly property string chevronRight: "\ue5cc"
     readonly property string close: "\ue5cd"
     readonly property string menu: "\ue5d2"
+    readonly property string check: "\ue5ca"
+    readonly property string error: "\ue000"
 }

@@ -1,0 +1,52 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// A setting view's save bar, 40 pixels high, by the save button state: the
+// "SAVE" button (READY), a busy wave (LOADING), "Successfully saved" (DONE) or
+// "Could not save" (ERROR). Only READY offers a button, so a second save of
+// the same view cannot start before the first has finished.
+Item {
+    id: root
+
+    property int buttonState: SaveButtonState.READY
+    signal pressed()
+
+    readonly property bool done: root.buttonState === SaveButtonState.DONE
+
+    implicitHeight: 40
+    implicitWidth: 200
+
+    OrvatoButton {
+        objectName: "saveButton"
+        anchors.fill: parent
+        visible: root.buttonState === SaveButtonState.READY
+        text: "SAVE"
+        onClicked: root.pressed()
+    }
+    WaveIndicator {
+        objectName: "saveBusy"
+        anchors.centerIn: parent
+        visible: root.buttonState === SaveButtonState.LOADING
+    }
+    RowLayout {
+        objectName: "saveOutcome"
+        anchors.centerIn: parent
+        visible: root.buttonState === SaveButtonState.DONE || root.buttonState === SaveButtonState.ERROR
+        spacing: 8
+        Text {
+            text: root.done ? Icons.check : Icons.error
+            font.family: Theme.iconFont
+            font.pixelSize: 22
+            color: root.done ? Theme.success : Theme.error
+        }
+        Text {
+            objectName: "saveOutcomeText"
+            text: root.done ? "Successfully saved" : "Could not save"
+            font.pixelSize: 15
+            font.bold: true
+            color: root.done ? Theme.success : Theme.error
+        }
+    }
+}

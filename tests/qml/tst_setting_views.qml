@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Orvato
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component { id: saveButton; SaveButton { width: 400 } }
+    Component { id: question; Question { width: 400; text: "Disconnect hardware trimmer?" } }
+    Component { id: trimmer; Trimmer { width: 400; title: "Voltage"; unit: "V"; min: 150; max: 405; value: 230 } }
+    Component { id: segmented; SegmentedView { width: 400; options: ["50 Hz", "60 Hz"] } }
+    Component { id: spy; SignalSpy {} }
+
+    function findNamed(item, name) {
+        if (item.objectName === name)
+            return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findNamed(item.children[i], name);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+
+    TestCase {
+        name: "SaveButton"
+        when: windowShown
+        function test_states_data() {
+            return [
+                {tag: "ready", state: SaveButtonState.READY, button: true, busy: false, outcome: ""},
+                {tag: "loading", state: SaveButtonState.LOADING, button: false, busy: true, outcome: ""},
+                {tag: "done", state: SaveButtonState.DONE, button: false, busy: false, outcome: "Successfully saved"},
+                {tag: "error", state: SaveButtonState.ERROR, button: false, busy: false, outcome: "Could not save"},
+            ];
+        }
+        function test_states(data) {
+            const view = createTemporaryObject(saveButton, root, {buttonState: data.state});
+            compare(view.height, 40);
+            compare(findNamed(view, "saveButton").visible, data.button);
+            compare(findNamed(view, "saveBusy").visible, data.busy);
+            compare(findNamed(view, "saveOutcome").visible, data.outcome !== "");
+            if (data.outcome !== "")
+                compare(findNamed(view, "saveOutcomeText").text, data.outcome);
+        }
+        function test_onlyTheReadyButtonSaves() {
+            const view = createTemporaryObject(saveButton, root);
+            const pressed = createTemporaryObject(spy, root, {target: view, signalName: "pressed"});
+            compare(findNamed(view, "saveButton").text, "SAVE");
+            mouseClick(findNamed(view, "saveButton"));
+            compare(pressed.count, 1);
+            view.buttonState = SaveButtonState.DONE;
+            mouseClick(view);
+            compare(pressed.count, 1);
+        }
+    }
+
+    TestCase {
+        name: "Question"
+        when: windowShown
+        function test_tapAsksForTheOppositeAndKeepsNoState_data() {
+            return [{tag: "off", value: false}, {tag: "on", value: true}];
+        }
+        function test_tapAsksForTheOppositeAndKeepsNoState(data) {
+            const view = createTemporaryObject(question, root, {value: data.value});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            mouseClick(findNamed(view, "questionText"));
+            mouseClick(findNamed(view, "questionSwitch"));
+            compare(changed.count, 2);
+            compare(changed.signalArguments[0][0], !data.value);
+            compare(changed.signalArguments[1][0], !data.value);
+            compare(findNamed(view, "questionSwitch").checked, data.value, "the switch shows the state it is given");
+        }
+    }
+
+    TestCase {
+        name: "Trimmer"
+        when: windowShown
+        function test_valueText_data() {
+            return [
+                {tag: "volts", value: 230, unit: "V", text: "230.0 V"},
+                {tag: "one decimal", value: 12.25, unit: "%", text: "12.3 %"},
+                {tag: "no unit", value: 3, unit: "", text: "3.0 "},
+            ];
+        }
+        function test_valueText(data) {
+            const view = createTemporaryObject(trimmer, root, {value: data.value, unit: data.unit, min: 0, max: 400});
+            compare(findNamed(view, "trimmerValue").text, data.text);
+        }
+        function test_movingReportsThenShowsTheStep() {
+            const view = createTemporaryObject(trimmer, root, {min: 0, max: 100, value: 50, divisions: 10});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            const slider = findNamed(view, "trimmerSlider");
+            // Press near the right end: the slider snaps to a step.
+            mousePress(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
+            mouseRelease(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
+            verify(changed.count >= 1);
+            const reported = changed.signalArguments[changed.count - 1][0];
+            fuzzyCompare(reported % 10, 0, 1e-9, "a whole step");
+            verify(reported > 50);
+            compare(findNamed(view, "trimmerValue").text, reported.toFixed(1) + " V");
+        }
+    }
+
+    TestCase {
+        name: "SegmentedView"
+        when: windowShown
+        function test_tapAsksForThatSegment() {
+            const view = createTemporaryObject(segmented, root, {selectedIndex: 0});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            compare(findNamed(view, "segment:50 Hz").selected, true);
+            compare(findNamed(view, "segment:60 Hz").selected, false);
+            mouseClick(findNamed(view, "segment:60 Hz"));
+            compare(changed.count, 1);
+            compare(changed.signalArguments[0][0], 1);
+            compare(findNamed(view, "segment:60 Hz").selected, false, "the view shows what its state says");
+        }
+        function test_noSelection() {
+            const view = createTemporaryObject(segmented, root, {selectedIndex: -1});
+            compare(findNamed(view, "segment:50 Hz").selected, false);
+            compare(findNamed(view, "segment:60 Hz").selected, false);
+        }
+    }
+}
