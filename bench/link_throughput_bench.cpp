@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -100,7 +101,37 @@ Pairing pair(const ModbusPeer &peer, int count, std::chrono::milliseconds block,
     return out;
 }
 
+// The control: two bare libmodbus contexts alternating in the same blocks. Its
+// spread is what the method itself cannot tell apart on this machine.
+double bareAgainstBare(const ModbusPeer &peer, int count, std::chrono::milliseconds block, int pairs) {
+    modbus_t *a = connectBare(peer);
+    modbus_t *b = connectBare(peer);
+    double ratio = 0;
+    if (a && b) {
+        using Clock = std::chrono::steady_clock;
+        uint16_t buffer[125];
+        long readsA = 0, readsB = 0;
+        std::chrono::duration<double> timeA{}, timeB{};
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (auto [ctx, reads, time] : {std::tie(a, readsA, timeA), std::tie(b, readsB, timeB)}) {
+                const auto t0 = Clock::now();
+                auto now = t0;
+                do {
+                    if (modbus_read_registers(ctx, 0, count, buffer) == count) ++reads;
+                    now = Clock::now();
+                } while (now - t0 < block);
+                time += now - t0;
+            }
+        }
+        if (readsA > 0 && readsB > 0) ratio = (readsB / timeB.count()) / (readsA / timeA.count());
+    }
+    for (modbus_t *ctx : {a, b})
+        if (ctx) modbus_close(ctx), modbus_free(ctx);
+    return ratio;
+}
+
 struct Figures {
+    std::vector<double> controlRatios;         // bare against bare, 2 ms peer
     std::vector<double> radioRatios;           // against the 2 ms peer
     std::vector<Pairing> quickPairs;            // against the quick peer
 };
@@ -117,8 +148,11 @@ void BM_RadioBoardSingleCaller(benchmark::State &state) {
     const int count = int(state.range(0));
     for (auto _ : state) {
         auto &ratios = g_figures[count].radioRatios;
-        for (int i = 0; i < 5; ++i)
+        auto &controls = g_figures[count].controlRatios;
+        for (int i = 0; i < 5; ++i) {
             if (const double r = pair(*g_radioPeer, count, std::chrono::milliseconds(200), 10).ratio(); r > 0) ratios.push_back(r);
+            if (const double r = bareAgainstBare(*g_radioPeer, count, std::chrono::milliseconds(200), 10); r > 0) controls.push_back(r);
+        }
         state.counters["median_ratio"] = median(ratios);
     }
 }
@@ -207,6 +241,11 @@ int main(int argc, char **argv) {
             std::sort(r.begin(), r.end());
             std::printf("%3d registers, peer answering after 2 ms: %.1f %% of bare libmodbus throughput (median of %zu; lowest %.1f %%, highest %.1f %%)\n",
                         count, 100.0 * median(r), r.size(), 100.0 * r.front(), 100.0 * r.back());
+            std::vector<double> c = f.controlRatios;
+            std::sort(c.begin(), c.end());
+            if (!c.empty())
+                std::printf("%3d registers, control, bare libmodbus against itself in the same blocks: %.1f %% (lowest %.1f %%, highest %.1f %%)\n", count,
+                            100.0 * median(c), 100.0 * c.front(), 100.0 * c.back());
         }
         if (!f.quickPairs.empty()) {
             std::vector<double> bare, link;
