@@ -4,6 +4,8 @@
 // - against a peer that answers after 2 ms, as a board on Wi-Fi does: the share
 //   of bare libmodbus throughput the link keeps, one read at a time;
 // - against a peer that answers at once: what the link adds per transaction.
+// ORVATO_BENCH_ONE_CORE=1 keeps the program's own threads on one core (the
+// peers still run free), to tell the cost of cross-core wake-ups apart.
 #include "libmodbus/modbus_worker.h"
 #include "repository/data_source/wifi_data_source.h"
 
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <sched.h>
 #include <tuple>
 #include <thread>
 #include <vector>
@@ -229,6 +232,12 @@ int main(int argc, char **argv) {
     const RegisterTable table = zeroTable(0, 130);
     ModbusPeer quick(ModbusPeer::Mode::tcp, table);
     ModbusPeer radio(ModbusPeer::Mode::tcp, table, QString(), 2);
+    if (qEnvironmentVariableIsSet("ORVATO_BENCH_ONE_CORE")) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        sched_setaffinity(0, sizeof one, &one); // this thread; the workers made later inherit it, the peers run free
+    }
     g_quickPeer = &quick;
     g_radioPeer = &radio;
 
