@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <sched.h>
-#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -64,19 +63,25 @@ struct Pairing {
     double linkMicros() const { return 1e6 * linkTime.count() / double(std::max(1L, linkReads)); }
 };
 
+// One block of bare libmodbus reads on the caller's thread: adds its reads and its time.
+void bareBlock(modbus_t *ctx, int count, std::chrono::milliseconds block, long &reads, std::chrono::duration<double> &time) {
+    uint16_t buffer[125];
+    const auto t0 = std::chrono::steady_clock::now();
+    auto now = t0;
+    do {
+        if (modbus_read_registers(ctx, 0, count, buffer) == count) ++reads;
+        now = std::chrono::steady_clock::now();
+    } while (now - t0 < block);
+    time += now - t0;
+}
+
 QCoro::Task<void> alternate(modbus_t *ctx, WifiDataSource &source, int count, std::chrono::milliseconds block, int pairs, Pairing &out,
                             QEventLoop &loop) {
     using Clock = std::chrono::steady_clock;
-    uint16_t buffer[125];
     for (int pair = 0; pair < pairs; ++pair) {
-        auto t0 = Clock::now();
+        bareBlock(ctx, count, block, out.bareReads, out.bareTime);
+        const auto t0 = Clock::now();
         auto now = t0;
-        do {
-            if (modbus_read_registers(ctx, 0, count, buffer) == count) ++out.bareReads;
-            now = Clock::now();
-        } while (now - t0 < block);
-        out.bareTime += now - t0;
-        t0 = now;
         do {
             auto reading = source.readUint32List(0, count);
             const auto r = co_await std::move(reading);
@@ -111,20 +116,11 @@ double bareAgainstBare(const ModbusPeer &peer, int count, std::chrono::milliseco
     modbus_t *b = connectBare(peer);
     double ratio = 0;
     if (a && b) {
-        using Clock = std::chrono::steady_clock;
-        uint16_t buffer[125];
         long readsA = 0, readsB = 0;
         std::chrono::duration<double> timeA{}, timeB{};
         for (int pair = 0; pair < pairs; ++pair) {
-            for (auto [ctx, reads, time] : {std::tie(a, readsA, timeA), std::tie(b, readsB, timeB)}) {
-                const auto t0 = Clock::now();
-                auto now = t0;
-                do {
-                    if (modbus_read_registers(ctx, 0, count, buffer) == count) ++reads;
-                    now = Clock::now();
-                } while (now - t0 < block);
-                time += now - t0;
-            }
+            bareBlock(a, count, block, readsA, timeA);
+            bareBlock(b, count, block, readsB, timeB);
         }
         if (readsA > 0 && readsB > 0) ratio = (readsB / timeB.count()) / (readsA / timeA.count());
     }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
@@ -123,12 +122,13 @@ TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
     peer->kill();
     // Far below the 600 s asked for, far above what a loaded machine needs.
     ASSERT_TRUE(p.waitForFinished(120000)) << "record went on after the board was lost";
-    EXPECT_EQ(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(QLatin1String("Connection lost"))) << err.toStdString();
     const QString path = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
-    EXPECT_EQ(QDir(sessions.path()).entryList(QDir::Files).size(), 1) << "the journal was folded into the file";
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString() << "\n" << err.toStdString();
+    const QStringList files = QDir(sessions.path()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 1) << "the journal was folded into the file: " << files.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {

@@ -45,12 +45,6 @@ public:
     Outcome<int> rawRequest();
     Outcome<int> receiveConfirmation();
 
-    // Serial lines only: after a failed transaction an answer may still be on its
-    // way. Until a transaction succeeds on a quiet line again, the line is
-    // drained before each request, and an answer followed by more bytes is
-    // discarded: it was an earlier request's, and the true one came after it.
-    bool lineDirty() const { return _dirty; }
-
     // Closes and releases the context once; later calls do nothing.
     void disconnect();
     bool isClosed() const { return _closed; }
@@ -61,6 +55,10 @@ public:
 
 private:
     Failure lastFailure() const;
+    // Serial lines only: after a failed transaction an answer may still be on its
+    // way. Until a transaction succeeds on a quiet line again, the line is
+    // drained before each request, and an answer followed by more bytes is
+    // discarded: it was an earlier request's, and the true one came after it.
     // Before a request on a dirty line: drops what the line holds.
     void beforeRequest();
     // After a transaction: true when its answer can be trusted. Marks the line

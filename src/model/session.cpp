@@ -58,36 +58,6 @@ QByteArray Sample::toJson() const {
     return QByteArray(buf, writeSample(buf, *this) - buf);
 }
 
-namespace {
-
-bool isInteger(const QJsonValue &v) {
-    if (!v.isDouble()) return false;
-    const double d = v.toDouble();
-    return std::trunc(d) == d && std::fabs(d) < 9.007199254740992e15;
-}
-
-double parseValue(const QJsonValue &v) {
-    if (v.isDouble()) return v.toDouble();
-    if (v.isString()) {
-        const QString t = v.toString().trimmed();
-        if (t == QLatin1String("NaN")) return std::nan("");
-        if (t == QLatin1String("Infinity")) return INFINITY;
-        if (t == QLatin1String("-Infinity")) return -INFINITY;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (ok) return d;
-    }
-    throw std::runtime_error("a sample value is not a number");
-}
-
-} // namespace
-
-Sample Sample::fromMap(const QJsonObject &map) {
-    const QJsonValue time = map.value(QLatin1String("time"));
-    if (!isInteger(time)) throw std::runtime_error("a sample time is not an integer");
-    return Sample{parseValue(map.value(QLatin1String("value"))), qint64(time.toDouble())};
-}
-
 bool Sample::operator==(const Sample &other) const {
     const bool sameValue = value == other.value || (std::isnan(value) && std::isnan(other.value));
     return sameValue && time == other.time;

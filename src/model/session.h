@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -24,9 +23,6 @@ struct Sample {
     // {"value":…,"time":…}: the value with the exact number text, "NaN" (a
     // JSON text) for a value that is not finite, so the file stays valid JSON.
     QByteArray toJson() const;
-    // value from its text form (a number, or a numeric text such as "NaN");
-    // time must be an integer. Throws std::runtime_error otherwise.
-    static Sample fromMap(const QJsonObject &map);
     bool operator==(const Sample &other) const;
 };
 

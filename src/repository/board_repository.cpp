@@ -2,7 +2,6 @@
 
 #include "boards/board_configuration.h"
 #include "utils/clock.h"
-#include "utils/environment.h"
 #include "utils/logging.h"
 #include "utils/service_registry.h"
 
@@ -78,7 +77,7 @@ QCoro::Task<void> RegisterStream::pollOnce() {
 // ---- BoardRepository ----
 
 BoardRepository::BoardRepository(ServiceRegistry &registry)
-    : _registry(registry), _environment(registry.get<Environment>()), _config(registry.get<BoardConfiguration>()), _clock(registry.get<Clock>()),
+    : _config(registry.get<BoardConfiguration>()), _clock(registry.get<Clock>()),
       _factory(registry.get<DataSourceFactory>()) {
     qRegisterMetaType<orvato::LongWordEvent>();
 }

@@ -19,7 +19,6 @@ namespace orvato {
 class BoardConfiguration;
 class BoardRepository;
 class Clock;
-class Environment;
 class ServiceRegistry;
 
 enum class StreamRefreshRate { fast, slow };
@@ -122,8 +121,6 @@ private:
     void setHardwareConnected(bool connected);
     void startDisconnect();
 
-    ServiceRegistry &_registry;
-    const Environment &_environment;
     const BoardConfiguration &_config;
     Clock &_clock;
     const DataSourceFactory &_factory;

@@ -15,8 +15,6 @@
 #include <atomic>
 #include <thread>
 #include <vector>
-#include <charconv>
-#include <cmath>
 #include <future>
 
 namespace orvato {

@@ -27,6 +27,13 @@ def open_raw(path):
     return fd
 
 
+def read_ready(fd):
+    try:
+        return os.read(fd, 4096)
+    except BlockingIOError:
+        return b""
+
+
 def main():
     program = open_raw(sys.argv[1])
     peer = open_raw(sys.argv[2])
@@ -58,17 +65,11 @@ def main():
                     armed.append(words)
                     print("OK", flush=True)
         if program in readable:
-            try:
-                data = os.read(program, 4096)
-            except BlockingIOError:
-                data = b""
+            data = read_ready(program)
             if data:
                 os.write(peer, data)
         if peer in readable:
-            try:
-                data = os.read(peer, 4096)
-            except BlockingIOError:
-                data = b""
+            data = read_ready(peer)
             if data:
                 frame += data
                 last_byte = now
