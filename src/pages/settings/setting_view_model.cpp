@@ -1,0 +1,25 @@
+#include "pages/settings/setting_view_model.h"
+
+#include "utils/clock.h"
+
+#include <QDebug>
+
+namespace orvato {
+
+void SettingViewModel::setButtonState(SaveButtonState state) {
+    _buttonState = state;
+    qDebug().noquote() << "buttonState" << state;
+    updateView();
+}
+
+void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(bool)> beforeReady) {
+    runSaveSequence(
+        this, service<Clock>(), std::move(steps),
+        [this, beforeReady = std::move(beforeReady)](SaveButtonState state, bool saved) {
+            if (state == SaveButtonState::READY && beforeReady) beforeReady(saved);
+            setButtonState(state);
+        },
+        std::chrono::seconds(4));
+}
+
+} // namespace orvato

@@ -1,0 +1,46 @@
+// Base of the setting views that publish themselves (LAMS, V/F slope): the
+// save button's state, and what a failed first read of the board left. UI thread.
+#pragma once
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+#include "pages/save_sequence.h"
+#include "pages/view_model.h"
+
+namespace orvato {
+
+class SettingViewModel : public orvato::ViewModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(orvato::SaveButtonStates::Value buttonState READ buttonState NOTIFY stateChanged)
+    // Empty while the values shown are the board's; otherwise why they could
+    // not be read. A view with a load error offers "Retry" and never Save.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
+
+public:
+    using ViewModel::ViewModel;
+
+    SaveButtonState buttonState() const { return _buttonState; }
+    // Prints the new state, then publishes.
+    void setButtonState(SaveButtonState state);
+    const QString &loadError() const { return _loadError; }
+
+    // Reads the board again after a failed first read.
+    Q_INVOKABLE virtual void syncValues() = 0;
+
+protected:
+    void setLoadError(QString error) { _loadError = std::move(error); }
+    // The save sequence of these views: LOADING, the steps in order, DONE or
+    // ERROR for 4 s, READY. beforeReady(saved) runs just before READY is
+    // published, while the view model lives.
+    void runSave(QList<SaveStep> steps, std::function<void(bool saved)> beforeReady = {});
+
+private:
+    SaveButtonState _buttonState = SaveButtonState::READY;
+    QString _loadError;
+};
+
+} // namespace orvato
