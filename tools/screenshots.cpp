@@ -21,6 +21,44 @@ bool shoot(AppDriver &app, const QString &dir, const QString &formFactor, const 
     return ok;
 }
 
+// The settings page and every setting view in the order of its tab: in its
+// dialog on desktops, in its expanded tile on phones.
+bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+    const bool desktop = formFactor == QLatin1String("desktop");
+    if (!desktop) {
+        if (!app.click(QStringLiteral("openDrawer"))) return false;
+        QTest::qWait(500);
+    }
+    bool ok = app.click(QStringLiteral("menu:settings")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); });
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("settings-page"));
+    const QStringList titles{QStringLiteral("VOLTAGE"),
+                             QStringLiteral("FREQUENCY"),
+                             QStringLiteral("LOAD ACCEPTANCE MODULE SYSTEM"),
+                             QStringLiteral("SOFT START"),
+                             QStringLiteral("OVER EXCITATION PROTECTION"),
+                             QStringLiteral("DROOP / PARALLEL"),
+                             QStringLiteral("STABILITY"),
+                             QStringLiteral("SAVE / LOAD SETTINGS"),
+                             QStringLiteral("V/F Slope"),
+                             QStringLiteral("AUTOTUNING")};
+    const QStringList names{QStringLiteral("voltage"),   QStringLiteral("frequency"), QStringLiteral("lams"),      QStringLiteral("soft-start"),
+                            QStringLiteral("over-excitation"), QStringLiteral("droop"), QStringLiteral("stability"), QStringLiteral("save-load"),
+                            QStringLiteral("vf-slope"),  QStringLiteral("autotuning")};
+    for (int i = 0; ok && i < titles.size(); ++i) {
+        const QString tile = QStringLiteral("tile:") + titles[i];
+        const QString name = QStringLiteral("settings-%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(names[i]);
+        ok = app.click(tile);
+        if (desktop) ok = ok && app.waitForShown(QStringLiteral("SettingDialog"));
+        QTest::qWait(1200); // the board's answers
+        ok = ok && shoot(app, dir, formFactor, name);
+        if (desktop)
+            ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"));
+        else
+            ok = ok && app.click(tile); // folds it again
+    }
+    return ok;
+}
+
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     orvato::StartupOptions options;
@@ -43,6 +81,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     QTest::qWait(600);
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
     ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("StatusDialog"));
+    ok = ok && settingsTour(app, dir, formFactor);
     if (!desktop) {
         ok = ok && app.click(QStringLiteral("openDrawer"));
         QTest::qWait(500);

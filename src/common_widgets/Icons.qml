@@ -16,4 +16,6 @@ QtObject {
     readonly property string menu: "\ue5d2"
     readonly property string check: "\ue5ca"
     readonly property string error: "\ue000"
+    readonly property string expandMore: "\ue5cf"
+    readonly property string expandLess: "\ue5ce"
 }

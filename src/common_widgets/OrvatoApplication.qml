@@ -24,11 +24,13 @@ ApplicationWindow {
     // Route names to screens; screens of later work join here when they exist.
     readonly property var routes: ({
         "home": homeRoute,
-        "connection": connectionRoute
+        "connection": connectionRoute,
+        "settings": settingsRoute
     })
 
     Component { id: homeRoute; HomePage {} }
     Component { id: connectionRoute; ConnectionPage {} }
+    Component { id: settingsRoute; SettingsPage {} }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
@@ -36,7 +38,9 @@ ApplicationWindow {
         "disclaimer": disclaimerDialog,
         "sensingGain": sensingGainDialog,
         "connectionLost": connectionLostDialog,
-        "status": statusDialog
+        "status": statusDialog,
+        "confirm": confirmDialog,
+        "setting": settingDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -44,6 +48,8 @@ ApplicationWindow {
     Component { id: sensingGainDialog; SensingGainSelectionDialog {} }
     Component { id: connectionLostDialog; ConnectionLostDialog {} }
     Component { id: statusDialog; StatusDialog {} }
+    Component { id: confirmDialog; ConfirmAlertDialog {} }
+    Component { id: settingDialog; SettingDialog {} }
 
     StackView {
         id: navigator

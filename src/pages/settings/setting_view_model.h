@@ -19,6 +19,9 @@ class SettingViewModel : public orvato::ViewModel {
     // Empty while the values shown are the board's; otherwise why they could
     // not be read. A view with a load error offers "Retry" and never Save.
     Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
+    // A read of the board's values is under way: the view shows Loading, not
+    // the values of before.
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
 
 public:
     using ViewModel::ViewModel;
@@ -27,12 +30,15 @@ public:
     // Prints the new state, then publishes.
     void setButtonState(SaveButtonState state);
     const QString &loadError() const { return _loadError; }
+    bool loading() const { return _loading; }
 
     // Reads the board again after a failed first read.
     Q_INVOKABLE virtual void syncValues() = 0;
 
 protected:
+    // Neither publishes: the caller does, with its other changes.
     void setLoadError(QString error) { _loadError = std::move(error); }
+    void setLoading(bool loading) { _loading = loading; }
     // The save sequence of these views: LOADING, the steps in order, DONE or
     // ERROR for 4 s, READY. beforeReady(saved) runs just before READY is
     // published, while the view model lives.
@@ -41,6 +47,7 @@ protected:
 private:
     SaveButtonState _buttonState = SaveButtonState::READY;
     QString _loadError;
+    bool _loading = false;
 };
 
 } // namespace orvato

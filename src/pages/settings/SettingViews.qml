@@ -1,0 +1,19 @@
+import QtQuick
+import Orvato
+
+// The setting views of the base tab, as components a dialog or a tile builds
+// afresh at every opening. Deliberately without bound component behaviour:
+// the dialogs create these from the overlay, outside the tab's context, and
+// none of them reaches an id of this file.
+QtObject {
+    readonly property Component voltage: Component { VoltageSettings {} }
+    readonly property Component frequency: Component { FreqSetting {} }
+    readonly property Component lams: Component { LAMSSetting {} }
+    readonly property Component softStart: Component { SoftStartSettings {} }
+    readonly property Component overExcitation: Component { OverExcitationSettings {} }
+    readonly property Component droop: Component { DroopSettings {} }
+    readonly property Component stability: Component { StabilitySetting {} }
+    readonly property Component dump: Component { DumpSetting {} }
+    readonly property Component vfSlope: Component { Text { text: "V/F slope" } }
+    readonly property Component autotuning: Component { AutotuningSetting {} }
+}

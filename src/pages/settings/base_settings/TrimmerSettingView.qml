@@ -1,0 +1,71 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Orvato
+
+// The views of one number and a hardware trimmer switch (voltage, stability,
+// droop, over-excitation; soft start without the switch): "Disconnect hardware
+// trimmer?", the slider while the software value counts, and Save while
+// something changed. Reconnecting the hardware trimmer asks first.
+SettingFrame {
+    id: root
+
+    property bool hasHardwareSwitch: true
+    property bool trimmerEnabled: false // the hardware trimmer is connected
+    property real value
+    property bool modified
+    property int saveButtonState: SaveButtonState.READY
+    property bool askHardware: false
+    // Shown instead of the controls when the setting is not offered now.
+    property string unavailable
+    property string trimmerTitle
+    property string unit
+    property real min: 0
+    property real max: 100
+    property int divisions: 0
+    property string questionTitle
+    property string questionMessage
+
+    signal trimmerSwitched(bool enabled)
+    signal moved(real value)
+    signal savePressed()
+    signal confirmed()
+
+    MessageBox {
+        objectName: "unavailable"
+        Layout.fillWidth: true
+        visible: root.unavailable !== ""
+        type: MessageBox.Type.Warning
+        text: root.unavailable
+    }
+    Question {
+        Layout.fillWidth: true
+        visible: root.unavailable === "" && root.hasHardwareSwitch
+        text: "Disconnect hardware trimmer?"
+        value: !root.trimmerEnabled
+        onChanged: switchValue => root.trimmerSwitched(!switchValue)
+    }
+    Trimmer {
+        Layout.fillWidth: true
+        visible: root.unavailable === "" && !root.trimmerEnabled
+        title: root.trimmerTitle.toUpperCase()
+        unit: root.unit
+        min: root.min
+        max: root.max
+        divisions: root.divisions
+        value: root.value
+        onChanged: value => root.moved(value)
+    }
+    SaveButton {
+        Layout.fillWidth: true
+        visible: root.unavailable === "" && root.modified
+        buttonState: root.saveButtonState
+        onPressed: root.savePressed()
+    }
+    ConfirmOnFlag {
+        flag: root.askHardware
+        title: root.questionTitle
+        message: root.questionMessage
+        onConfirmed: root.confirmed()
+    }
+}

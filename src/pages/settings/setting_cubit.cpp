@@ -1,0 +1,9 @@
+#include "pages/settings/setting_cubit.h"
+
+#include "utils/clock.h"
+
+namespace orvato {
+
+Clock &SettingCubit::clock() const { return service<Clock>(); }
+
+} // namespace orvato

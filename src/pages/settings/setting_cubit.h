@@ -1,0 +1,89 @@
+// Base of the setting views that publish state records (voltage, stability,
+// droop, over-excitation, soft start, frequency, autotuning). Every record has
+// loading, loadError, modified and saveButtonState; the holder reads the board
+// when it is made and again on retry(). UI thread.
+//
+// A view whose first read failed shows loadError and "Retry" and no Save: a
+// setting is never written with a value that neither the board nor the
+// technician gave.
+#pragma once
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+#include "pages/save_sequence.h"
+#include "pages/state_holder.h"
+#include "pages/settings/setting_steps.h"
+
+namespace orvato {
+
+class SettingCubit : public orvato::StateHolder {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    using StateHolder::StateHolder;
+
+    // Reads the board again (after a failed first read).
+    Q_INVOKABLE virtual void retry() = 0;
+
+protected:
+    // Publishes loading, reads, then publishes either apply(state, values) or the failure.
+    template <typename State, typename Values, typename Apply>
+    void load(Published<State> &state, QCoro::Task<Expected<Values, QString>> reading, Apply apply) {
+        state.update([](State &s) {
+            s.loading = true;
+            s.loadError.clear();
+        });
+        launch(std::move(reading), [&state, apply = std::move(apply)](const Expected<Values, QString> &values) {
+            state.update([&](State &s) {
+                s.loading = false;
+                if (values.isSuccess())
+                    apply(s, values.value());
+                else
+                    s.loadError = values.error();
+            });
+        });
+    }
+    // A change of the technician's: counts as modified even when it restores the value read.
+    template <typename State, typename Change>
+    static void edit(Published<State> &state, Change change) {
+        state.update([&](State &s) {
+            change(s);
+            s.modified = true;
+        });
+    }
+    // The hardware question comes first when the hardware trimmer is being
+    // reconnected; otherwise save() runs at once. The flag is cleared and
+    // raised again at every press, so every press asks.
+    template <typename State>
+    void saveWithWarnings(Published<State> &state, bool reconnectingHardware) {
+        state.update([](State &s) { s.showHardwareSettingWarning = false; });
+        if (_trimmerChanged && reconnectingHardware) {
+            state.update([](State &s) { s.showHardwareSettingWarning = true; });
+            return;
+        }
+        runSave(state, buildSaveSteps());
+    }
+    // LOADING, the steps in order (the first failure ends them), DONE or ERROR
+    // for 2 s, READY; after a success the changes count as saved.
+    template <typename State>
+    void runSave(Published<State> &state, QList<SaveStep> steps) {
+        _trimmerChanged = false;
+        runSaveSequence(this, clock(), std::move(steps), [&state](SaveButtonState button, bool saved) {
+            state.update([&](State &s) {
+                s.saveButtonState = button;
+                if (saved) s.modified = false;
+            });
+        });
+    }
+    // The view's writes, in order, with the values shown now.
+    virtual QList<SaveStep> buildSaveSteps() = 0;
+
+    Clock &clock() const;
+
+    bool _trimmerChanged = false; // the hardware trimmer switch was touched since the last save
+};
+
+} // namespace orvato

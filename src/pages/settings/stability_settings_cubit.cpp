@@ -1,0 +1,115 @@
+#include "pages/settings/stability_settings_cubit.h"
+
+#include "boards/board_configuration.h"
+#include "repository/autotuning_manager.h"
+#include "repository/board_repository.h"
+#include "repository/configuration_manager.h"
+#include "utils/logging.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace orvato {
+
+namespace {
+
+bool isApproximatelyEqualTo(double a, double b) { return std::abs(a - b) < 0.0001; }
+
+struct StabilityRead {
+    bool autotuning;
+    bool trimmer;
+    double step;
+};
+
+QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegistry &registry, QList<StabilityConfig> configs) {
+    using R = Expected<StabilityRead, QString>;
+    if (configs.isEmpty()) co_return R(std::unexpect, QStringLiteral("no stability presets are installed"));
+    auto deciding = autotuningInCharge(registry.get<AutotuningManager>());
+    const bool autotuning = co_await std::move(deciding);
+    auto readingWord = registry.get<ConfigurationManager>().readConfig1();
+    const auto word = co_await std::move(readingWord);
+    if (word.isError()) co_return R(std::unexpect, word.error());
+    const auto &config = registry.get<BoardConfiguration>();
+    double values[3] = {};
+    const int addresses[3] = {config.kpRegisterAddress(), config.tiRegisterAddress(), config.tdRegisterAddress()};
+    for (int i = 0; i < 3; ++i) {
+        auto reading = readFloat(registry.get<BoardRepository>(), addresses[i]);
+        const auto value = co_await std::move(reading);
+        if (value.isError()) co_return R(std::unexpect, value.error());
+        values[i] = value.value();
+    }
+    co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(),
+                            StabilitySettingsCubit::matchingStep(configs, values[0], values[1], values[2])};
+}
+
+} // namespace
+
+QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager) {
+    auto readingActive = manager.getActiveStatus();
+    const auto active = co_await std::move(readingActive);
+    auto readingState = manager.getAutotuningState();
+    const auto state = co_await std::move(readingState);
+    if (state.isError()) co_return false;
+    const bool isActive = active.isSuccess() && active.value();
+    qDebug().noquote() << "autotuning state: hwEnabled:" << state.value().hwEnabled << ", swEnabled:" << state.value().swEnabled;
+    qDebug().noquote() << "autotuning active:" << isActive;
+    co_return state.value().swEnabled || (isActive && state.value().hwEnabled);
+}
+
+StabilitySettingsCubit::StabilitySettingsCubit(QObject *parent) : StabilitySettingsCubit(*ServiceRegistry::global(), parent) {}
+
+StabilitySettingsCubit::StabilitySettingsCubit(ServiceRegistry &registry, QObject *parent)
+    : SettingCubit(registry, parent), _configs(service<BoardConfiguration>().stabilityConfigs()) {
+    retry();
+}
+
+double StabilitySettingsCubit::matchingStep(const QList<StabilityConfig> &configs, double kp, double ti, double td) {
+    for (const StabilityConfig &c : configs)
+        if (isApproximatelyEqualTo(c.kp, kp) && isApproximatelyEqualTo(c.ti, ti) && isApproximatelyEqualTo(c.td, td)) return c.step;
+    return configs.isEmpty() ? 0 : configs.first().step;
+}
+
+void StabilitySettingsCubit::retry() {
+    load(_state, readStabilitySettings(registry(), _configs), [](StabilitySettingsState &s, const StabilityRead &read) {
+        s.autotuningEnabled = read.autotuning;
+        s.trimmerStabEnabled = read.trimmer;
+        s.stabValue = read.step;
+    });
+}
+
+void StabilitySettingsCubit::onTrimmer(double step) {
+    if (_configs.isEmpty()) return;
+    // The presets' steps are evenly spaced: the stop index is the fraction of the way.
+    const double span = lastStep() - firstStep();
+    const int last = int(_configs.size()) - 1;
+    const int index = span > 0 ? std::clamp(int(std::lround((step - firstStep()) / span * last)), 0, last) : 0;
+    const double exact = _configs[index].step;
+    edit(_state, [exact](StabilitySettingsState &s) { s.stabValue = exact; });
+}
+
+void StabilitySettingsCubit::setTrimmerStabEnabled(bool enabled) {
+    _trimmerChanged = true;
+    edit(_state, [enabled](StabilitySettingsState &s) { s.trimmerStabEnabled = enabled; });
+}
+
+void StabilitySettingsCubit::saveWithWarnings() { SettingCubit::saveWithWarnings(_state, state().trimmerStabEnabled); }
+
+void StabilitySettingsCubit::save() { runSave(_state, buildSaveSteps()); }
+
+QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
+    const auto preset = std::find_if(_configs.cbegin(), _configs.cend(), [this](const StabilityConfig &c) { return c.step == state().stabValue; });
+    if (preset == _configs.cend()) {
+        const QString error = QStringLiteral("no stability preset has the step %1").arg(state().stabValue);
+        return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
+    }
+    auto &repository = service<BoardRepository>();
+    const auto &config = service<BoardConfiguration>();
+    const bool trimmer = state().trimmerStabEnabled;
+    // The preset is written whatever the switch says.
+    return {writeFloatStep(repository, config.kpRegisterAddress(), preset->kp), writeFloatStep(repository, config.tiRegisterAddress(), preset->ti),
+            writeFloatStep(repository, config.tdRegisterAddress(), preset->td),
+            changeConfig1Step(service<ConfigurationManager>(), [trimmer](Config1Data word) { return word.copyWithTrimmerStabEnable(trimmer); })};
+}
+
+} // namespace orvato
