@@ -7,94 +7,84 @@ import Orvato
 // knee's position with -/+ buttons, and Save. A board without the registers
 // gets a warning only; values that could not be read get the reason and
 // Retry, never Save.
-Item {
+ColumnLayout {
     id: root
 
     objectName: "VFSlopeSetting"
 
     // Made with the view: every build reads the board afresh.
     readonly property VFSlopeSettingViewModel viewModel: VFSlopeSettingViewModel {}
+    readonly property bool unavailable: root.viewModel.ready && !root.viewModel.available
 
-    implicitWidth: 340
-    implicitHeight: body.implicitHeight
+    spacing: 12
 
-    Loader {
-        id: body
-        width: root.width
-        sourceComponent: !root.viewModel.ready ? loading
-                       : !root.viewModel.available ? unavailable
-                       : root.viewModel.loadError !== "" ? failure
-                       : root.viewModel.loaded ? content : loading
+    // One of the four below shows at a time; the hidden ones take no room.
+    Loading {
+        Layout.alignment: Qt.AlignHCenter
+        visible: !root.viewModel.loaded && root.viewModel.loadError === "" && !root.unavailable
     }
 
-    Component {
-        id: loading
-        Loading {}
+    MessageBox {
+        objectName: "vfSlopeUnavailable"
+        Layout.fillWidth: true
+        visible: root.unavailable
+        type: MessageBox.Type.Warning
+        text: "V/F slope is not available on this board."
     }
 
-    Component {
-        id: unavailable
-        MessageBox {
-            objectName: "vfSlopeUnavailable"
-            type: MessageBox.Type.Warning
-            text: "V/F slope is not available on this board."
-        }
+    LoadFailure {
+        Layout.fillWidth: true
+        visible: root.viewModel.loadError !== ""
+        error: root.viewModel.loadError
+        onRetry: root.viewModel.syncValues()
     }
 
-    Component {
-        id: failure
-        LoadFailure {
-            error: root.viewModel.loadError
-            onRetry: root.viewModel.syncValues()
-        }
-    }
+    ColumnLayout {
+        objectName: "vfSlopeValues"
+        Layout.fillWidth: true
+        visible: root.viewModel.loaded
+        spacing: 12
 
-    Component {
-        id: content
-        ColumnLayout {
-            spacing: 12
+        PointsChart {
+            id: chart
+            objectName: "pointsChart"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 300
+            implicitHeight: 300
+            // Values read before the view was complete were pushed to no one;
+            // later the view model pushes new points and the drags move them.
+            Component.onCompleted: chart.setPoints(root.viewModel.uflo, root.viewModel.slope)
+            onUfloDragged: (x, y) => root.viewModel.setUflo(Qt.point(x, y))
+            onSlopeDragged: (x, y) => root.viewModel.setSlope(Qt.point(x, y))
 
-            PointsChart {
-                id: chart
-                objectName: "pointsChart"
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 300
-                implicitHeight: 300
-                // The handles start where the board's values put them; later
-                // the view model pushes new ones and the drags move them.
-                Component.onCompleted: chart.setPoints(root.viewModel.uflo, root.viewModel.slope)
-                onUfloDragged: (x, y) => root.viewModel.setUflo(Qt.point(x, y))
-                onSlopeDragged: (x, y) => root.viewModel.setSlope(Qt.point(x, y))
-
-                Connections {
-                    target: root.viewModel
-                    function onChartPoints(uflo: point, slope: point) {
-                        chart.setPoints(uflo, slope);
-                    }
+            Connections {
+                target: root.viewModel
+                function onChartPoints(uflo: point, slope: point) {
+                    chart.setPoints(uflo, slope);
                 }
             }
+        }
 
-            StepRow {
-                objectName: "slopeRow"
-                label: "VF Slope: " + root.viewModel.slopeText
-                name: "slope"
-                onDecrement: root.viewModel.onSlopeDecrement()
-                onIncrement: root.viewModel.onSlopeIncrement()
-            }
+        StepRow {
+            objectName: "slopeRow"
+            label: "VF Slope: " + root.viewModel.slopeText
+            name: "slope"
+            onDecrement: root.viewModel.onSlopeDecrement()
+            onIncrement: root.viewModel.onSlopeIncrement()
+        }
 
-            StepRow {
-                objectName: "ufloRow"
-                label: "UFLO Percentage: " + root.viewModel.ufloText
-                name: "uflo"
-                onDecrement: root.viewModel.onUfloDecrement()
-                onIncrement: root.viewModel.onUfloIncrement()
-            }
+        StepRow {
+            objectName: "ufloRow"
+            label: "UFLO Percentage: " + root.viewModel.ufloText
+            name: "uflo"
+            onDecrement: root.viewModel.onUfloDecrement()
+            onIncrement: root.viewModel.onUfloIncrement()
+        }
 
-            SaveButton {
-                Layout.fillWidth: true
-                buttonState: root.viewModel.buttonState
-                onPressed: root.viewModel.onSave()
-            }
+        SaveButton {
+            Layout.fillWidth: true
+            buttonState: root.viewModel.buttonState
+            onPressed: root.viewModel.onSave()
         }
     }
 

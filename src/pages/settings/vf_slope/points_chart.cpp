@@ -180,10 +180,10 @@ void PointsChart::paint(QPainter *painter) {
     font.setPixelSize(10);
     painter->setFont(font);
     painter->setPen(chartPen(kMain, 1.5));
-    // Each label sits in its handle's touch area: the steepness right of the
-    // slope point, the knee's position above the knee (kept inside the chart).
+    // Each label goes with its handle's touch area: the steepness right of the
+    // slope point's box, the knee's position above the knee (kept inside the chart).
     const QRectF slopeArea = TouchArea::around(_state.slope).onScreen(h);
-    painter->drawText(QRectF(slope.x(), slopeArea.top(), kHandleTouchSize, slopeArea.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRectF(slope.x() + 12, slopeArea.top(), kHandleTouchSize, slopeArea.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       _state.steepnessLabel());
     QRectF ufloText(uflo.x() - kHandleTouchSize / 2, uflo.y() - kHandleTouchSize / 2, kHandleTouchSize, kHandleTouchSize / 2 - 9);
     if (ufloText.right() > w) ufloText.moveRight(w);

@@ -1,14 +1,7 @@
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
 
-#include "model/long_word.h"
-#include "support/engine_fixture.h"
+#include "pages/settings/vf_slope/vf_slope_board.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -17,8 +10,6 @@ using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-quint32 floatBits(float x) { return std::bit_cast<quint32>(x); }
 
 // Collects the warnings the save sequence logs, for the one failure it reports.
 class WarningLog {
@@ -34,36 +25,8 @@ private:
     QtMessageHandler _previous;
 };
 
-class VFSlopeSetting : public EngineFixture {
+class VFSlopeSetting : public VFSlopeBoard {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        thresholdAt = config->underFrequencyThresholdRegisterAddress();
-        slopeAt = config->normalVFSlopeRegisterAddress();
-        ASSERT_NE(thresholdAt, slopeAt);
-        withRegisters(true, true);
-    }
-
-    // The test register list with the threshold and slope registers as asked, then connected again.
-    void withRegisters(bool threshold, bool slope) {
-        QFile base(fixturePath(QStringLiteral("base/config/board_registers_config.json")));
-        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-        QJsonArray list = QJsonDocument::fromJson(base.readAll()).array();
-        auto entry = [](const char *name, int address) {
-            return QJsonObject{{"name", name}, {"description", name}, {"relative_address", address},
-                               {"access_type", "readWrite"}, {"data_type", "Float"}, {"unit", ""}};
-        };
-        if (threshold) list.append(entry("UFLO", thresholdAt));
-        if (slope) list.append(entry("VFSLOPE", slopeAt));
-        folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
-        reload();
-    }
-
-    void boardHolds(float threshold, float slope) {
-        source->values[thresholdAt] = floatBits(threshold);
-        source->values[slopeAt] = floatBits(slope);
-    }
-
     // A view model as a view makes it, with its chart pushes recorded from the
     // start, once its first reads have ended.
     std::unique_ptr<VFSlopeSettingViewModel> open() {
@@ -75,15 +38,6 @@ protected:
         return vm;
     }
 
-    QList<quint32> writesAt(int address) const {
-        QList<quint32> out;
-        for (const auto &[at, value] : source->writes)
-            if (at == address) out << value;
-        return out;
-    }
-
-    int thresholdAt = 0;
-    int slopeAt = 0;
     QList<std::pair<QPointF, QPointF>> pushed;
 };
 
