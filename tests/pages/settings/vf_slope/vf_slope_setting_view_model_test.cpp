@@ -4,12 +4,20 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Failures name the case rather than dumping its bytes.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Collects the warnings the save sequence logs, for the one failure it reports.
 class WarningLog {
