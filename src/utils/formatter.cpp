@@ -88,6 +88,12 @@ QString shortestDoubleText(double x) {
     return QString::fromLatin1(buf, end - buf);
 }
 
+QString twoDecimalsText(double x) {
+    if (!std::isfinite(x)) return shortestDoubleText(x);
+    // + 0.0 turns a negative zero into "0.0".
+    return shortestDoubleText(std::round(x * 100) / 100 + 0.0);
+}
+
 QString OrvatoFormatter::format(double x) {
     const QString text = shortestDoubleText(x);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));

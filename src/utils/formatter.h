@@ -14,6 +14,9 @@ struct OrvatoFormatter {
 // The shortest text that reads back as the same double, with the ".0" of
 // integral values and exponent form below 1e-6 and from 1e21 on.
 QString shortestDoubleText(double x);
+// x rounded to two decimals, in its shortest text but with one decimal at
+// least: 90.0, 0.5, 12.35. For values set by hand in steps of a tenth.
+QString twoDecimalsText(double x);
 // The same text written into out at p (at least 40 bytes free); returns the end.
 char *writeShortestDouble(char *p, double x);
 

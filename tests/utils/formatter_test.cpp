@@ -47,6 +47,21 @@ TEST(ShortestDoubleText, KeepsTheFractionOfIntegralValuesAndUsesExponentsAtTheEn
     EXPECT_EQ(shortestDoubleText(-std::numeric_limits<double>::infinity()).toStdString(), "-Infinity");
 }
 
+class TwoDecimalsCases : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(TwoDecimalsCases, RoundsToTwoDecimalsAndKeepsOne) {
+    EXPECT_EQ(orvato::twoDecimalsText(GetParam().input).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoDecimalsCases,
+    ::testing::Values(
+        FormatCase{90.0, "90.0"}, FormatCase{0.5, "0.5"}, FormatCase{12.345678, "12.35"},
+        FormatCase{100.0 - double(0.1f) * 100, "90.0"},   // a threshold read back as single precision
+        FormatCase{1.0 / 3, "0.33"}, FormatCase{2.0 / 3, "0.67"},
+        FormatCase{0.004, "0.0"}, FormatCase{-0.004, "0.0"}, // no "-0.0"
+        FormatCase{-1.25, "-1.25"}, FormatCase{99.999, "100.0"}, FormatCase{1234567.891, "1234567.89"}));
+
 TEST(Formatter, NonFiniteValuesPassThroughUnchanged) {
     EXPECT_EQ(OrvatoFormatter::format(std::nan("")).toStdString(), "NaN");
     EXPECT_EQ(OrvatoFormatter::format(std::numeric_limits<double>::infinity()).toStdString(), "Infinity");

@@ -14,6 +14,6 @@ QtObject {
     readonly property Component droop: Component { DroopSettings {} }
     readonly property Component stability: Component { StabilitySetting {} }
     readonly property Component dump: Component { DumpSetting {} }
-    readonly property Component vfSlope: Component { Text { text: "V/F slope" } }
+    readonly property Component vfSlope: Component { VFSlopeSetting {} }
     readonly property Component autotuning: Component { AutotuningSetting {} }
 }
