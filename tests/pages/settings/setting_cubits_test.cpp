@@ -1,0 +1,531 @@
+// The setting holders over the fake board: what each view shows from the
+// board's words, the hardware questions, the save sequence in virtual time,
+// and that a view whose reads failed offers nothing to save.
+#include "pages/settings/autotuning_setting_cubit.h"
+#include "pages/settings/freq_setting_cubit.h"
+#include "pages/settings/lams_setting_view_model.h"
+#include "pages/settings/stability_settings_cubit.h"
+#include "pages/settings/value_settings_cubits.h"
+#include "pages/settings/voltage_settings_cubit.h"
+
+#include "repository/voltage_manager.h"
+
+#include "support/engine_fixture.h"
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint32 bit(int n) { return 1u << n; }
+
+class Settings : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        config1At = config->configuration1RegisterAddress();
+        source->values[config1At] = 0;
+        source->values[config->statusRegisterAddress()] = 0;
+    }
+    // Lets the shown outcomes of the saves end: nothing stays waiting on the clock.
+    void TearDown() override {
+        clock->advance(10s);
+        QCoreApplication::processEvents();
+    }
+    void setFloat(int address, double value) { source->values[address] = LongWord::fromDouble(value).toUInt(); }
+    double floatAt(int address) const { return LongWord::fromUInt(source->values.value(address)).toDouble(); }
+    // Addresses written since the mark, in order.
+    QList<int> writtenAddresses() const {
+        QList<int> out;
+        for (const auto &[address, value] : source->writes) out << address;
+        return out;
+    }
+    template <typename Holder>
+    void waitLoaded(const Holder &holder) {
+        ASSERT_TRUE(waitUntil([&] { return !holder.state().loading; }));
+    }
+    template <typename Holder>
+    void waitButton(const Holder &holder, SaveButtonState state) {
+        ASSERT_TRUE(waitUntil([&] { return holder.state().saveButtonState == state; })) << "never reached " << int(state);
+    }
+    // Moves virtual time and lets what was due run.
+    void pass(std::chrono::milliseconds ms) {
+        clock->advance(ms);
+        QCoreApplication::processEvents();
+    }
+    int config1At = 0;
+};
+
+// --- The trimmer pattern, on the voltage view --------------------------------
+
+TEST_F(Settings, VoltageShowsTheBoardsSwitchAndValueAndNoSaveUntilChanged) {
+    source->values[config1At] = bit(1); // the hardware trimmer is connected
+    VoltageSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    const double read = awaitFor(service<VoltageManager>().getVoltageValue())->value();
+    EXPECT_TRUE(cubit.state().trimmerVoltageEnabled);
+    EXPECT_DOUBLE_EQ(cubit.state().voltageValue, read);
+    EXPECT_FALSE(cubit.state().modified);
+    EXPECT_TRUE(cubit.state().loadError.isEmpty());
+
+    // Back to the value read still counts as a change.
+    cubit.onTrimmer(read + 5);
+    cubit.onTrimmer(read);
+    EXPECT_TRUE(cubit.state().modified);
+}
+
+TEST_F(Settings, ReconnectingTheHardwareTrimmerAsksAtEveryPressAndWritesOnlyAfterYes) {
+    source->values[config1At] = 0; // software voltage
+    VoltageSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    cubit.onTrimmer(231.5);
+    cubit.setTrimmerVoltageEnabled(true);
+    source->writes.clear();
+
+    int published = 0;
+    QObject::connect(&cubit, &StateHolder::stateChanged, [&] { ++published; });
+    cubit.saveWithWarnings();
+    EXPECT_TRUE(cubit.state().showHardwareSettingWarning);
+    EXPECT_EQ(cubit.state().saveButtonState, SaveButtonState::READY);
+    // "No" does nothing: no write, the Save button stays.
+    pass(5s);
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_TRUE(cubit.state().modified);
+
+    // The next press clears the flag and raises it again: the view asks again.
+    published = 0;
+    cubit.saveWithWarnings();
+    ASSERT_EQ(published, 2);
+    EXPECT_TRUE(cubit.state().showHardwareSettingWarning);
+    EXPECT_TRUE(source->writes.isEmpty());
+
+    // "Yes": the set point, then configuration word 1 with bit 1 set.
+    cubit.save();
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), (QList<int>{config->trimmerVOLTRegisterAddress(), config1At}));
+    EXPECT_EQ(source->values[config1At], bit(1));
+    EXPECT_NEAR(awaitFor(service<VoltageManager>().getVoltageValue())->value(), 231.5, 0.01);
+}
+
+TEST_F(Settings, DisconnectingTheHardwareTrimmerSavesWithoutAQuestion) {
+    source->values[config1At] = bit(1) | bit(5);
+    VoltageSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    cubit.setTrimmerVoltageEnabled(false);
+    cubit.saveWithWarnings();
+    EXPECT_FALSE(cubit.state().showHardwareSettingWarning);
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(source->values[config1At], bit(5)) << "only bit 1 changes";
+}
+
+TEST_F(Settings, TheSaveButtonShowsTheOutcomeForTwoSecondsThenReadyOrGone) {
+    struct Case {
+        const char *name;
+        bool failSetPoint;
+        SaveButtonState outcome;
+        bool modifiedAfter;
+        bool wordWritten;
+    };
+    for (const Case c : {Case{"success", false, SaveButtonState::DONE, false, true}, Case{"failed set point", true, SaveButtonState::ERROR, true, false}}) {
+        SCOPED_TRACE(c.name);
+        source->values[config1At] = 0;
+        source->writes.clear();
+        const int setPointAt = config->trimmerVOLTRegisterAddress();
+        source->failWrite = [&](int address, quint32) {
+            return c.failSetPoint && address == setPointAt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
+        };
+        VoltageSettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        cubit.onTrimmer(200);
+        QList<SaveButtonState> shown;
+        QObject::connect(&cubit, &StateHolder::stateChanged, [&] {
+            if (shown.isEmpty() || shown.last() != cubit.state().saveButtonState) shown << cubit.state().saveButtonState;
+        });
+        cubit.saveWithWarnings();
+        waitButton(cubit, c.outcome);
+        EXPECT_EQ(shown, (QList<SaveButtonState>{SaveButtonState::LOADING, c.outcome}));
+        pass(1900ms);
+        EXPECT_EQ(cubit.state().saveButtonState, c.outcome) << "still shown before 2 s";
+        pass(100ms);
+        waitButton(cubit, SaveButtonState::READY);
+        EXPECT_EQ(cubit.state().modified, c.modifiedAfter);
+        EXPECT_EQ(writtenAddresses().contains(config1At), c.wordWritten) << "a failed step ends the chain";
+    }
+}
+
+// --- Reads that fail: the failure, Retry, and never a Save ---------------------
+
+// The load error a freshly made holder ends its loading with.
+template <typename Holder>
+QString loadErrorOf(ServiceRegistry &registry) {
+    Holder holder(registry, nullptr);
+    if (!waitUntil([&] { return !holder.state().loading; })) return QStringLiteral("still loading");
+    return holder.state().loadError;
+}
+
+// Each holder on a board that refuses one read while it loads.
+TEST_F(Settings, EveryViewWhoseReadsFailShowsTheFailureAndOffersNoSave) {
+    struct Case {
+        const char *name;
+        int failingAddress;
+        QString (*open)(ServiceRegistry &);
+    };
+    const QList<Case> cases{
+        {"voltage, word", config1At, &loadErrorOf<VoltageSettingsCubit>},
+        {"voltage, set point", config->trimmerVOLTRegisterAddress(), &loadErrorOf<VoltageSettingsCubit>},
+        {"stability, word", config1At, &loadErrorOf<StabilitySettingsCubit>},
+        {"stability, TD", config->tdRegisterAddress(), &loadErrorOf<StabilitySettingsCubit>},
+        {"droop, word", config1At, &loadErrorOf<DroopSettingsCubit>},
+        {"droop, value", config->trimmerDROOPRegisterAddress(), &loadErrorOf<DroopSettingsCubit>},
+        {"over-excitation", config->trimmerAMPRegisterAddress(), &loadErrorOf<OverExcitationSettingsCubit>},
+        {"soft start", config->startupSetpointMaxRateRegisterAddress(), &loadErrorOf<SoftStartSettingsCubit>},
+        {"frequency", config1At, &loadErrorOf<FreqSettingCubit>},
+        {"autotuning, word", config1At, &loadErrorOf<AutotuningSettingCubit>},
+        {"autotuning, size", config->autotuningFinalSettingRegisterAddress(), &loadErrorOf<AutotuningSettingCubit>},
+    };
+    for (const Case &c : cases) {
+        reload(); // a failed read counts against the link: each case on a fresh connection
+        const int failing = c.failingAddress;
+        source->failRead = [failing](int address, int) {
+            return address == failing ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
+        };
+        // The views show the load error instead of their controls and Save.
+        const QString error = c.open(*registry);
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_NE(error, QStringLiteral("still loading")) << c.name;
+    }
+}
+
+TEST_F(Settings, RetryAfterAFailedReadLoadsTheBoardsValues) {
+    const int droopAt = config->trimmerDROOPRegisterAddress();
+    setFloat(droopAt, 0.05);
+    source->failRead = [droopAt](int address, int) {
+        return address == droopAt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
+    };
+    DroopSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    EXPECT_FALSE(cubit.state().loadError.isEmpty());
+
+    source->failRead = nullptr;
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess()) << "the failed read dropped the link";
+    source->holdReads = true;
+    cubit.retry();
+    EXPECT_TRUE(cubit.state().loading);
+    EXPECT_TRUE(cubit.state().loadError.isEmpty());
+    source->releaseReads();
+    waitLoaded(cubit);
+    EXPECT_TRUE(cubit.state().loadError.isEmpty());
+    EXPECT_NEAR(cubit.state().droopValue, 5.0, 1e-5);
+}
+
+TEST_F(Settings, LamsWhoseReadFailsShowsTheFailureAndRetryReadsAgain) {
+    source->failRead = [this](int address, int) {
+        return address == config1At ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
+    };
+    LAMSSettingViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
+    EXPECT_EQ(vm.loadError(), QStringLiteral("Timed out"));
+
+    source->failRead = nullptr;
+    source->values[config1At] = bit(25);
+    source->holdReads = true;
+    vm.syncValues();
+    EXPECT_TRUE(vm.loading()) << "the values of before are not shown while reading";
+    source->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    EXPECT_TRUE(vm.loadError().isEmpty());
+    EXPECT_TRUE(vm.lamSwitchEnabled());
+}
+
+// --- What each view shows of the board -----------------------------------------
+
+TEST_F(Settings, DroopOverExcitationAndSoftStartShowTheirRegistersScaledAndLimited) {
+    struct Case {
+        const char *name;
+        double board;
+        double shown;
+    };
+    const int droopAt = config->trimmerDROOPRegisterAddress();
+    const int ampAt = config->trimmerAMPRegisterAddress();
+    const int softAt = config->startupSetpointMaxRateRegisterAddress();
+    for (const Case c : {Case{"droop", 0.05, 5.0}, Case{"droop", 0.125, 12.5}}) {
+        setFloat(droopAt, c.board);
+        DroopSettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_NEAR(cubit.state().droopValue, c.shown, 1e-5) << c.board;
+    }
+    for (const Case c : {Case{"amp", 150.0, 110.0}, Case{"amp", -3.0, 0.0}, Case{"amp", 42.5, 42.5}}) {
+        setFloat(ampAt, c.board);
+        OverExcitationSettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_DOUBLE_EQ(cubit.state().ampProtectionValue, c.shown) << c.board;
+    }
+    for (const Case c : {Case{"soft", 0.0, 1.0}, Case{"soft", 250.0, 100.0}, Case{"soft", 37.0, 37.0}}) {
+        setFloat(softAt, c.board);
+        SoftStartSettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_DOUBLE_EQ(cubit.state().softStartValue, c.shown) << c.board;
+    }
+}
+
+TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
+    struct Case {
+        quint32 word;
+        bool connected;
+    };
+    for (const Case c : {Case{bit(26), true}, Case{bit(26) | bit(2), false}, Case{bit(26) | bit(11), false}, Case{0, false},
+                         Case{bit(2) | bit(11), false}, Case{bit(26) | bit(5), true}}) {
+        source->values[config1At] = c.word;
+        DroopSettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_EQ(cubit.state().trimmerDroopEnabled, c.connected) << Qt::hex << c.word;
+    }
+}
+
+TEST_F(Settings, SoftStartSavesWithoutQuestionAndNeverTouchesTheWord) {
+    const int softAt = config->startupSetpointMaxRateRegisterAddress();
+    setFloat(softAt, 10);
+    SoftStartSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    cubit.onTrimmer(63.25);
+    source->writes.clear();
+    cubit.save();
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), QList<int>{softAt});
+    EXPECT_DOUBLE_EQ(floatAt(softAt), 63.25);
+}
+
+// --- Frequency -------------------------------------------------------------------
+
+TEST_F(Settings, FrequencyShowsTheJumpersAndSavesBits7And8And22) {
+    struct Load {
+        quint32 word;
+        bool software;
+        int hertz;
+    };
+    for (const Load c : {Load{0, true, 0}, Load{bit(7), false, 0}, Load{bit(8) | bit(22), false, 1}, Load{bit(22), true, 1}}) {
+        source->values[config1At] = c.word;
+        FreqSettingCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_EQ(cubit.state().switchEnabled, c.software) << Qt::hex << c.word;
+        EXPECT_EQ(cubit.state().hertzSetting, c.hertz) << Qt::hex << c.word;
+    }
+
+    struct Save {
+        const char *name;
+        quint32 before;
+        bool software;
+        int hertz; // -1: not chosen
+        quint32 after;
+    };
+    for (const Save c : {Save{"jumpers back, frequency kept", bit(22) | bit(3), false, -1, bit(7) | bit(8) | bit(22) | bit(3)},
+                         Save{"software 60 Hz", bit(7) | bit(8), true, 1, bit(22)}}) {
+        SCOPED_TRACE(c.name);
+        source->values[config1At] = c.before;
+        FreqSettingCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        cubit.onSpeedEnabled(c.software);
+        if (c.hertz >= 0) cubit.onSpeedSelected(c.hertz);
+        cubit.onSave();
+        waitButton(cubit, SaveButtonState::DONE);
+        EXPECT_EQ(source->values[config1At], c.after);
+    }
+}
+
+// --- LAMS --------------------------------------------------------------------------
+
+TEST_F(Settings, LamsShowsOffWhileTheHardwareSwitchIsConnectedAndSavingDisconnectsIt) {
+    struct Case {
+        quint32 word;
+        bool shown;
+    };
+    for (const Case c : {Case{bit(10) | bit(25), false}, Case{bit(25), true}, Case{0, false}}) {
+        source->values[config1At] = c.word;
+        LAMSSettingViewModel vm(*registry, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
+        EXPECT_EQ(vm.lamSwitchEnabled(), c.shown) << Qt::hex << c.word;
+    }
+
+    source->values[config1At] = bit(10) | bit(25) | bit(1);
+    LAMSSettingViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
+    vm.setLamSwitchEnabled(true);
+    vm.setLamSwitchEnabled(false); // twice: still a change
+    EXPECT_TRUE(vm.modified());
+    vm.onSave();
+    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::DONE; }));
+    EXPECT_EQ(source->values[config1At], bit(1));
+    pass(3900ms);
+    EXPECT_EQ(vm.buttonState(), SaveButtonState::DONE) << "shown for 4 s";
+    pass(100ms);
+    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::READY; }));
+    EXPECT_FALSE(vm.modified());
+}
+
+TEST_F(Settings, AFailedLamsSaveShowsTheErrorForFourSecondsAndKeepsSave) {
+    source->values[config1At] = 0;
+    LAMSSettingViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
+    source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))); };
+    vm.setLamSwitchEnabled(true);
+    vm.onSave();
+    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::ERROR; }));
+    pass(4s);
+    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::READY; }));
+    EXPECT_TRUE(vm.modified()) << "the switch shows a value the board does not hold";
+    EXPECT_TRUE(vm.lamSwitchEnabled());
+}
+
+// --- Stability ---------------------------------------------------------------------
+
+class StabilitySettings : public Settings {
+protected:
+    void SetUp() override {
+        // Ten presets, steps 1 to 10.
+        QByteArray json = "[";
+        for (int i = 1; i <= 10; ++i) json += QStringLiteral(R"(%1{"step":%2,"kp":%3,"ti":%4,"td":%5})").arg(i > 1 ? "," : "").arg(i).arg(i * 1.5).arg(0.6 - i * 0.01).arg(i * 0.01).toUtf8();
+        folder.write(QStringLiteral("config/stability.json"), json + "]");
+        Settings::SetUp();
+    }
+    void holdPreset(int step) {
+        setFloat(config->kpRegisterAddress(), step * 1.5);
+        setFloat(config->tiRegisterAddress(), 0.6 - step * 0.01);
+        setFloat(config->tdRegisterAddress(), step * 0.01);
+    }
+};
+
+TEST_F(StabilitySettings, TheSliderOpensOnThePresetTheBoardHoldsOrTheFirst) {
+    holdPreset(3);
+    {
+        StabilitySettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_EQ(cubit.state().stabValue, 3.0);
+        EXPECT_EQ(cubit.divisions(), 9);
+        EXPECT_EQ(cubit.firstStep(), 1.0);
+        EXPECT_EQ(cubit.lastStep(), 10.0);
+    }
+    setFloat(config->kpRegisterAddress(), 99);
+    StabilitySettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    EXPECT_EQ(cubit.state().stabValue, 1.0);
+}
+
+TEST_F(StabilitySettings, MatchingAllowsLessThanATenThousandth) {
+    const QList<StabilityConfig> presets{{1, 2.0, 0.6, 0.02}, {2, 3.5, 0.56, 0.03}};
+    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.50009, 0.56, 0.03), 2.0);
+    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5001, 0.56, 0.03), 1.0) << "no match: the first preset";
+    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5, 0.56, 0.0298), 1.0);
+}
+
+TEST_F(StabilitySettings, EverySliderStopSavesThePresetOfThatStep) {
+    holdPreset(1);
+    source->values[config1At] = bit(3) | bit(9);
+    StabilitySettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    ASSERT_TRUE(cubit.state().trimmerStabEnabled);
+    for (double stop : {2.0, 4.4, 6.6, 9.999, 10.0}) {
+        // A slider between stops still delivers an exact step.
+        cubit.onTrimmer(stop);
+        const double step = std::round(stop);
+        EXPECT_EQ(cubit.state().stabValue, step);
+        cubit.save();
+        waitButton(cubit, SaveButtonState::DONE);
+        EXPECT_FLOAT_EQ(floatAt(config->kpRegisterAddress()), step * 1.5);
+        EXPECT_FLOAT_EQ(floatAt(config->tiRegisterAddress()), 0.6 - step * 0.01);
+        EXPECT_FLOAT_EQ(floatAt(config->tdRegisterAddress()), step * 0.01);
+        EXPECT_EQ(source->values[config1At], bit(3) | bit(9)) << "the preset is written with the hardware trimmer connected too";
+        pass(2s);
+        waitButton(cubit, SaveButtonState::READY);
+    }
+}
+
+TEST_F(StabilitySettings, AutotuningInChargeHidesTheSettings) {
+    struct Case {
+        const char *name;
+        quint32 word;   // bit 12 hardware jumper, bit 28 software
+        quint32 status; // bit 23 active
+        bool inCharge;
+    };
+    for (const Case c : {Case{"software, not active", bit(28), 0, true}, Case{"hardware, active", bit(12), bit(23), true},
+                         Case{"hardware, not active", bit(12), 0, false}, Case{"none, active", 0, bit(23), false}}) {
+        source->values[config1At] = c.word;
+        source->values[config->statusRegisterAddress()] = c.status;
+        StabilitySettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_EQ(cubit.state().autotuningEnabled, c.inCharge) << c.name;
+    }
+}
+
+// --- Autotuning --------------------------------------------------------------------
+
+class AutotuningSettings : public Settings {
+protected:
+    AutotuningSettingState opened(quint32 word, double size) {
+        source->values[config1At] = word;
+        setFloat(config->autotuningFinalSettingRegisterAddress(), size);
+        cubit = std::make_unique<AutotuningSettingCubit>(*registry, nullptr);
+        waitUntil([&] { return !cubit->state().loading; });
+        source->writes.clear();
+        return cubit->state();
+    }
+    std::unique_ptr<AutotuningSettingCubit> cubit;
+};
+
+TEST_F(AutotuningSettings, ShowsTheBoardsBitsAndSize) {
+    auto s = opened(bit(28), 5.0);
+    EXPECT_FALSE(s.hwEnabled);
+    EXPECT_TRUE(s.swEnabled);
+    EXPECT_EQ(s.autotuningValue, AlternatorSize::medium);
+    EXPECT_FALSE(s.showCustomSettingsWarning);
+
+    s = opened(bit(12), 7.5);
+    EXPECT_TRUE(s.hwEnabled);
+    EXPECT_EQ(s.autotuningValue, std::nullopt);
+    EXPECT_TRUE(s.showCustomSettingsWarning);
+    cubit->selectSize(2);
+    EXPECT_TRUE(cubit->state().showCustomSettingsWarning) << "stays until opened again";
+}
+
+TEST_F(AutotuningSettings, ReconnectingTheJumperAsksFirstThenSwitchingSoftwareOff) {
+    opened(bit(28), 5.0);
+    cubit->setSwEnabled(false);
+    cubit->setHwEnabled(true);
+    cubit->saveWithWarnings();
+    EXPECT_TRUE(cubit->state().showHardwareSettingWarning);
+    EXPECT_FALSE(cubit->state().showSoftwareSettingWarning);
+
+    opened(bit(28), 5.0);
+    cubit->setSwEnabled(false);
+    cubit->saveWithWarnings();
+    EXPECT_FALSE(cubit->state().showHardwareSettingWarning);
+    EXPECT_TRUE(cubit->state().showSoftwareSettingWarning);
+    EXPECT_TRUE(source->writes.isEmpty());
+    // "Yes": bit 28 cleared, no size written.
+    cubit->save();
+    waitButton(*cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), QList<int>{config1At});
+    EXPECT_EQ(source->values[config1At], 0u);
+}
+
+TEST_F(AutotuningSettings, SoftwareOnWritesTheBitsThenTheChosenSizeOrLeavesACustomOne) {
+    struct Case {
+        const char *name;
+        int size; // -1: none chosen
+        QList<int> written;
+    };
+    const int sizeAt = config->autotuningWriteRegisterAddress();
+    for (const Case c : {Case{"large", 2, {config1At, sizeAt}}, Case{"custom value kept", -1, {config1At}}}) {
+        SCOPED_TRACE(c.name);
+        opened(bit(4), 7.5);
+        cubit->setSwEnabled(true);
+        if (c.size >= 0) cubit->selectSize(c.size);
+        cubit->saveWithWarnings();
+        waitButton(*cubit, SaveButtonState::DONE);
+        EXPECT_EQ(writtenAddresses(), c.written);
+        EXPECT_EQ(source->values[config1At], bit(4) | bit(28));
+        if (c.size >= 0) EXPECT_DOUBLE_EQ(floatAt(sizeAt), 3.0);
+    }
+}
+
+} // namespace
