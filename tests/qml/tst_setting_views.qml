@@ -13,6 +13,15 @@ Item {
     Component { id: trimmer; Trimmer { width: 400; title: "Voltage"; unit: "V"; min: 150; max: 405; value: 230 } }
     Component { id: segmented; SegmentedView { width: 400; options: ["50 Hz", "60 Hz"] } }
     Component { id: spy; SignalSpy {} }
+    Component {
+        id: trimmerView
+        TrimmerSettingView {
+            width: 400
+            trimmerTitle: "Set DROOP"
+            min: 0
+            max: 100
+        }
+    }
 
     function findNamed(item, name) {
         if (item.objectName === name)
@@ -121,6 +130,49 @@ Item {
             const view = createTemporaryObject(segmented, root, {selectedIndex: -1});
             compare(findNamed(view, "segment:50 Hz").selected, false);
             compare(findNamed(view, "segment:60 Hz").selected, false);
+        }
+    }
+
+    TestCase {
+        name: "TrimmerSettingView"
+        when: windowShown
+        function shown(view, name) {
+            const item = findNamed(view, name);
+            return item !== null && item.visible;
+        }
+        // What a setting view offers in each state: never Save while loading or after a failed read.
+        function test_whatIsOffered_data() {
+            return [
+                {tag: "loading", props: {loading: true}, loading: true, failure: false, question: false, slider: false, save: false},
+                {tag: "read failed", props: {loading: false, loadError: "Board disconnected", modified: true},
+                 loading: false, failure: true, question: false, slider: false, save: false},
+                {tag: "hardware trimmer", props: {loading: false, trimmerEnabled: true}, loading: false, failure: false, question: true, slider: false, save: false},
+                {tag: "software, changed", props: {loading: false, trimmerEnabled: false, modified: true},
+                 loading: false, failure: false, question: true, slider: true, save: true},
+                {tag: "not offered now", props: {loading: false, unavailable: "Not now", modified: true},
+                 loading: false, failure: false, question: false, slider: false, save: false},
+            ];
+        }
+        function test_whatIsOffered(data) {
+            const view = createTemporaryObject(trimmerView, root, data.props);
+            compare(shown(view, "loading"), data.loading);
+            compare(shown(view, "loadFailure"), data.failure);
+            compare(shown(view, "questionSwitch"), data.question);
+            compare(shown(view, "trimmerSlider"), data.slider);
+            compare(shown(view, "saveButton"), data.save);
+        }
+        function test_retryAndTheSwitchAskForWhatTheTechnicianDid() {
+            const failed = createTemporaryObject(trimmerView, root, {loading: false, loadError: "Board disconnected"});
+            const retried = createTemporaryObject(spy, root, {target: failed, signalName: "retry"});
+            mouseClick(findNamed(failed, "retry"));
+            compare(retried.count, 1);
+
+            const view = createTemporaryObject(trimmerView, root, {loading: false, trimmerEnabled: true});
+            const switched = createTemporaryObject(spy, root, {target: view, signalName: "trimmerSwitched"});
+            compare(findNamed(view, "questionSwitch").checked, false, "the switch says: not disconnected");
+            mouseClick(findNamed(view, "questionSwitch"));
+            compare(switched.count, 1);
+            compare(switched.signalArguments[0][0], false, "disconnecting asks for the trimmer flag off");
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "repository/board_repository.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
+#include "repository/voltage_manager.h"
+#include "pages/settings/voltage_settings_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/modbus_peer.h"
@@ -108,6 +110,56 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     EXPECT_FALSE(app.registry->get<CurrentSessionRepository>().isActiveSession());
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
+}
+
+// A technician on the simulated board: Settings, VOLTAGE, a new set point on
+// the slider, the hardware trimmer reconnected, Save, "Yes"; the board then
+// holds the set point shown and bit 1 of configuration word 1.
+TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    connectViaWifi(app);
+    auto &repository = app.registry->get<BoardRepository>();
+    const int config1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
+    const auto word = awaitFor(repository.readLongWordFrom(config1At));
+    ASSERT_TRUE(word && word->isSuccess());
+    const quint32 software = word->value().toUInt() & ~(1u << 1);
+    ASSERT_TRUE(awaitFor(repository.writeLongWordTo(config1At, software))->isSuccess()) << "start with the voltage set in software";
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
+    auto *slider = qobject_cast<QQuickItem *>(app.waitForShown(QStringLiteral("trimmerSlider")));
+    ASSERT_TRUE(slider);
+    QTest::qWait(300);
+    const QPointF threeQuarters = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2));
+    QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, threeQuarters.toPoint());
+    auto *view = app.findShown(QStringLiteral("VoltageSettings"));
+    ASSERT_TRUE(view);
+    auto *cubit = qvariant_cast<VoltageSettingsCubit *>(view->property("cubit"));
+    ASSERT_TRUE(cubit);
+    ASSERT_TRUE(app.waitFor([&] { return cubit->state().modified; })) << "the slider moved";
+    const double chosen = cubit->state().voltageValue;
+    EXPECT_EQ(app.text(QStringLiteral("trimmerValue")), QString::number(chosen, 'f', 1) + QStringLiteral(" V"));
+
+    ASSERT_TRUE(app.click(QStringLiteral("questionSwitch"))); // reconnect the hardware trimmer
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("trimmerSlider")));
+    ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
+
+    const auto volts = awaitFor(app.registry->get<VoltageManager>().getVoltageValue());
+    ASSERT_TRUE(volts && volts->isSuccess());
+    EXPECT_NEAR(volts->value(), chosen, 0.05);
+    const auto after = awaitFor(repository.readLongWordFrom(config1At));
+    ASSERT_TRUE(after && after->isSuccess());
+    EXPECT_EQ(after->value().toUInt(), software | (1u << 1));
+    // The outcome stays 2 s, then the saved view offers no Save.
+    EXPECT_TRUE(app.waitFor([&] { return cubit->state().saveButtonState == SaveButtonState::READY && !cubit->state().modified; }));
+    EXPECT_FALSE(app.findShown(QStringLiteral("saveButton")));
 }
 
 TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
