@@ -72,6 +72,16 @@ private:
     SampleLists _samples;
 };
 
+// What the archive lists of a stored session: no samples.
+struct SessionSummary {
+    QString path;
+    qint64 timeMillis = 0; // the start, ms since the Unix epoch
+    std::optional<QString> boardName;
+    qint64 durationSecs = 0;
+    QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(timeMillis); }
+    bool operator==(const SessionSummary &) const = default;
+};
+
 // The one session being recorded, shared by the recorder, the chart and the store.
 class SessionProvider {
 public:

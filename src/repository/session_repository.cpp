@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <simdjson.h>
 
@@ -188,6 +190,121 @@ Result<Session> SessionRepository::loadFile(const QString &path) {
     });
 }
 
+QCoro::Task<Result<Session>> SessionRepository::load(const QString &path) {
+    return offUiThread([path] { return loadFile(path); });
+}
+
+namespace {
+
+// Runs fn over every path on up to 8 threads; results in path order.
+template <typename T, typename Fn>
+std::vector<std::optional<Result<T>>> overFiles(const QStringList &paths, Fn fn) {
+    std::vector<std::optional<Result<T>>> out(size_t(paths.size()));
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) out[size_t(i)].emplace(fn(paths[i]));
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (unsigned c = 1; c < cores && c < unsigned(paths.size()); ++c) helpers.emplace_back(work);
+    work();
+    for (auto &t : helpers) t.join();
+    return out;
+}
+
+QStringList sessionFiles() {
+    QStringList paths;
+    for (const QString &path : FileRepository::filenames())
+        if (path.endsWith(QLatin1String(".json"))) paths << path;
+    return paths;
+}
+
+// The integer at text[at...] (an optional minus and digits); at moves past it.
+std::optional<qint64> integerAt(const QByteArray &text, qsizetype &at) {
+    const qsizetype begin = at;
+    if (at < text.size() && text[at] == '-') ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    bool ok = false;
+    const qint64 value = text.mid(begin, at - begin).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The store's own form: {"time":T,"samples":{...},"boardName":N,"durationSecs":D}.
+// head holds the file's first bytes, tail its last; nullopt for anything else.
+std::optional<SessionSummary> summaryOfOwnForm(const QByteArray &head, const QByteArray &tail) {
+    static const QByteArray timeKey = "{\"time\":";
+    static const QByteArray samplesKey = ",\"samples\":{";
+    static const QByteArray nameKey = "},\"boardName\":";
+    static const QByteArray durationKey = ",\"durationSecs\":";
+    if (!head.startsWith(timeKey)) return std::nullopt;
+    qsizetype at = timeKey.size();
+    const auto time = integerAt(head, at);
+    if (!time || head.mid(at, samplesKey.size()) != samplesKey) return std::nullopt;
+
+    const qsizetype durationAt = tail.lastIndexOf(durationKey);
+    if (durationAt < 0) return std::nullopt;
+    at = durationAt + durationKey.size();
+    const auto duration = integerAt(tail, at);
+    if (!duration || at != tail.size() - 1 || tail[at] != '}') return std::nullopt;
+    const qsizetype nameAt = tail.lastIndexOf(nameKey, durationAt);
+    if (nameAt < 0) return std::nullopt;
+    const QByteArray nameText = tail.mid(nameAt + nameKey.size(), durationAt - nameAt - nameKey.size());
+    SessionSummary summary{QString(), *time, std::nullopt, *duration};
+    if (nameText != "null") {
+        // The name as a JSON text: read through an array to undo its escapes.
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + nameText + "]", &error);
+        if (error.error != QJsonParseError::NoError || !doc.array().at(0).isString()) return std::nullopt;
+        summary.boardName = doc.array().at(0).toString();
+    }
+    return summary;
+}
+
+} // namespace
+
+Result<SessionSummary> SessionRepository::readSummary(const QString &path) {
+    if (!QFile::exists(journalPath(path))) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return Result<SessionSummary>::err(QStringLiteral("Error while reading file ") + path);
+        const QByteArray head = file.read(64);
+        const qint64 tailSize = std::min<qint64>(file.size(), 4096);
+        QByteArray tail;
+        if (file.seek(file.size() - tailSize)) tail = file.read(tailSize);
+        if (auto summary = summaryOfOwnForm(head, tail)) {
+            summary->path = path;
+            return Result<SessionSummary>::ok(*summary);
+        }
+    }
+    // Another form, or samples journalled after the file: read it whole.
+    const auto session = loadFile(path);
+    if (session.is_err()) return Result<SessionSummary>::err(session.error());
+    const Session &s = session.value();
+    return Result<SessionSummary>::ok(SessionSummary{path, s.timeMillis(), s.boardName(), s.durationSecs()});
+}
+
+Result<QList<SessionSummary>> SessionRepository::listAllSortedNow() {
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList paths = sessionFiles();
+    auto read = overFiles<SessionSummary>(paths, [](const QString &path) { return readSummary(path); });
+    QList<SessionSummary> summaries;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto &result = *read[size_t(i)];
+        if (result.is_err()) {
+            logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
+            continue;
+        }
+        summaries.append(std::move(result.value()));
+    }
+    std::stable_sort(summaries.begin(), summaries.end(), [](const SessionSummary &a, const SessionSummary &b) { return a.timeMillis > b.timeMillis; });
+    qCInfo(lcSession).noquote() << QStringLiteral("%1 ms for listing %2 sessions").arg(timer.elapsed()).arg(summaries.size());
+    return Result<QList<SessionSummary>>::ok(summaries);
+}
+
+QCoro::Task<Result<QList<SessionSummary>>> SessionRepository::listAllSorted() {
+    return offUiThread([] { return listAllSortedNow(); });
+}
+
 QCoro::Task<Result<QList<Session>>> SessionRepository::loadAll() { return offUiThread([] { return loadAllNow(); }); }
 
 QCoro::Task<Result<QList<Session>>> SessionRepository::loadAllSorted() { return offUiThread([] { return loadAllSortedNow(); }); }
@@ -195,21 +312,9 @@ QCoro::Task<Result<QList<Session>>> SessionRepository::loadAllSorted() { return 
 Result<QList<Session>> SessionRepository::loadAllNow() {
     QElapsedTimer timer;
     timer.start();
-    QStringList paths;
-    for (const QString &path : FileRepository::filenames())
-        if (path.endsWith(QLatin1String(".json"))) paths << path;
-
+    const QStringList paths = sessionFiles();
     // Files are independent: parsed on every core, kept in name order.
-    std::vector<std::optional<Result<Session>>> loaded(size_t(paths.size()));
-    std::atomic<qsizetype> next{0};
-    auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++) loaded[size_t(i)].emplace(loadFile(paths[i]));
-    };
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> helpers;
-    for (unsigned c = 1; c < cores && c < unsigned(paths.size()); ++c) helpers.emplace_back(work);
-    work();
-    for (auto &t : helpers) t.join();
+    auto loaded = overFiles<Session>(paths, [](const QString &path) { return loadFile(path); });
 
     QList<Session> sessions;
     for (qsizetype i = 0; i < paths.size(); ++i) {

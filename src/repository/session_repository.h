@@ -45,6 +45,16 @@ public:
     static Result<QList<Session>> loadAllSortedNow();
     // One session file (its journal folded in); an error text when it is not a session.
     static Result<Session> loadFile(const QString &path);
+    static QCoro::Task<Result<Session>> load(const QString &path);
+
+    // The summaries of every session of the folder that can be read, newest
+    // first. A file in the store's own form is summarised from its first and
+    // last bytes, so the time does not grow with the samples; any other file
+    // (another key order, a journal beside it) is read whole, and one that is
+    // not a session is logged and skipped.
+    static QCoro::Task<Result<QList<SessionSummary>>> listAllSorted();
+    static Result<QList<SessionSummary>> listAllSortedNow();
+    static Result<SessionSummary> readSummary(const QString &path);
 
     static QString journalPath(const QString &sessionPath);
     static QString sessionPath(const Session &session);
