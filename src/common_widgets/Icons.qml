@@ -18,4 +18,8 @@ QtObject {
     readonly property string error: "\ue000"
     readonly property string expandMore: "\ue5cf"
     readonly property string expandLess: "\ue5ce"
+    readonly property string chevronLeft: "\ue5cb"
+    readonly property string filter: "\ue152"
+    readonly property string save: "\ue161"
+    readonly property string share: "\ue80d"
 }

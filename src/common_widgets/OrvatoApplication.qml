@@ -25,12 +25,16 @@ ApplicationWindow {
     readonly property var routes: ({
         "home": homeRoute,
         "connection": connectionRoute,
-        "settings": settingsRoute
+        "settings": settingsRoute,
+        "archive": archiveRoute,
+        "archiveDetails": archiveDetailsRoute
     })
 
     Component { id: homeRoute; HomePage {} }
     Component { id: connectionRoute; ConnectionPage {} }
     Component { id: settingsRoute; SettingsPage {} }
+    Component { id: archiveRoute; ArchivePage {} }
+    Component { id: archiveDetailsRoute; ArchiveDetailPage {} }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
@@ -40,7 +44,8 @@ ApplicationWindow {
         "connectionLost": connectionLostDialog,
         "status": statusDialog,
         "confirm": confirmDialog,
-        "setting": settingDialog
+        "setting": settingDialog,
+        "datePicker": datePickerDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -50,6 +55,7 @@ ApplicationWindow {
     Component { id: statusDialog; StatusDialog {} }
     Component { id: confirmDialog; ConfirmAlertDialog {} }
     Component { id: settingDialog; SettingDialog {} }
+    Component { id: datePickerDialog; DatePickerDialog {} }
 
     StackView {
         id: navigator

@@ -8,6 +8,7 @@ QtObject {
     readonly property color light: "#1EB5D2"
     readonly property color grey: "#A4A7B4"
     readonly property color lightGrey: "#EEEEEE"
+    readonly property color filterBackground: "#EFF1FA" // the archive's filter block
     readonly property color tilePressed: "#E3F4F8"  // a setting tile under the finger
     readonly property color divider: "#E0E0E0"
     readonly property color text: "#212121"

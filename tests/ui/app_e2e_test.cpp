@@ -162,6 +162,46 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     EXPECT_FALSE(app.findShown(QStringLiteral("saveButton")));
 }
 
+// Record a short session on the simulated board, disconnect, and find it in
+// the archive: listed while it is no longer recorded, and its chart drawn.
+TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    connectViaWifi(app);
+    const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
+    ASSERT_TRUE(serial.has_value());
+    const QString board = QStringLiteral("Orvato-") + QString::number(*serial);
+    ASSERT_TRUE(app.waitFor([&] { return pointCount(app) > 8; })) << "some seconds recorded";
+
+    // While it records, the archive leaves it out.
+    ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("archiveGrid")));
+    QTest::qWait(500);
+    EXPECT_FALSE(app.findShown(QStringLiteral("archiveTile:") + board));
+
+    ASSERT_TRUE(app.click(QStringLiteral("Home")));
+    ASSERT_TRUE(app.click(QStringLiteral("Disconnect")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("archiveTile:") + board));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); }));
+    // The voltage line alone: a point per stored sample (a few seconds' worth).
+    ASSERT_TRUE(app.waitFor([&] { return app.findShown(QStringLiteral("chart")) && pointCount(app) >= 3; })) << "the stored voltage line is drawn";
+    EXPECT_TRUE(app.text(QStringLiteral("sessionTime")).startsWith(QStringLiteral("00:00:")));
+    const auto titles = app.findAll(QStringLiteral("appBarTitle"));
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QObject *t) { return t->property("text").toString().contains(QStringLiteral(" / ")); }))
+        << "the start is the title";
+    ASSERT_TRUE(app.click(QStringLiteral("back")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+}
+
 TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
     // A port nobody listens on.
     QTcpServer probe;

@@ -13,6 +13,9 @@ Rectangle {
     property bool hasSecondary: true
     property bool isCommunicationPage: false
     property bool showLeading: false
+    // The leading button: the drawer's menu, or a page's way back.
+    property string leadingGlyph: Icons.menu
+    property string leadingName: "openDrawer"
     // Buttons at the right end of the title row.
     property alias actions: actionRow.data
     signal leadingTapped()
@@ -29,10 +32,10 @@ Rectangle {
         spacing: 8
 
         ToolButton {
-            objectName: "openDrawer"
+            objectName: root.leadingName
             visible: root.showLeading
             contentItem: Text {
-                text: Icons.menu
+                text: root.leadingGlyph
                 font.family: Theme.iconFont
                 font.pixelSize: 26
                 color: Theme.onBrand

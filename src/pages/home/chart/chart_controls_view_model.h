@@ -47,16 +47,26 @@ public:
     bool hertzActive() const { return _hertzActive; }
     bool excitationActive() const { return _excitationActive; }
 
-    // A line may be switched off only while another one is on.
-    Q_INVOKABLE void toggleVolt() { toggle(_voltActive, _hertzActive, _excitationActive); }
-    Q_INVOKABLE void toggleHertz() { toggle(_hertzActive, _voltActive, _excitationActive); }
-    Q_INVOKABLE void toggleExcitation() { toggle(_excitationActive, _voltActive, _hertzActive); }
+    // A line may be switched off only while another one is on, and on only when it can be drawn.
+    Q_INVOKABLE void toggleVolt() { toggle(volt, _voltActive, _hertzActive, _excitationActive); }
+    Q_INVOKABLE void toggleHertz() { toggle(hertz, _hertzActive, _voltActive, _excitationActive); }
+    Q_INVOKABLE void toggleExcitation() { toggle(excitation, _excitationActive, _voltActive, _hertzActive); }
+    // False for a line the page has no samples for (a stored session without that list).
+    virtual bool canShow(Line) const { return true; }
 
     virtual void refreshView() { emit stateChanged(); }
 
+protected:
+    void setLines(bool volt, bool hertz, bool excitation) {
+        _voltActive = volt;
+        _hertzActive = hertz;
+        _excitationActive = excitation;
+    }
+
 private:
-    void toggle(bool &flag, bool otherA, bool otherB) {
+    void toggle(Line line, bool &flag, bool otherA, bool otherB) {
         if (flag && !otherA && !otherB) return;
+        if (!flag && !canShow(line)) return;
         flag = !flag;
         refreshView();
     }

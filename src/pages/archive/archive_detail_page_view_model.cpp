@@ -1,0 +1,65 @@
+#include "pages/archive/archive_detail_page_view_model.h"
+
+#include "boards/board_configuration.h"
+#include "model/session_filter.h"
+#include "repository/session_repository.h"
+#include "service/file_dialogs.h"
+
+namespace orvato {
+
+ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(QObject *parent) : ArchiveDetailPageViewModel(*ServiceRegistry::global(), parent) {}
+
+ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(ServiceRegistry &registry, QObject *parent) : IChartControlsViewModel(registry, parent) {
+    setLines(true, false, false);
+}
+
+void ArchiveDetailPageViewModel::setPath(const QString &path) {
+    if (path == _path) return;
+    _path = path;
+    emit pathChanged();
+    _loading = true;
+    _loadError.clear();
+    refreshView();
+    launch(SessionRepository::load(path), [this](const Result<Session> &loaded) {
+        _loading = false;
+        if (loaded.is_err()) {
+            _loadError = loaded.error();
+        } else {
+            _session = std::make_shared<Session>(loaded.value());
+            const auto &config = service<BoardConfiguration>();
+            const auto list = [&](int address) {
+                const QList<Sample> *samples = _session->samplesAt(address);
+                return samples ? *samples : QList<Sample>{};
+            };
+            _viewState = {list(config.voltageAverageRegisterAddress()), list(config.frequencyMeasuredRegisterAddress()),
+                          list(config.excitationRegisterAddress())};
+        }
+        refreshView();
+    });
+}
+
+const QList<Sample> *ArchiveDetailPageViewModel::lineSamples(Line line) const {
+    if (!_session) return nullptr;
+    const auto &config = service<BoardConfiguration>();
+    switch (line) {
+    case volt: return _session->samplesAt(config.voltageAverageRegisterAddress());
+    case hertz: return _session->samplesAt(config.frequencyMeasuredRegisterAddress());
+    case excitation: return _session->samplesAt(config.excitationRegisterAddress());
+    }
+    return nullptr;
+}
+
+QString ArchiveDetailPageViewModel::startText() const { return _session ? tileDateText(_session->time()) : QString(); }
+QString ArchiveDetailPageViewModel::sessionTimeText() const { return _session ? orvato::sessionTimeText(_session->durationSecs()) : QString(); }
+
+void ArchiveDetailPageViewModel::onShare() {
+    if (!_session) return;
+    const auto csv = _session->toCsv();
+    if (csv.is_err()) return; // nothing to export
+    launch(saveAndShare(registry(), _session->boardName().value_or(QString()), QStringLiteral("csv"), csv.value().toUtf8()),
+           [this](const Result<Unit> &saved) {
+               if (saved.is_err()) emit exported(false, saved.error());
+           });
+}
+
+} // namespace orvato

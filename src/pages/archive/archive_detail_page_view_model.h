@@ -1,0 +1,55 @@
+// The archive detail page: one stored session's chart and tiles, the voltage
+// line alone at first, and its export as CSV. The session's samples are read
+// when the page opens, off the UI thread. UI thread.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "pages/home/chart/chart_controls_view_model.h"
+
+namespace orvato {
+
+class ArchiveDetailPageViewModel : public orvato::IChartControlsViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // The session file shown (the route's argument); setting it reads the file.
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
+    Q_PROPERTY(QString startText READ startText NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionTimeText READ sessionTimeText NOTIFY stateChanged)
+public:
+    explicit ArchiveDetailPageViewModel(QObject *parent = nullptr);
+    ArchiveDetailPageViewModel(ServiceRegistry &registry, QObject *parent);
+
+    const QString &path() const { return _path; }
+    void setPath(const QString &path);
+    bool loading() const { return _loading; }
+    const QString &loadError() const { return _loadError; }
+    QString startText() const;
+    QString sessionTimeText() const;
+
+    const SessionViewState &viewState() const override { return _viewState; }
+    std::shared_ptr<Session> session() const override { return _session; }
+    qint64 sessionTimeMilliseconds() const override { return _session ? _session->timeMillis() : 0; }
+    bool hasLines() const override { return _session != nullptr; }
+    const QList<Sample> *lineSamples(Line line) const override;
+    bool canShow(Line line) const override { return lineSamples(line) && !lineSamples(line)->isEmpty(); }
+
+    // Saves the session's CSV form (a save dialog on desktops); exported(false)
+    // when it could not be written, nothing when the user cancelled.
+    Q_INVOKABLE void onShare();
+
+signals:
+    void pathChanged();
+    void exported(bool ok, const QString &message);
+
+private:
+    QString _path;
+    bool _loading = false;
+    QString _loadError;
+    std::shared_ptr<Session> _session;
+    SessionViewState _viewState;
+};
+
+} // namespace orvato
