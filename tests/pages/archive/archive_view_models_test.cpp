@@ -1,0 +1,100 @@
+// The archive's holders over files in the test's sessions folder: what the
+// list shows and leaves out, the filters as the page drives them, and the
+// detail page's lines.
+#include "pages/archive/archive_detail_page_view_model.h"
+#include "pages/archive/archive_view_model.h"
+
+#include "repository/file_repository.h"
+#include "repository/session_repository.h"
+
+#include "support/engine_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+class Archive : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        QDir(FileRepository::localPath()).removeRecursively();
+        QDir().mkpath(FileRepository::localPath());
+    }
+    // A stored session with the voltage list, and the other two lists when asked.
+    QString store(qint64 start, const QString &board, bool allLines = true) {
+        Session s = Session::withSamples(start, board, 3, {});
+        for (int i = 0; i < 4; ++i) {
+            s.appendSample(config->voltageAverageRegisterAddress(), Sample{230.0 + i, start + i * 250});
+            if (allLines) {
+                s.appendSample(config->frequencyMeasuredRegisterAddress(), Sample{50.0, start + i * 250});
+                s.appendSample(config->excitationRegisterAddress(), Sample{1.5, start + i * 250});
+            }
+        }
+        const QString path = SessionRepository::sessionPath(s);
+        EXPECT_TRUE(FileRepository::writeAtomically(path, s.toJson()).is_ok());
+        return path;
+    }
+    QStringList shown(ArchiveViewModel &vm) {
+        QStringList out;
+        for (const QVariantList &row : vm.rows()->rows()) out << row[0].toString();
+        return out;
+    }
+};
+
+TEST_F(Archive, ListsNewestFirstWithoutEmptyNamesAndFiltersAsThePageAsks) {
+    store(QDateTime(QDate(2024, 3, 5), QTime(15, 7)).toMSecsSinceEpoch(), QStringLiteral("Orvato-147"));
+    store(QDateTime(QDate(2024, 3, 6), QTime(9, 0)).toMSecsSinceEpoch(), QStringLiteral("Orvato-2"));
+    store(QDateTime(QDate(2024, 3, 7), QTime(9, 0)).toMSecsSinceEpoch(), QString());
+    ArchiveViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+    EXPECT_EQ(shown(vm), (QStringList{"Orvato-2", "Orvato-147"}));
+    EXPECT_EQ(vm.rows()->rows()[1][1].toString(), QStringLiteral("05 / Mar / 2024 3:07 PM"));
+
+    vm.onTextFilterChanged(QStringLiteral("47"));
+    EXPECT_EQ(shown(vm), QStringList{"Orvato-147"});
+    vm.onDateInserted(QDate(2024, 3, 6), ArchiveViewModel::Start);
+    EXPECT_EQ(shown(vm), QStringList{}) << "both filters apply";
+    EXPECT_EQ(vm.dateStartButtonText(), QStringLiteral("06-March-2024"));
+    vm.resetFilter();
+    EXPECT_EQ(shown(vm), (QStringList{"Orvato-2", "Orvato-147"}));
+    EXPECT_EQ(vm.boardNameFilter(), QString());
+    EXPECT_EQ(vm.dateStartButtonText(), QStringLiteral("Start date"));
+}
+
+TEST_F(Archive, TheDetailPageStartsWithVoltageAndCannotShowALineItHasNot) {
+    const QString path = store(1'700'000'000'000, QStringLiteral("Orvato-9"), false);
+    ArchiveDetailPageViewModel vm(*registry, nullptr);
+    vm.setPath(path);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    ASSERT_TRUE(vm.loadError().isEmpty());
+    EXPECT_TRUE(vm.voltActive());
+    EXPECT_FALSE(vm.hertzActive());
+    EXPECT_FALSE(vm.excitationActive());
+    EXPECT_EQ(vm.lineSamples(IChartControlsViewModel::volt)->size(), 4);
+    EXPECT_EQ(vm.lineSamples(IChartControlsViewModel::hertz), nullptr);
+    EXPECT_EQ(vm.sessionTimeText(), QStringLiteral("00:00:03"));
+
+    vm.toggleVolt();
+    EXPECT_TRUE(vm.voltActive()) << "the last line on stays on";
+    vm.toggleHertz();
+    EXPECT_FALSE(vm.hertzActive()) << "no frequency was stored";
+}
+
+TEST_F(Archive, TheDetailPageOfAFileThatIsNoSessionSaysSo) {
+    const QString path = QDir(FileRepository::localPath()).filePath(QStringLiteral("broken.json"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"time\":1,");
+    f.close();
+    ArchiveDetailPageViewModel vm(*registry, nullptr);
+    vm.setPath(path);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    EXPECT_FALSE(vm.loadError().isEmpty());
+    EXPECT_FALSE(vm.hasLines());
+}
+
+} // namespace
