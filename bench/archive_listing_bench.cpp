@@ -6,11 +6,13 @@
 #include "repository/session_repository.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -124,6 +126,29 @@ void BM_Open24h(benchmark::State &state) {
     state.counters["MB_file"] = double(day().bytes) / 1e6;
 }
 BENCHMARK(BM_Open24h)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Where opening 24 h goes: the file into the padded buffer, then the parse.
+void BM_Open24hParts(benchmark::State &state) {
+    using Clock = std::chrono::steady_clock;
+    day().use();
+    const std::string path = QFile::encodeName(FileRepository::filenames().value(0)).toStdString();
+    double readMs = 0, parseMs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        simdjson::padded_string padded;
+        if (simdjson::padded_string::load(path).get(padded)) state.SkipWithError("read failed");
+        const auto t1 = Clock::now();
+        const Session s = Session::fromJson(padded.data(), padded.size(), padded.size() + Session::jsonPadding);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(s);
+        readMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        parseMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    state.counters["read_ms"] = readMs / double(state.iterations());
+    state.counters["parse_ms"] = parseMs / double(state.iterations());
+    state.SetLabel(simdjson::get_active_implementation()->name());
+}
+BENCHMARK(BM_Open24hParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Resident growth while the result is held, after one call whose result is
 // dropped (threads, caches and the allocator's first pools are then in place).
