@@ -8,7 +8,9 @@
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
+#include "repository/file_repository.h"
 #include "repository/session_repository.h"
+#include "model/session_filter.h"
 #include "utils/clock.h"
 #include "utils/formatter.h"
 #include "utils/parsing.h"
@@ -31,7 +33,10 @@ const char *kUsage =
     "  read ADDRESS [--count N] [--as T]      N long words from ADDRESS (T: uint, int, float, binary)\n"
     "  write ADDRESS VALUE [--as T]           one long word\n"
     "  record --seconds N                     record a session, print its file\n"
-    "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n";
+    "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n"
+    "  sessions [--board TEXT] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                                         recorded sessions, newest first (no board needed)\n"
+    "  export FILE [--out PATH]               a session file as CSV (no board needed)\n";
 
 void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
@@ -107,6 +112,11 @@ struct Options {
     int count = 1;
     std::optional<As> as;
     int seconds = 0;
+    // sessions / export
+    std::optional<QString> board;
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::optional<QString> outPath;
 };
 
 // An error text for a malformed command line.
@@ -157,6 +167,14 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
             const auto n = v ? tryParseInt(*v) : std::nullopt;
             if (!n || *n < 1 || *n > 86400) return QStringLiteral("--seconds takes a number of seconds from 1 to 86400");
             o.seconds = int(*n);
+        } else if (a == QLatin1String("--board")) {
+            if (!(o.board = next())) return QStringLiteral("--board needs a text");
+        } else if (a == QLatin1String("--from")) {
+            if (!(o.from = next())) return QStringLiteral("--from needs a date YYYY-MM-DD");
+        } else if (a == QLatin1String("--to")) {
+            if (!(o.to = next())) return QStringLiteral("--to needs a date YYYY-MM-DD");
+        } else if (a == QLatin1String("--out")) {
+            if (!(o.outPath = next())) return QStringLiteral("--out needs a file");
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else {
@@ -210,6 +228,46 @@ QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std
     co_return co_await Awaiter{wait.get()};
 }
 
+// Raw bytes: the CSV must reach the file or pipe exactly as built.
+bool writeStdout(const QByteArray &bytes) { return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) && std::fflush(stdout) == 0; }
+
+// sessions: the archive list as the archive page filters it, one tab-separated line a session.
+int listSessions(const Options &o) {
+    if (!o.positional.isEmpty()) return usage(QStringLiteral("sessions takes no argument ") + o.positional.first());
+    SessionFilter filter;
+    if (o.board) filter.boardName = *o.board;
+    // From first, then to: a --to before --from is held at the start bound.
+    const std::pair<const std::optional<QString> *, FilterDatePicker> bounds[] = {{&o.from, FilterDatePicker::start}, {&o.to, FilterDatePicker::end}};
+    for (const auto &[text, picker] : bounds) {
+        if (!*text) continue;
+        const auto day = dayStart(**text);
+        if (!day) return usage(QStringLiteral("\"%1\" is not a date YYYY-MM-DD").arg(**text));
+        filter.setBound(picker, *day);
+    }
+    const auto listed = SessionRepository::listAllSortedNow();
+    if (listed.is_err()) return failure(listed.error());
+    QByteArray lines;
+    for (const SessionSummary &s : filter.apply(listed.value()))
+        lines += (s.time().toLocalTime().toString(Qt::ISODate) + QLatin1Char('\t') + s.boardName.value_or(QString()) + QLatin1Char('\t') +
+                  QString::number(s.durationSecs) + QLatin1Char('\t') + s.path + QLatin1Char('\n'))
+                     .toUtf8();
+    return writeStdout(lines) ? 0 : failure(QStringLiteral("cannot write to standard output"));
+}
+
+// export: one session file (its journal folded in) as CSV, to standard output or --out.
+int exportSession(const Options &o) {
+    if (o.positional.size() != 1) return usage(QStringLiteral("export needs one session file"));
+    const QString &path = o.positional.first();
+    const auto session = SessionRepository::loadFile(path);
+    if (session.is_err()) return failure(QStringLiteral("cannot export %1: %2").arg(path, session.error()));
+    const auto csv = session.value().toCsv();
+    if (csv.is_err()) return failure(QStringLiteral("CSV of %1 failed: %2").arg(path, csv.error()));
+    const QByteArray bytes = csv.value().toUtf8();
+    if (!o.outPath) return writeStdout(bytes) ? 0 : failure(QStringLiteral("cannot write to standard output"));
+    const auto written = FileRepository::writeAtomically(*o.outPath, bytes);
+    return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(*o.outPath, written.error())) : 0;
+}
+
 QString alarmNames(const QList<Alarm> &alarms) {
     QStringList names;
     for (const Alarm &a : alarms) names << a.mnemonic;
@@ -224,8 +282,12 @@ QCoro::Task<int> run(QStringList arguments) {
     if (o.positional.isEmpty()) co_return usage(QStringLiteral("no command"));
     const QString command = o.positional.takeFirst();
     const QStringList known{QStringLiteral("info"), QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("record"),
-                            QStringLiteral("alarms"), QStringLiteral("log"), QStringLiteral("stats")};
+                            QStringLiteral("alarms"), QStringLiteral("log"), QStringLiteral("stats"), QStringLiteral("sessions"),
+                            QStringLiteral("export")};
     if (!known.contains(command)) co_return usage(QStringLiteral("unknown command ") + command);
+    // Files only: no board start-up, no link.
+    if (command == QLatin1String("sessions")) co_return listSessions(o);
+    if (command == QLatin1String("export")) co_return exportSession(o);
     std::optional<qint64> address;
     if (command == QLatin1String("read") || command == QLatin1String("write")) {
         if (o.positional.isEmpty() || !(address = tryParseInt(o.positional.first())))

@@ -1,6 +1,8 @@
 // orvato-cli against the pymodbus board peer, as a script would use it.
 #include "libmodbus/modbus_client.h"
 #include "model/long_word.h"
+#include "model/session.h"
+#include "repository/session_repository.h"
 
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -197,6 +200,210 @@ TEST_F(Cli, WriteEncodesTheValueInTheBoardsRegisters) {
         EXPECT_EQ(r.out.toStdString(), c.out);
         EXPECT_EQ(peerWord(c.args[1].toInt()), c.stored);
     }
+}
+
+// sessions and export read files only: every run is given a start-up that
+// would fail (no assets, nothing listening), so any board work shows as exit 1.
+class Archive : public ::testing::Test {
+protected:
+    struct Run {
+        int exitCode;
+        QByteArray out;
+        QString err;
+    };
+    Run run(const QStringList &args, const QString &tz = QStringLiteral("IST-5:30")) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), dir.path());
+        env.insert(QStringLiteral("TZ"), tz);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVATO_CLI_PATH), QStringList{QStringLiteral("--assets"), QStringLiteral("/nonexistent/orvato-assets"), QStringLiteral("--host"),
+                                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("1")} +
+                                                     args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return Run{p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    }
+    // ms since the epoch of a wall-clock time at UTC+05:30 (the runs' default TZ).
+    static qint64 at(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone(5 * 3600 + 1800)).toMSecsSinceEpoch(); }
+    QString put(const QString &name, const QByteArray &text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    QString put(const QString &name, qint64 start, std::optional<QString> board, qint64 duration) {
+        Session s = Session::withSamples(start, std::move(board), duration, {});
+        for (int i = 0; i < 3; ++i) {
+            s.appendSample(30, Sample{230.0 + i, start + i * 250});
+            s.appendSample(44, Sample{50.0, start + i * 250});
+        }
+        return put(name, s.toJson());
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Archive, SessionsListsTheFilteredArchiveNewestFirst) {
+    struct Stored {
+        const char *file;
+        qint64 start;
+        std::optional<QString> board;
+        qint64 duration;
+        const char *line; // start (local), board, duration; the path is appended
+    };
+    const Stored stored[] = {
+        {"e.json", at(2024, 3, 4, 23, 59, 59), QStringLiteral("Orvato-46"), 5, "2024-03-04T23:59:59\tOrvato-46\t5"},
+        {"a.json", at(2024, 3, 5, 0, 0, 0), QStringLiteral("Orvato-47"), 3600, "2024-03-05T00:00:00\tOrvato-47\t3600"},
+        {"b.json", at(2024, 3, 6, 12, 30, 15), QStringLiteral("Orvato-48 Hall \u00e9"), 90061, "2024-03-06T12:30:15\tOrvato-48 Hall \u00e9\t90061"},
+        {"c.json", at(2024, 3, 7, 0, 0, 0), QStringLiteral("orvato-49"), 0, "2024-03-07T00:00:00\torvato-49\t0"},
+        {"d.json", at(2024, 3, 7, 0, 0, 1), QStringLiteral("Orvato-50"), 1, "2024-03-07T00:00:01\tOrvato-50\t1"},
+        {"f.json", at(2024, 3, 6, 10, 0, 0), QString(), 7, nullptr},     // empty name: never listed
+        {"g.json", at(2024, 3, 6, 11, 0, 0), std::nullopt, 8, nullptr},  // no name: never listed
+    };
+    QHash<QString, QByteArray> lines;
+    for (const Stored &s : stored) {
+        const QString path = put(QString::fromLatin1(s.file), s.start, s.board, s.duration);
+        if (s.line) lines.insert(QString::fromLatin1(s.file), QByteArray(s.line) + '\t' + path.toUtf8() + '\n');
+    }
+
+    const struct {
+        QStringList args;
+        QStringList listed; // files, in output order
+    } cases[] = {
+        {{}, {"d.json", "c.json", "b.json", "a.json", "e.json"}},
+        {{"--board", ""}, {"d.json", "c.json", "b.json", "a.json", "e.json"}},
+        {{"--board", "Orvato"}, {"d.json", "b.json", "a.json", "e.json"}},
+        {{"--board", "orvato"}, {"c.json"}},
+        {{"--board", "Hall \u00e9"}, {"b.json"}},
+        // Both bounds at 00:00 of their day and both included.
+        {{"--from", "2024-03-05", "--to", "2024-03-07"}, {"c.json", "b.json", "a.json"}},
+        {{"--from", "2024-03-06"}, {"d.json", "c.json", "b.json"}},
+        {{"--to", "2024-03-05"}, {"a.json", "e.json"}},
+        // A --to before --from is held at the start bound, whatever the order given.
+        {{"--to", "2024-03-05", "--from", "2024-03-07"}, {"c.json"}},
+        {{"--from", "2024-03-07", "--to", "2024-03-05"}, {"c.json"}},
+        {{"--board", "Orvato", "--from", "2024-03-06"}, {"d.json", "b.json"}},
+        {{"--from", "2024-03-08"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QByteArray expected;
+        for (const QString &file : c.listed) expected += lines.value(file);
+        const Run r = run(QStringList{QStringLiteral("sessions")} + c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), expected.toStdString());
+    }
+}
+
+TEST_F(Archive, SessionsShowsAndFiltersStartsInLocalTime) {
+    const QString path = put(QStringLiteral("a.json"), at(2024, 3, 5, 0, 0, 0), QStringLiteral("Orvato-47"), 60);
+    const struct {
+        const char *tz;
+        QStringList args;
+        const char *start; // empty: not listed
+    } cases[] = {
+        {"IST-5:30", {}, "2024-03-05T00:00:00"},
+        {"UTC0", {}, "2024-03-04T18:30:00"},
+        {"EST5", {}, "2024-03-04T13:30:00"},
+        {"UTC0", {"--from", "2024-03-05"}, ""}, // 18:30 the day before, there
+        {"UTC0", {"--to", "2024-03-04"}, ""},
+        {"UTC0", {"--from", "2024-03-04", "--to", "2024-03-05"}, "2024-03-04T18:30:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + c.args.join(QLatin1Char(' ')).toStdString());
+        const Run r = run(QStringList{QStringLiteral("sessions")} + c.args, QString::fromLatin1(c.tz));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray expected = *c.start ? QByteArray(c.start) + "\tOrvato-47\t60\t" + path.toUtf8() + '\n' : QByteArray();
+        EXPECT_EQ(r.out.toStdString(), expected.toStdString());
+    }
+}
+
+TEST_F(Archive, ExportWritesTheLoadedSessionsCsvExactly) {
+    const qint64 start = 1'709'577'000'123; // not on a whole second
+    Session s = Session::withSamples(start, QStringLiteral("Orvato-47"), 3, {});
+    for (int i = 0; i < 12; ++i) {
+        s.appendSample(30, Sample{i == 5 ? qQNaN() : 230.0 + i * 0.125, start + i * 250});
+        if (i % 3 == 0) s.appendSample(46, Sample{12.0 + i, start + i * 250 + 40});
+        s.appendSample(44, Sample{50.0 - i * 0.01, start + i * 250});
+    }
+    const QString path = put(QStringLiteral("Orvato-47-1709577000.json"), s.toJson());
+    // Samples journalled after the file's last checkpoint belong to the session.
+    QFile journal(SessionRepository::journalPath(path));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("30 12 240.5 1709577004123\nd 4\n");
+    journal.close();
+    const auto loaded = SessionRepository::loadFile(path);
+    ASSERT_TRUE(loaded.is_ok());
+    const QByteArray expected = loaded.value().toCsv().value().toUtf8();
+    ASSERT_NE(expected, s.toCsv().value().toUtf8()) << "the journal must change the CSV for this test to see it";
+
+    QTemporaryDir outDir;
+    const QString stale = outDir.filePath(QStringLiteral("stale.csv"));
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 * expected.size(), 'x'));
+    }
+    const struct {
+        const char *name;
+        QString out; // empty: standard output
+    } cases[] = {
+        {"standard output", QString()},
+        {"new file in a new folder", outDir.filePath(QStringLiteral("sub/export.csv"))},
+        {"over a longer file", stale},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{QStringLiteral("export"), path};
+        if (!c.out.isEmpty()) args << QStringLiteral("--out") << c.out;
+        const Run r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        QByteArray written = r.out;
+        if (!c.out.isEmpty()) {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            QFile f(c.out);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            written = f.readAll();
+        }
+        EXPECT_EQ(written.toStdString(), expected.toStdString());
+    }
+}
+
+TEST_F(Archive, UnreadableInputsAndBadArgumentsFail) {
+    const QString good = put(QStringLiteral("a.json"), at(2024, 3, 5, 0, 0, 0), QStringLiteral("Orvato-47"), 60);
+    const QString notes = put(QStringLiteral("notes.json"), "not a session");
+    const QString empty = put(QStringLiteral("empty.json"), QByteArray());
+    const QString aFile = put(QStringLiteral("plain"), "x"); // a file where --out needs a folder
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {{"export"}, 2, "export needs one session file"},
+        {{"export", good, notes}, 2, "export needs one session file"},
+        {{"export", good, "--out"}, 2, "--out needs"},
+        {{"export", dir.filePath(QStringLiteral("missing.json"))}, 1, "cannot export"},
+        {{"export", notes}, 1, "cannot export"},
+        {{"export", empty}, 1, "cannot export"},
+        {{"export", good, "--out", aFile + QStringLiteral("/x.csv")}, 1, "cannot write"},
+        {{"sessions", "--from", "2024-02-30"}, 2, "is not a date"},
+        {{"sessions", "--to", "2024-3-5"}, 2, "is not a date"},
+        {{"sessions", "--from", "2024-03-05T00:00"}, 2, "is not a date"},
+        {{"sessions", "--to", ""}, 2, "is not a date"},
+        {{"sessions", "--from"}, 2, "--from needs"},
+        {{"sessions", "--board"}, 2, "--board needs"},
+        {{"sessions", "a.json"}, 2, "sessions takes no argument"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Run r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(aFile + QStringLiteral("/x.csv")));
 }
 
 } // namespace
