@@ -13,6 +13,11 @@
 
 #include <simdjson.h>
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -151,13 +156,60 @@ void SessionRepository::finish(const std::shared_ptr<Session> &session) {
     });
 }
 
+namespace {
+
+// A file's text in a buffer with simdjson's padding after it. A long recording
+// is tens of megabytes: the buffer asks for huge pages, as faulting in a fresh
+// 4 KB page at a time cost as much as parsing the text.
+class SessionText {
+public:
+    static std::optional<SessionText> read(const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const qint64 size = file.size();
+        if (size <= 0) return std::nullopt;
+        SessionText text{size_t(size)};
+        if (!text._data) return std::nullopt;
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 n = file.read(text._data.get() + done, size - done);
+            if (n <= 0) return std::nullopt;
+            done += n;
+        }
+        return text;
+    }
+    const char *data() const { return _data.get(); }
+    size_t size() const { return _size; }
+    size_t capacity() const { return _capacity; }
+
+private:
+    static constexpr size_t hugePage = size_t(2) << 20;
+    explicit SessionText(size_t size) : _size(size) {
+        const size_t wanted = size + Session::jsonPadding;
+        const bool large = wanted >= hugePage;
+        _capacity = large ? (wanted + hugePage - 1) / hugePage * hugePage : wanted;
+        _data.reset(static_cast<char *>(large ? std::aligned_alloc(hugePage, _capacity) : std::malloc(_capacity)));
+        if (!_data) return;
+#ifdef MADV_HUGEPAGE
+        if (large) madvise(_data.get(), _capacity, MADV_HUGEPAGE);
+#endif
+        std::memset(_data.get() + size, 0, _capacity - size);
+    }
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> _data;
+    size_t _size = 0;
+    size_t _capacity = 0;
+};
+
+} // namespace
+
 Result<Session> SessionRepository::loadFile(const QString &path) {
-    // Read straight into simdjson's padded buffer: the text is copied once.
-    simdjson::padded_string padded;
-    if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(padded) || padded.size() == 0)
-        return Result<Session>::err(QStringLiteral("Error while reading file ") + path);
+    const auto text = SessionText::read(path);
+    if (!text) return Result<Session>::err(QStringLiteral("Error while reading file ") + path);
     return Result<Session>::from_unsafe_fn([&] {
-        Session session = Session::fromJson(padded.data(), padded.size(), padded.size() + Session::jsonPadding);
+        Session session = Session::fromJson(text->data(), text->size(), text->capacity());
 
         // Samples journalled after the last checkpoint: each line names its list
         // position, so lines the file already holds are skipped.
