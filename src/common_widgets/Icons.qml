@@ -18,4 +18,9 @@ QtObject {
     readonly property string error: "\ue000"
     readonly property string expandMore: "\ue5cf"
     readonly property string expandLess: "\ue5ce"
+    readonly property string download: "\ue2c4"
+    readonly property string checkCircle: "\ue86c"
+    readonly property string arrowUpward: "\ue5d8"
+    readonly property string arrowDownward: "\ue5db"
+    readonly property string arrowForward: "\ue5e1"
 }

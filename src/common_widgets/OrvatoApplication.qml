@@ -25,12 +25,16 @@ ApplicationWindow {
     readonly property var routes: ({
         "home": homeRoute,
         "connection": connectionRoute,
-        "settings": settingsRoute
+        "settings": settingsRoute,
+        "alarms": alarmsRoute,
+        "alarmHistory": alarmHistoryRoute
     })
 
     Component { id: homeRoute; HomePage {} }
     Component { id: connectionRoute; ConnectionPage {} }
     Component { id: settingsRoute; SettingsPage {} }
+    Component { id: alarmsRoute; ActiveAlarmsPage {} }
+    Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
@@ -40,7 +44,9 @@ ApplicationWindow {
         "connectionLost": connectionLostDialog,
         "status": statusDialog,
         "confirm": confirmDialog,
-        "setting": settingDialog
+        "setting": settingDialog,
+        "alarmLogEntry": alarmLogEntryDialog,
+        "alarmStatistics": alarmStatisticsDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -50,6 +56,8 @@ ApplicationWindow {
     Component { id: statusDialog; StatusDialog {} }
     Component { id: confirmDialog; ConfirmAlertDialog {} }
     Component { id: settingDialog; SettingDialog {} }
+    Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
+    Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
 
     StackView {
         id: navigator
