@@ -4,6 +4,7 @@
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
 #include "repository/board_info_reader.h"
+#include "repository/alarm_exporter.h"
 #include "repository/alarm_reader.h"
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"
@@ -34,6 +35,7 @@ const char *kUsage =
     "  write ADDRESS VALUE [--as T]           one long word\n"
     "  record --seconds N                     record a session, print its file\n"
     "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n"
+    "  log --csv | stats --csv                the alarm log or statistics as the screens save them\n"
     "  sessions [--board TEXT] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                                         recorded sessions, newest first (no board needed)\n"
     "  export FILE [--out PATH]               a session file as CSV (no board needed)\n";
@@ -41,6 +43,13 @@ const char *kUsage =
 void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
     std::fputc('\n', stdout);
+}
+
+// The text exactly as a file would hold it: no line end added.
+void outRaw(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 int failure(const QString &message) {
@@ -117,6 +126,7 @@ struct Options {
     std::optional<QString> from;
     std::optional<QString> to;
     std::optional<QString> outPath;
+    bool csv = false;
 };
 
 // An error text for a malformed command line.
@@ -175,6 +185,8 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
             if (!(o.to = next())) return QStringLiteral("--to needs a date YYYY-MM-DD");
         } else if (a == QLatin1String("--out")) {
             if (!(o.outPath = next())) return QStringLiteral("--out needs a file");
+        } else if (a == QLatin1String("--csv")) {
+            o.csv = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else {
@@ -294,6 +306,7 @@ QCoro::Task<int> run(QStringList arguments) {
             co_return usage(command + QStringLiteral(" needs a register address"));
         if (command == QLatin1String("write") && o.positional.size() < 2) co_return usage(QStringLiteral("write needs a value"));
     }
+    if (o.csv && command != QLatin1String("log") && command != QLatin1String("stats")) co_return usage(QStringLiteral("--csv goes with log or stats"));
     if (command == QLatin1String("record") && o.seconds == 0) co_return usage(QStringLiteral("record needs --seconds N"));
 
     auto registryResult = setup(o.startup);
@@ -384,12 +397,14 @@ QCoro::Task<int> run(QStringList arguments) {
             auto reading = registry.get<AlarmReader>().getLogs();
             const auto logs = co_await std::move(reading);
             if (logs.isError()) status = failure(logs.error());
+            else if (o.csv) outRaw(registry.get<AlarmExporter>().exportLogs(logs.value()));
             else
                 for (const AlarmStateLog &log : logs.value()) out(QString::number(log.duration) + QStringLiteral(" s ") + alarmNames(log.alarms));
         } else {
             auto reading = registry.get<AlarmReader>().getStats();
             const auto stats = co_await std::move(reading);
             if (stats.isError()) status = failure(stats.error());
+            else if (o.csv) outRaw(registry.get<AlarmExporter>().exportStats(stats.value()));
             else
                 for (const AlarmStatistics &s : stats.value())
                     out((s.alarm ? s.alarm->description : QStringLiteral("System OK")) + QStringLiteral(": ") + QString::number(s.count) +

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,6 +32,7 @@ struct AppState {
     QML_VALUE_TYPE(appState)
     Q_PROPERTY(int activeSessionTimer MEMBER activeSessionTimer CONSTANT)
     Q_PROPERTY(int activeAlarmCount READ activeAlarmCount CONSTANT)
+    Q_PROPERTY(QStringList activeAlarmDescriptions READ activeAlarmDescriptions CONSTANT)
     Q_PROPERTY(bool isHardwareConnected MEMBER isHardwareConnected CONSTANT)
     Q_PROPERTY(bool activeSession MEMBER activeSession CONSTANT)
     Q_PROPERTY(QString sessionName MEMBER sessionName CONSTANT)
@@ -44,6 +46,11 @@ public:
     bool showDisconnectedDialog = false;
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
+    QStringList activeAlarmDescriptions() const {
+        QStringList out;
+        for (const Alarm &a : activeAlarms) out << a.description;
+        return out;
+    }
     bool operator==(const AppState &) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "repository/board_info_reader.h"
 #include "boards/status_configuration.h"
 #include "model/session.h"
+#include "repository/alarm_exporter.h"
 #include "repository/alarm_reader.h"
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
@@ -100,6 +101,8 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<VoltageManager>(std::make_shared<VoltageManager>(*registry));
         registry->add<SessionStore>(options.sessionStore ? options.sessionStore : std::make_shared<SessionRepository>());
         registry->add<CurrentSessionRepository>(std::make_shared<CurrentSessionRepository>(*registry));
+        // Comma, double quotes doubled inside, CRLF between rows: the CSV every export of the program writes.
+        registry->add<AlarmExporter>(std::make_shared<AlarmExporter>(CsvWriter{QStringLiteral(","), QStringLiteral("\""), QStringLiteral("\r\n")}));
         registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));
         registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
     } catch (const std::exception &e) {

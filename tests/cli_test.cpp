@@ -406,4 +406,50 @@ TEST_F(Archive, UnreadableInputsAndBadArgumentsFail) {
     EXPECT_FALSE(QFile::exists(aFile + QStringLiteral("/x.csv")));
 }
 
+// The CSV exports, byte for byte as the alarm screens save them: newest log
+// entry first, mnemonics joined in catalogue order, CRLF between rows, none after the last.
+TEST_F(Cli, AlarmLogAndStatisticsAsCsv) {
+    peer->kill();
+    // Log e0 = OV for 9 s, e1 = OE + UV for 5 s, e2 = no alarm for 7 s; index 2: e1 is the newest.
+    const quint32 states[] = {2, 4 | 1, 0};
+    const quint32 seconds[] = {9, 5, 7};
+    for (int i = 0; i < 3; ++i) {
+        putLongWord(table, 40 + 2 * i, states[i]);
+        putLongWord(table, 46 + 2 * i, seconds[i]);
+    }
+    putLongWord(table, 38, 2);
+    putLongWord(table, 64, 2); // slot 3, OE: 2 events for 15 s
+    putLongWord(table, 66, 15);
+    putLongWord(table, 56, 0); // slot 1, UV: seconds without events are left out
+    putLongWord(table, 58, 7);
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+
+    const struct {
+        const char *command;
+        const char *csv;
+    } cases[] = {
+        {"log", "State,Duration (sec)\r\nUV + OE,5\r\nOV,9\r\nSystem OK,7"},
+        {"stats", "Board Active Time,75\r\nAlarm name,Number of events,Total active time (sec)\r\nSystem OK,3,60\r\nOver excitation,2,15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const CliRun r = cli({QLatin1String(c.command), QStringLiteral("--csv")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), std::string(c.csv));
+    }
+
+    // No slot with events: the two heading rows, the time 0.
+    peer->kill();
+    putLongWord(table, 52, 0);
+    putLongWord(table, 64, 0);
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    const CliRun empty = cli({QStringLiteral("stats"), QStringLiteral("--csv")});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+    EXPECT_EQ(empty.out.toStdString(), "Board Active Time,0\r\nAlarm name,Number of events,Total active time (sec)");
+
+    const CliRun misplaced = cli({QStringLiteral("alarms"), QStringLiteral("--csv")});
+    EXPECT_EQ(misplaced.exitCode, 2);
+    EXPECT_TRUE(misplaced.err.contains(QLatin1String("--csv goes with log or stats"))) << misplaced.err.toStdString();
+}
+
 } // namespace

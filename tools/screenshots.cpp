@@ -59,6 +59,31 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     return ok;
 }
 
+// The active alarms page, then the alarm history's tabs and their dialogs.
+bool alarmsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+    const bool desktop = formFactor == QLatin1String("desktop");
+    bool ok = app.click(QStringLiteral("Notifications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("alarms"); });
+    QTest::qWait(600); // a few alarm readings
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("alarms-01-active"));
+    if (!desktop) {
+        ok = ok && app.click(QStringLiteral("openDrawer"));
+        QTest::qWait(500);
+    }
+    ok = ok && app.click(QStringLiteral("menu:alarmHistory")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("alarmHistory"); });
+    ok = ok && app.waitForShown(QStringLiteral("realtimeRows")) && shoot(app, dir, formFactor, QStringLiteral("alarms-02-realtime"));
+    ok = ok && app.click(QStringLiteral("tab:Log")) && app.waitForShown(QStringLiteral("logRows"), 30000) &&
+         shoot(app, dir, formFactor, QStringLiteral("alarms-03-log"));
+    ok = ok && app.click(QStringLiteral("logRow:01#")) && app.waitForShown(QStringLiteral("AlarmLogEntryDialog")) &&
+         shoot(app, dir, formFactor, QStringLiteral("alarms-04-log-entry"));
+    ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("AlarmLogEntryDialog"));
+    ok = ok && app.click(QStringLiteral("tab:Statistics")) && app.waitForShown(QStringLiteral("statisticsRows"), 30000) &&
+         shoot(app, dir, formFactor, QStringLiteral("alarms-05-statistics"));
+    ok = ok && app.click(QStringLiteral("statisticsRow:0")) && app.waitForShown(QStringLiteral("AlarmStatisticsDialog")) &&
+         shoot(app, dir, formFactor, QStringLiteral("alarms-06-statistics-entry"));
+    ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("AlarmStatisticsDialog"));
+    return ok;
+}
+
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     orvato::StartupOptions options;
@@ -82,6 +107,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
     ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("StatusDialog"));
     ok = ok && settingsTour(app, dir, formFactor);
+    ok = ok && alarmsTour(app, dir, formFactor);
     if (!desktop) {
         ok = ok && app.click(QStringLiteral("openDrawer"));
         QTest::qWait(500);

@@ -22,4 +22,9 @@ QtObject {
     readonly property string filter: "\ue152"
     readonly property string save: "\ue161"
     readonly property string share: "\ue80d"
+    readonly property string download: "\ue2c4"
+    readonly property string checkCircle: "\ue86c"
+    readonly property string arrowUpward: "\ue5d8"
+    readonly property string arrowDownward: "\ue5db"
+    readonly property string arrowForward: "\ue5e1"
 }

@@ -27,7 +27,9 @@ ApplicationWindow {
         "connection": connectionRoute,
         "settings": settingsRoute,
         "archive": archiveRoute,
-        "archiveDetails": archiveDetailsRoute
+        "archiveDetails": archiveDetailsRoute,
+        "alarms": alarmsRoute,
+        "alarmHistory": alarmHistoryRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -35,6 +37,8 @@ ApplicationWindow {
     Component { id: settingsRoute; SettingsPage {} }
     Component { id: archiveRoute; ArchivePage {} }
     Component { id: archiveDetailsRoute; ArchiveDetailPage {} }
+    Component { id: alarmsRoute; ActiveAlarmsPage {} }
+    Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
@@ -45,7 +49,9 @@ ApplicationWindow {
         "status": statusDialog,
         "confirm": confirmDialog,
         "setting": settingDialog,
-        "datePicker": datePickerDialog
+        "datePicker": datePickerDialog,
+        "alarmLogEntry": alarmLogEntryDialog,
+        "alarmStatistics": alarmStatisticsDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -56,6 +62,8 @@ ApplicationWindow {
     Component { id: confirmDialog; ConfirmAlertDialog {} }
     Component { id: settingDialog; SettingDialog {} }
     Component { id: datePickerDialog; DatePickerDialog {} }
+    Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
+    Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
 
     StackView {
         id: navigator

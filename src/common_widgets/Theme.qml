@@ -22,6 +22,8 @@ QtObject {
     readonly property color frequency: "#1AA0E0"
     readonly property color excitation: "#6C62CB"
     readonly property color flagOff: "#BDBDBD"
+    readonly property color pageBackground: "#F5F5F5"  // behind the white strips of a list page
+    readonly property color headingRule: "black"       // under a table's column headings
     readonly property color drawerHeader: "#E3F4F8"
     readonly property color surface: "white"        // cards, dialogs, the drawer
     readonly property color onBrand: "white"        // text and icons on the brand colours
