@@ -2,10 +2,15 @@
 // saves a picture of every screen and dialog, in both form factors, into DIR.
 #include "app_driver.h"
 
+#include "model/session.h"
+#include "repository/file_repository.h"
+#include "repository/session_repository.h"
+
 #include <QDir>
 #include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -84,6 +89,48 @@ bool alarmsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     return ok;
 }
 
+// Sessions of other boards, so the archive shows a few (the folder is the
+// tool's own: scripts/screenshots gives it a fresh one).
+void storeSampleSessions() {
+    const qint64 day = 24 * 3600 * 1000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QList<std::pair<QString, qint64>> boards{{QStringLiteral("Orvato-1041"), now - 2 * day},
+                                                   {QStringLiteral("Orvato-2207"), now - 9 * day},
+                                                   {QStringLiteral("Orvato-1041"), now - 30 * day},
+                                                   {QStringLiteral("Orvato-3318"), now - 95 * day}};
+    for (const auto &[name, start] : boards) {
+        orvato::Session s = orvato::Session::withSamples(start, name, 600, {});
+        for (int i = 0; i < 2400; ++i) {
+            const qint64 t = start + i * 250;
+            s.appendSample(4, orvato::Sample{230.0 + 2.0 * std::sin(i / 60.0), t});
+            s.appendSample(6, orvato::Sample{50.0 + 0.2 * std::sin(i / 90.0), t});
+            s.appendSample(8, orvato::Sample{1.2 + 0.1 * std::cos(i / 40.0), t});
+        }
+        (void)orvato::FileRepository::writeAtomically(orvato::SessionRepository::sessionPath(s), s.toJson());
+    }
+}
+
+// The archive with its filters open, the date picker, and a stored session.
+bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+    const bool desktop = formFactor == QLatin1String("desktop");
+    if (!desktop) {
+        if (!app.click(QStringLiteral("openDrawer"))) return false;
+        QTest::qWait(500);
+    }
+    bool ok = app.click(QStringLiteral("menu:archive")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); });
+    if (!desktop) ok = ok && app.click(QStringLiteral("archiveFilters")); // opens the controls on phones
+    ok = ok && app.waitForShown(QStringLiteral("startDateButton")) && shoot(app, dir, formFactor, QStringLiteral("archive-01-list"));
+    ok = ok && app.click(QStringLiteral("startDateButton")) && app.waitForShown(QStringLiteral("DatePicker")) &&
+         shoot(app, dir, formFactor, QStringLiteral("archive-02-date-picker"));
+    ok = ok && app.click(QStringLiteral("Cancel")) && app.waitForGone(QStringLiteral("DatePicker"));
+    const QString first = desktop ? QStringLiteral("archiveTile:Orvato-1041") : QStringLiteral("archiveRow:Orvato-1041");
+    ok = ok && app.click(first) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); });
+    QTest::qWait(800);
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("archive-03-detail"));
+    ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); });
+    return ok;
+}
+
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     orvato::StartupOptions options;
@@ -120,6 +167,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && app.click(QStringLiteral("Disconnect")) && app.waitForShown(QStringLiteral("initialContent"));
     ok = ok && app.click(QStringLiteral("Work offline")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }) &&
          shoot(app, dir, formFactor, QStringLiteral("08-dashboard-offline"));
+    ok = ok && archiveTour(app, dir, formFactor);
     return ok;
 }
 
@@ -154,8 +202,9 @@ int main(int argc, char **argv) {
     }
     const QString dir = QDir(args[1]).absolutePath();
     QDir().mkpath(dir);
+    if (qEnvironmentVariableIsSet("ORVATO_SESSIONS_DIR")) storeSampleSessions(); // never into a technician's own folder
     bool ok = true;
-    for (const QString formFactor : {QStringLiteral("desktop"), QStringLiteral("mobile")}) {
+    for (const QString &formFactor : {QStringLiteral("desktop"), QStringLiteral("mobile")}) {
         ok = simulatedTour(dir, formFactor) && ok;
         ok = failedConnection(dir, formFactor) && ok;
     }
