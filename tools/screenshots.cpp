@@ -2,6 +2,7 @@
 // saves a picture of every screen and dialog, in both form factors, into DIR.
 #include "app_driver.h"
 
+#include "boards/board_configuration.h"
 #include "model/session.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
@@ -91,7 +92,7 @@ bool alarmsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
 
 // Sessions of other boards, so the archive shows a few (the folder is the
 // tool's own: scripts/screenshots gives it a fresh one).
-void storeSampleSessions() {
+void storeSampleSessions(const orvato::BoardConfiguration &config) {
     const qint64 day = 24 * 3600 * 1000;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QList<std::pair<QString, qint64>> boards{{QStringLiteral("Orvato-1041"), now - 2 * day},
@@ -102,9 +103,9 @@ void storeSampleSessions() {
         orvato::Session s = orvato::Session::withSamples(start, name, 600, {});
         for (int i = 0; i < 2400; ++i) {
             const qint64 t = start + i * 250;
-            s.appendSample(4, orvato::Sample{230.0 + 2.0 * std::sin(i / 60.0), t});
-            s.appendSample(6, orvato::Sample{50.0 + 0.2 * std::sin(i / 90.0), t});
-            s.appendSample(8, orvato::Sample{1.2 + 0.1 * std::cos(i / 40.0), t});
+            s.appendSample(config.voltageAverageRegisterAddress(), orvato::Sample{230.0 + 2.0 * std::sin(i / 60.0), t});
+            s.appendSample(config.frequencyMeasuredRegisterAddress(), orvato::Sample{50.0 + 0.2 * std::sin(i / 90.0), t});
+            s.appendSample(config.excitationRegisterAddress(), orvato::Sample{1.2 + 0.1 * std::cos(i / 40.0), t});
         }
         (void)orvato::FileRepository::writeAtomically(orvato::SessionRepository::sessionPath(s), s.toJson());
     }
@@ -113,6 +114,8 @@ void storeSampleSessions() {
 // The archive with its filters open, the date picker, and a stored session.
 bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     const bool desktop = formFactor == QLatin1String("desktop");
+    // Never into a technician's own folder: scripts/screenshots gives the tool a fresh one.
+    if (qEnvironmentVariableIsSet("ORVATO_SESSIONS_DIR")) storeSampleSessions(app.registry->get<orvato::BoardConfiguration>());
     if (!desktop) {
         if (!app.click(QStringLiteral("openDrawer"))) return false;
         QTest::qWait(500);
@@ -202,7 +205,6 @@ int main(int argc, char **argv) {
     }
     const QString dir = QDir(args[1]).absolutePath();
     QDir().mkpath(dir);
-    if (qEnvironmentVariableIsSet("ORVATO_SESSIONS_DIR")) storeSampleSessions(); // never into a technician's own folder
     bool ok = true;
     for (const QString &formFactor : {QStringLiteral("desktop"), QStringLiteral("mobile")}) {
         ok = simulatedTour(dir, formFactor) && ok;
