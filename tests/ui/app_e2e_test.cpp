@@ -46,6 +46,15 @@ void connectViaWifi(AppDriver &app, const std::function<void()> &beforeScale = {
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
 }
 
+// Started on the simulated board and connected through the usual dialogs.
+void connectToTheSimulatedBoard(AppDriver &app) {
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    connectViaWifi(app);
+}
+
 quint32 config2(AppDriver &app) {
     auto &repository = app.registry->get<BoardRepository>();
     const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
@@ -117,11 +126,8 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
 // holds the set point shown and bit 1 of configuration word 1.
 TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
-    connectViaWifi(app);
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
     auto &repository = app.registry->get<BoardRepository>();
     const int config1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
     const auto word = awaitFor(repository.readLongWordFrom(config1At));
@@ -166,11 +172,8 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
 // the archive: listed while it is no longer recorded, and its chart drawn.
 TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
-    connectViaWifi(app);
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
     const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
     ASSERT_TRUE(serial.has_value());
     const QString board = QStringLiteral("Orvato-") + QString::number(*serial);

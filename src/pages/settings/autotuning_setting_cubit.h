@@ -11,31 +11,23 @@
 
 namespace orvato {
 
-struct AutotuningSettingState {
+struct AutotuningSettingState : orvato::SettingState {
     Q_GADGET
     QML_VALUE_TYPE(autotuningSettingState)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
     Q_PROPERTY(bool hwEnabled MEMBER hwEnabled CONSTANT)
     Q_PROPERTY(bool swEnabled MEMBER swEnabled CONSTANT)
     // The size as the index of its segment (small 0, medium 1, large 2), -1 for none.
     Q_PROPERTY(int sizeIndex READ sizeIndex CONSTANT)
     Q_PROPERTY(bool showCustomSettingsWarning MEMBER showCustomSettingsWarning CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
     Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
     Q_PROPERTY(bool showSoftwareSettingWarning MEMBER showSoftwareSettingWarning CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
-    bool loading = true;
-    bool modified = false;
     bool hwEnabled = false;
     bool swEnabled = false;
     std::optional<AlternatorSize> autotuningValue;
     bool showCustomSettingsWarning = false; // the board held no known size when read
-    SaveButtonState saveButtonState = SaveButtonState::READY;
     bool showHardwareSettingWarning = false;
     bool showSoftwareSettingWarning = false;
-    QString loadError;
 
     int sizeIndex() const { return autotuningValue ? int(*autotuningValue) : -1; }
     bool operator==(const AutotuningSettingState &) const = default;

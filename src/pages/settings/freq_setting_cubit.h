@@ -7,22 +7,14 @@
 
 namespace orvato {
 
-struct FreqSettingState {
+struct FreqSettingState : orvato::SettingState {
     Q_GADGET
     QML_VALUE_TYPE(freqSettingState)
     Q_PROPERTY(bool switchEnabled MEMBER switchEnabled CONSTANT)
     Q_PROPERTY(int hertzSetting MEMBER hertzSetting CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     bool switchEnabled = false; // both jumper bits clear: the frequency is set in software
     int hertzSetting = 0;       // 0: 50 Hz, 1: 60 Hz
-    bool loading = true;
-    bool modified = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const FreqSettingState &) const = default;
 };
 

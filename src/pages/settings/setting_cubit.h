@@ -19,6 +19,32 @@
 
 namespace orvato {
 
+// What every setting's record holds besides its own values.
+struct SettingState {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
+    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
+    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
+    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
+public:
+    bool loading = true;   // the first reads have not finished
+    bool modified = false; // changed since the last successful save
+    SaveButtonState saveButtonState = SaveButtonState::READY;
+    QString loadError; // why the board's values could not be read; empty once they were
+    bool operator==(const SettingState &) const = default;
+};
+
+// The records of the views that ask before reconnecting a hardware trimmer.
+struct HardwareQuestionState : orvato::SettingState {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
+public:
+    bool showHardwareSettingWarning = false; // the hardware question is to be asked
+    bool operator==(const HardwareQuestionState &) const = default;
+};
+
 class SettingCubit : public orvato::StateHolder {
     Q_OBJECT
     QML_ANONYMOUS

@@ -11,26 +11,16 @@ namespace orvato {
 class AutotuningManager;
 class BoardConfiguration;
 
-struct StabilitySettingsState {
+struct StabilitySettingsState : orvato::HardwareQuestionState {
     Q_GADGET
     QML_VALUE_TYPE(stabilitySettingsState)
     Q_PROPERTY(bool autotuningEnabled MEMBER autotuningEnabled CONSTANT)
     Q_PROPERTY(bool trimmerStabEnabled MEMBER trimmerStabEnabled CONSTANT)
     Q_PROPERTY(double stabValue MEMBER stabValue CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     bool autotuningEnabled = false; // autotuning is in charge: nothing is offered
     bool trimmerStabEnabled = false;
     double stabValue = 1.0; // the step of the preset shown
-    bool loading = true;
-    bool modified = false;
-    bool showHardwareSettingWarning = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const StabilitySettingsState &) const = default;
 };
 

@@ -7,62 +7,34 @@
 
 namespace orvato {
 
-struct DroopSettingsState {
+struct DroopSettingsState : orvato::HardwareQuestionState {
     Q_GADGET
     QML_VALUE_TYPE(droopSettingsState)
     Q_PROPERTY(bool trimmerDroopEnabled MEMBER trimmerDroopEnabled CONSTANT)
     Q_PROPERTY(double droopValue MEMBER droopValue CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     bool trimmerDroopEnabled = false; // bits 2 and 11 clear and bit 26 set
     double droopValue = 0.0;          // percent: the register holds a hundredth of it
-    bool loading = true;
-    bool modified = false;
-    bool showHardwareSettingWarning = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const DroopSettingsState &) const = default;
 };
 
-struct OverExcitationSettingsState {
+struct OverExcitationSettingsState : orvato::HardwareQuestionState {
     Q_GADGET
     QML_VALUE_TYPE(overExcitationSettingsState)
     Q_PROPERTY(bool trimmerAmpEnabled MEMBER trimmerAmpEnabled CONSTANT)
     Q_PROPERTY(double ampProtectionValue MEMBER ampProtectionValue CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     bool trimmerAmpEnabled = false; // bit 4
     double ampProtectionValue = 0.0;
-    bool loading = true;
-    bool modified = false;
-    bool showHardwareSettingWarning = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const OverExcitationSettingsState &) const = default;
 };
 
-struct SoftStartSettingsState {
+struct SoftStartSettingsState : orvato::SettingState {
     Q_GADGET
     QML_VALUE_TYPE(softStartSettingsState)
     Q_PROPERTY(double softStartValue MEMBER softStartValue CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     double softStartValue = 1.0;
-    bool loading = true;
-    bool modified = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const SoftStartSettingsState &) const = default;
 };
 

@@ -8,24 +8,14 @@ namespace orvato {
 
 class VoltageManager;
 
-struct VoltageSettingsState {
+struct VoltageSettingsState : orvato::HardwareQuestionState {
     Q_GADGET
     QML_VALUE_TYPE(voltageSettingsState)
     Q_PROPERTY(bool trimmerVoltageEnabled MEMBER trimmerVoltageEnabled CONSTANT)
     Q_PROPERTY(double voltageValue MEMBER voltageValue CONSTANT)
-    Q_PROPERTY(bool loading MEMBER loading CONSTANT)
-    Q_PROPERTY(bool modified MEMBER modified CONSTANT)
-    Q_PROPERTY(bool showHardwareSettingWarning MEMBER showHardwareSettingWarning CONSTANT)
-    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState MEMBER saveButtonState CONSTANT)
-    Q_PROPERTY(QString loadError MEMBER loadError CONSTANT)
 public:
     bool trimmerVoltageEnabled = false; // the hardware trimmer sets the voltage
     double voltageValue = 0.0;          // the software reference, in volts
-    bool loading = true;
-    bool modified = false;
-    bool showHardwareSettingWarning = false;
-    SaveButtonState saveButtonState = SaveButtonState::READY;
-    QString loadError;
     bool operator==(const VoltageSettingsState &) const = default;
 };
 
