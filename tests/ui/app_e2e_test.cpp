@@ -205,6 +205,27 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
 }
 
+// The notification shortcut and the drawer's "ALARMS" lead to the alarm
+// pages: the board's active alarms, then its log read from the board.
+TEST(Application, TheAlarmShortcutAndDrawerRowLeadToTheAlarmPages) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.waitFor([&] { return appState(app).activeAlarmCount() > 0; })) << "the simulated board raises alarms";
+
+    ASSERT_TRUE(app.click(QStringLiteral("Notifications")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("alarms"); }));
+    auto *list = app.waitForShown(QStringLiteral("activeAlarms"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(app.waitFor([&] { return list->property("count").toInt() == appState(app).activeAlarmCount(); }))
+        << "one line per active alarm";
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:alarmHistory")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("alarmHistory"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tab:Log")));
+    EXPECT_TRUE(app.waitForShown(QStringLiteral("logRows"), 30000)) << "the log read from the board";
+}
+
 TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
     // A port nobody listens on.
     QTcpServer probe;

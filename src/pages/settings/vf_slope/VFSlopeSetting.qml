@@ -101,8 +101,10 @@ ColumnLayout {
         spacing: 8
         OrvatoTextButton {
             objectName: row.name + "Decrement"
+            Layout.preferredWidth: 56
             text: "-"
-            font.pixelSize: 22
+            font.pixelSize: 30
+            font.bold: true
             onClicked: row.decrement()
         }
         Text {
@@ -115,8 +117,10 @@ ColumnLayout {
         }
         OrvatoTextButton {
             objectName: row.name + "Increment"
+            Layout.preferredWidth: 56
             text: "+"
-            font.pixelSize: 22
+            font.pixelSize: 30
+            font.bold: true
             onClicked: row.increment()
         }
     }
