@@ -248,19 +248,28 @@ QCoro::Task<Result<Session>> SessionRepository::load(const QString &path) {
 
 namespace {
 
-// Runs fn over every path on up to 8 threads; results in path order.
+// fn(path) for every path, on up to 8 threads (files are independent), in
+// path order; a file fn cannot read is logged and left out.
 template <typename T, typename Fn>
-std::vector<std::optional<Result<T>>> overFiles(const QStringList &paths, Fn fn) {
-    std::vector<std::optional<Result<T>>> out(size_t(paths.size()));
+QList<T> readEach(const QStringList &paths, Fn fn) {
+    std::vector<std::optional<Result<T>>> read(size_t(paths.size()));
     std::atomic<qsizetype> next{0};
     auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++) out[size_t(i)].emplace(fn(paths[i]));
+        for (qsizetype i = next++; i < paths.size(); i = next++) read[size_t(i)].emplace(fn(paths[i]));
     };
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> helpers;
     for (unsigned c = 1; c < cores && c < unsigned(paths.size()); ++c) helpers.emplace_back(work);
     work();
     for (auto &t : helpers) t.join();
+    QList<T> out;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto &result = *read[size_t(i)];
+        if (result.is_err())
+            logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
+        else
+            out.append(std::move(result.value()));
+    }
     return out;
 }
 
@@ -338,16 +347,7 @@ Result<QList<SessionSummary>> SessionRepository::listAllSortedNow() {
     QElapsedTimer timer;
     timer.start();
     const QStringList paths = sessionFiles();
-    auto read = overFiles<SessionSummary>(paths, [](const QString &path) { return readSummary(path); });
-    QList<SessionSummary> summaries;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto &result = *read[size_t(i)];
-        if (result.is_err()) {
-            logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
-            continue;
-        }
-        summaries.append(std::move(result.value()));
-    }
+    QList<SessionSummary> summaries = readEach<SessionSummary>(paths, [](const QString &path) { return readSummary(path); });
     std::stable_sort(summaries.begin(), summaries.end(), [](const SessionSummary &a, const SessionSummary &b) { return a.timeMillis > b.timeMillis; });
     qCInfo(lcSession).noquote() << QStringLiteral("%1 ms for listing %2 sessions").arg(timer.elapsed()).arg(summaries.size());
     return Result<QList<SessionSummary>>::ok(summaries);
@@ -365,18 +365,7 @@ Result<QList<Session>> SessionRepository::loadAllNow() {
     QElapsedTimer timer;
     timer.start();
     const QStringList paths = sessionFiles();
-    // Files are independent: parsed on every core, kept in name order.
-    auto loaded = overFiles<Session>(paths, [](const QString &path) { return loadFile(path); });
-
-    QList<Session> sessions;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto &result = *loaded[size_t(i)];
-        if (result.is_err()) {
-            logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
-            continue;
-        }
-        sessions.append(std::move(result.value()));
-    }
+    const QList<Session> sessions = readEach<Session>(paths, [](const QString &path) { return loadFile(path); });
     qCInfo(lcSession).noquote() << QStringLiteral("log: %1 milliseconds for loading all items, items count: %2").arg(timer.elapsed()).arg(sessions.size());
     return Result<QList<Session>>::ok(sessions);
 }

@@ -10,6 +10,8 @@ namespace orvato {
 ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(QObject *parent) : ArchiveDetailPageViewModel(*ServiceRegistry::global(), parent) {}
 
 ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(ServiceRegistry &registry, QObject *parent) : IChartControlsViewModel(registry, parent) {
+    const auto &config = service<BoardConfiguration>();
+    _lineAddresses = {config.voltageAverageRegisterAddress(), config.frequencyMeasuredRegisterAddress(), config.excitationRegisterAddress()};
     setLines(true, false, false);
 }
 
@@ -26,27 +28,19 @@ void ArchiveDetailPageViewModel::setPath(const QString &path) {
             _loadError = loaded.error();
         } else {
             _session = std::make_shared<Session>(loaded.value());
-            const auto &config = service<BoardConfiguration>();
-            const auto list = [&](int address) {
-                const QList<Sample> *samples = _session->samplesAt(address);
+            // Shared copies of the session's own lists: nothing is duplicated.
+            const auto list = [&](Line line) {
+                const QList<Sample> *samples = lineSamples(line);
                 return samples ? *samples : QList<Sample>{};
             };
-            _viewState = {list(config.voltageAverageRegisterAddress()), list(config.frequencyMeasuredRegisterAddress()),
-                          list(config.excitationRegisterAddress())};
+            _viewState = {list(volt), list(hertz), list(excitation)};
         }
         refreshView();
     });
 }
 
 const QList<Sample> *ArchiveDetailPageViewModel::lineSamples(Line line) const {
-    if (!_session) return nullptr;
-    const auto &config = service<BoardConfiguration>();
-    switch (line) {
-    case volt: return _session->samplesAt(config.voltageAverageRegisterAddress());
-    case hertz: return _session->samplesAt(config.frequencyMeasuredRegisterAddress());
-    case excitation: return _session->samplesAt(config.excitationRegisterAddress());
-    }
-    return nullptr;
+    return _session ? _session->samplesAt(_lineAddresses[size_t(line)]) : nullptr;
 }
 
 QString ArchiveDetailPageViewModel::startText() const { return _session ? tileDateText(_session->time()) : QString(); }

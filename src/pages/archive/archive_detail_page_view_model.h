@@ -5,6 +5,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
+
 #include "pages/home/chart/chart_controls_view_model.h"
 
 namespace orvato {
@@ -50,6 +52,7 @@ private:
     QString _loadError;
     std::shared_ptr<Session> _session;
     SessionViewState _viewState;
+    std::array<int, 3> _lineAddresses{}; // voltage, frequency, excitation: by Line
 };
 
 } // namespace orvato

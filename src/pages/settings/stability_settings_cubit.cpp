@@ -5,6 +5,7 @@
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
 #include "utils/logging.h"
+#include "utils/parsing.h"
 
 #include <QDebug>
 
@@ -13,8 +14,6 @@
 namespace orvato {
 
 namespace {
-
-bool isApproximatelyEqualTo(double a, double b) { return std::abs(a - b) < 0.0001; }
 
 struct StabilityRead {
     bool autotuning;
