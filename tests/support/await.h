@@ -52,11 +52,19 @@ std::optional<T> awaitFor(QCoro::Task<T> task, int ms = 20000) {
 
 // Like awaitFor, moving a virtual clock forward in steps while the task waits on it.
 template <typename T, typename Clock>
-std::optional<T> awaitAdvancing(QCoro::Task<T> task, Clock &clock, int maxMs = 60000, int stepMs = 10) {
+std::optional<T> awaitAdvancing(QCoro::Task<T> task, Clock &clock, int maxMs = 60000, int stepMs = 10, int realMs = 20000) {
     auto state = std::make_shared<detail::AwaitState<T>>();
     auto runner = detail::collect(std::move(task), state);
     for (int elapsed = 0; !state->result && elapsed < maxMs; elapsed += stepMs) {
         QCoreApplication::processEvents();
+        if (!state->result) clock.advance(std::chrono::milliseconds(stepMs));
+    }
+    // Work on pool threads or a peer runs in real time: a busy machine may
+    // not have finished it within the spins above, so keep waiting for it.
+    QDeadlineTimer deadline(realMs);
+    while (!state->result && !deadline.hasExpired()) {
+        QTimer::singleShot(stepMs, &state->loop, &QEventLoop::quit);
+        state->loop.exec();
         if (!state->result) clock.advance(std::chrono::milliseconds(stepMs));
     }
     return state->result;

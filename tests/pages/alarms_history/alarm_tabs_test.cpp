@@ -156,7 +156,8 @@ TEST_F(AlarmTabs, StatisticsCsvStartsWithTheActiveTimeTheTabShows) {
         EXPECT_EQ(column(*stats.rows(), 0), c.names);
 
         dialogs->answer = Result<QString>::ok(dir.path() + QStringLiteral("/out.csv"));
-        ASSERT_TRUE(finish(stats.extractAlarmStatistics())->is_ok());
+        const auto result = finish(stats.extractAlarmStatistics());
+        ASSERT_TRUE(result && result->is_ok());
         const QByteArray csv = saved();
         EXPECT_FALSE(csv.endsWith('\n'));
         const QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\r\n"));
