@@ -27,4 +27,6 @@ QtObject {
     readonly property string arrowUpward: "\ue5d8"
     readonly property string arrowDownward: "\ue5db"
     readonly property string arrowForward: "\ue5e1"
+    readonly property string language: "\ue894"
+    readonly property string camera: "\ue412"
 }

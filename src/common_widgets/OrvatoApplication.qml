@@ -29,7 +29,11 @@ ApplicationWindow {
         "archive": archiveRoute,
         "archiveDetails": archiveDetailsRoute,
         "alarms": alarmsRoute,
-        "alarmHistory": alarmHistoryRoute
+        "alarmHistory": alarmHistoryRoute,
+        "info": infoRoute,
+        "invertedInfo": invertedInfoRoute,
+        "helpParameters": helpParametersRoute,
+        "communication": communicationRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -39,6 +43,10 @@ ApplicationWindow {
     Component { id: archiveDetailsRoute; ArchiveDetailPage {} }
     Component { id: alarmsRoute; ActiveAlarmsPage {} }
     Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
+    Component { id: infoRoute; InfoPage {} }
+    Component { id: invertedInfoRoute; InfoPage { inverted: true } }
+    Component { id: helpParametersRoute; HelpParametersPage {} }
+    Component { id: communicationRoute; CommunicationPage {} }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
