@@ -22,7 +22,7 @@ Item {
         configurationNumber: root.configurationNumber
     }
 
-    width: parent ? parent.width : implicitWidth
+    width: root.parent ? root.parent.width : root.implicitWidth
     implicitWidth: 480
     implicitHeight: frame.implicitHeight + 40
 
@@ -53,17 +53,19 @@ Item {
                 width: flags.width
                 spacing: 4
                 CheckBox {
+                    id: box
                     objectName: "configFlagBox"
                     Material.accent: Theme.dark
                     checked: flag.checked
-                    onToggled: root.viewModel.setValue(flag.bitIndex, checked)
+                    onToggled: root.viewModel.setValue(flag.bitIndex, box.checked)
                 }
                 Item {
+                    id: descriptionCell
                     Layout.fillWidth: true
-                    implicitHeight: text.implicitHeight
+                    implicitHeight: descriptionText.implicitHeight
                     clip: true
                     Text {
-                        id: text
+                        id: descriptionText
                         anchors.verticalCenter: parent.verticalCenter
                         text: flag.description
                         font.pixelSize: 15
@@ -73,8 +75,8 @@ Item {
                     Rectangle {
                         anchors.right: parent.right
                         width: 32
-                        height: parent.height
-                        visible: text.implicitWidth > parent.width
+                        height: descriptionCell.height
+                        visible: descriptionText.implicitWidth > descriptionCell.width
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0; color: "transparent" }

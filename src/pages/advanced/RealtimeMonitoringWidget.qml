@@ -19,6 +19,7 @@ ColumnLayout {
 
     // One cell of the table: a thin border shared with its neighbours.
     component Cell: Rectangle {
+        id: cell
         property alias text: label.text
         property bool heading: false
         property bool centred: false
@@ -34,10 +35,10 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 8
             verticalAlignment: Text.AlignVCenter
-            horizontalAlignment: parent.centred ? Text.AlignHCenter : Text.AlignLeft
+            horizontalAlignment: cell.centred ? Text.AlignHCenter : Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 15
-            font.bold: parent.heading
+            font.bold: cell.heading
             color: Theme.text
         }
     }
@@ -96,9 +97,10 @@ ColumnLayout {
         }
     }
     Text {
+        id: errorLine
         objectName: "monitorError"
         Layout.fillWidth: true
-        visible: text !== ""
+        visible: errorLine.text !== ""
         text: root.cubit.state.errorText
         color: Theme.error
         wrapMode: Text.Wrap

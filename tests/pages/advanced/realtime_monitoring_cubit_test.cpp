@@ -108,7 +108,7 @@ TEST_F(Monitor, StartAddressesThatCannotBeShownSayWhyWithoutReadingTheBoard) {
         const char *text;
         QString error;
     };
-    for (const Case &c : {Case{"11", odd}, Case{"79", odd}, Case{"76", outOfRange}, // the fourth word, 82, lies beyond 80
+    for (const Case &c : {Case{"11", odd}, Case{"1", odd}, Case{"79", outOfRange}, Case{"76", outOfRange}, // the fourth word, 82, lies beyond 80
                           Case{"80", outOfRange}, Case{"82", outOfRange}, Case{"-2", outOfRange}, Case{"abc", invalid},
                           Case{"1.5", invalid}, Case{"0x", invalid}}) {
         SCOPED_TRACE(c.text);
