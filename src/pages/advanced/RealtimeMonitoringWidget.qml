@@ -12,7 +12,9 @@ ColumnLayout {
     objectName: "RealtimeMonitoringWidget"
     // Made with the view: its polling ends when the view goes.
     readonly property RealtimeMonitoringCubit cubit: RealtimeMonitoringCubit {}
-    readonly property bool keyboardOpen: Qt.inputMethod.keyboardRectangle.height > 0
+    // Held untyped: the tooling of Qt 6.4 knows Qt.inputMethod only as a QObject.
+    readonly property var inputMethod: Qt.inputMethod
+    readonly property bool keyboardOpen: root.inputMethod.keyboardRectangle.height > 0
 
     spacing: 8
     Component.onDestruction: root.cubit.close()

@@ -201,8 +201,11 @@ TEST_F(Monitor, ANewTextEndsTheOldPollAndItsReadsNeverOverlapTheOldOnesStillOnTh
     EXPECT_EQ(board->maxInFlight, 1);
     EXPECT_EQ(table().value(0), QStringLiteral("[10] Voltage | 231.3125"));
     // The answer for 12 came after 10 was typed: it was never shown.
-    for (const RealtimeMonitoringState &s : published)
-        if (s.value.isSuccess() && !s.value.value().isEmpty()) EXPECT_EQ(s.value.value().first().address, 10);
+    for (const RealtimeMonitoringState &s : published) {
+        if (s.value.isSuccess() && !s.value.value().isEmpty()) {
+            EXPECT_EQ(s.value.value().first().address, 10);
+        }
+    }
 }
 
 } // namespace
