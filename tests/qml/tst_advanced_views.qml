@@ -61,6 +61,7 @@ Item {
         function test_aWordThatCannotBeReadOffersRetryAndNoSave(data) {
             const view = createTemporaryObject(configDialog, root, {configurationNumber: data.number});
             const closing = createTemporaryObject(spy, root, {target: view, signalName: "closeRequested"});
+            compare(view.viewModel.configurationNumber, data.number);
             tryVerify(() => shown(view, "loadFailure"), 5000);
             verify(!shown(view, "loading"));
             verify(!shown(view, "saveButton"));

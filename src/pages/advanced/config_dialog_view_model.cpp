@@ -34,8 +34,9 @@ ConfigDialogViewModel::ConfigDialogViewModel(ServiceRegistry &registry, int conf
 
 void ConfigDialogViewModel::setConfigurationNumber(int number) {
     if (number == _configurationNumber) return;
-    if (_address) {
-        qWarning().noquote() << "[ConfigurationDialogViewModel] the configuration number is set once";
+    if (_started) {
+        // The word of the first read is the one this dialog edits and writes.
+        qWarning().noquote() << "[ConfigurationDialogViewModel] the configuration number cannot change after the read";
         return;
     }
     const auto &config = service<BoardConfiguration>();
@@ -57,7 +58,10 @@ void ConfigDialogViewModel::componentComplete() {
     _start();
 }
 
-void ConfigDialogViewModel::_start() { _readRegister(); }
+void ConfigDialogViewModel::_start() {
+    _started = true;
+    _readRegister();
+}
 
 void ConfigDialogViewModel::_readRegister() {
     setLoading(true);

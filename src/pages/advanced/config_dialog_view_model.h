@@ -22,7 +22,7 @@ class ConfigDialogViewModel : public orvato::SettingViewModel, public QQmlParser
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    // 1 or 2; set once, before the dialog is complete.
+    // 1 or 2; fixed once the dialog is complete.
     Q_PROPERTY(int configurationNumber READ configurationNumber WRITE setConfigurationNumber NOTIFY stateChanged)
     // Until the word has been read (or its read has failed).
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
@@ -59,6 +59,7 @@ private:
     void _endOfSave();
 
     int _configurationNumber = 0;
+    bool _started = false;
     int _address = 0;
     QList<RegisterFlag> _flags;
     std::optional<LongWord> _value;
