@@ -73,6 +73,15 @@ ApplicationWindow {
     Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
     Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
 
+    // Failures of work that outlives its view, such as a configuration word
+    // whose dialog closed as its save started.
+    Connections {
+        target: ErrorReports
+        function onReported(message: string) {
+            Navigation.openDialog("error", {"message": message});
+        }
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"

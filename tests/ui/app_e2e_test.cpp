@@ -9,6 +9,7 @@
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
+#include "pages/error_reports.h"
 #include "pages/settings/voltage_settings_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -313,6 +314,22 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     links.responseTimeoutMs = 1000;
     options.linkSettings = links;
     return options;
+}
+
+// A failure of work that went on after its view closed (a configuration word
+// saved as its dialog closed) still reaches the technician.
+TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    const QString message = QStringLiteral("Configuration word 1 could not be written to the board: Board disconnected");
+    ErrorReports::instance().report(message);
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Error")));
+    EXPECT_EQ(app.text(QStringLiteral("errorMessage")), message);
+    ASSERT_TRUE(app.click(QStringLiteral("Ok")));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("Error")));
 }
 
 TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {
