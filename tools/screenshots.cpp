@@ -74,6 +74,17 @@ bool advancedTour(AppDriver &app, const QString &dir, const QString &formFactor)
     ok = ok && app.type(QStringLiteral("addressField"), QStringLiteral("104")) &&
          app.waitFor([&] { return !app.text(QStringLiteral("registerValue")).isEmpty(); });
     ok = ok && app.type(QStringLiteral("valueField"), QStringLiteral("400.5")) && shoot(app, dir, formFactor, QStringLiteral("advanced-02-editor"));
+    ok = ok && app.type(QStringLiteral("monitorAddress"), QStringLiteral("104")) && app.waitForShown(QStringLiteral("monitorRow"));
+    if (auto *list = app.findShown(QStringLiteral("advancedList"))) // the monitor at the bottom of the page
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toDouble() - list->property("height").toDouble()));
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("advanced-03-monitor"));
+    if (auto *list = app.findShown(QStringLiteral("advancedList"))) list->setProperty("contentY", 0);
+    for (const int word : {1, 2}) {
+        ok = ok && app.click(QStringLiteral("configPart%1").arg(word)) && app.waitForShown(QStringLiteral("ConfigFlagsDialog"));
+        QTest::qWait(800); // the word's read
+        ok = ok && shoot(app, dir, formFactor, QStringLiteral("advanced-%1-config%2").arg(3 + word, 2, 10, QLatin1Char('0')).arg(word));
+        ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("ConfigFlagsDialog"));
+    }
     return ok;
 }
 

@@ -59,7 +59,8 @@ ApplicationWindow {
         "setting": settingDialog,
         "datePicker": datePickerDialog,
         "alarmLogEntry": alarmLogEntryDialog,
-        "alarmStatistics": alarmStatisticsDialog
+        "alarmStatistics": alarmStatisticsDialog,
+        "configFlags": configFlagsDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -72,6 +73,7 @@ ApplicationWindow {
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
     Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
+    Component { id: configFlagsDialog; ConfigFlagsDialog {} }
 
     // Failures of work that outlives its view, such as a configuration word
     // whose dialog closed as its save started.

@@ -196,6 +196,7 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
     ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
     EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("12.5"); })) << "read again after the write";
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText"))) << "after a success the save bar goes until the value is edited";
     const auto held = awaitFor(app.registry->get<BoardRepository>().readLongWordFrom(140));
     ASSERT_TRUE(held && held->isSuccess());
     EXPECT_EQ(held->value().toUInt(), 0x41480000u);

@@ -51,13 +51,12 @@ ColumnLayout {
         font.bold: true
         color: Theme.text
     }
-    TextField {
+    OrvatoTextField {
         id: field
         objectName: "monitorAddress"
         Layout.fillWidth: true
         placeholderText: "Insert value"
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        selectByMouse: true
+        inputMethodHints: Qt.ImhPreferNumbers
         onTextChanged: root.cubit.setAddressToMonitor(field.text)
     }
     ColumnLayout {
