@@ -40,7 +40,7 @@ public:
         if (engine->rootObjects().isEmpty()) return QStringLiteral("the QML application did not load");
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         if (!window) return QStringLiteral("the root is not a window");
-        registry->add<FileDialogs>(std::make_shared<QuickFileDialogs>(engine.get(), window));
+        registry->add<FileDialogs>(fileDialogs ? fileDialogs : std::make_shared<QuickFileDialogs>(engine.get(), window));
         registry->add<ShareSheet>(std::make_shared<FolderShareSheet>());
         if (!QTest::qWaitForWindowExposed(window)) return QStringLiteral("the window was not shown");
         return {};
@@ -136,6 +136,8 @@ public:
         return window->grabWindow().save(path);
     }
 
+    // Set before start(): the file dialogs to use instead of the window's own.
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<ServiceRegistry> registry;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
