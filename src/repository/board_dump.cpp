@@ -246,10 +246,13 @@ QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &regis
     auto asking = importFileDialog(registry.get<FileDialogs>());
     const Result<QString> path = co_await std::move(asking);
     if (path.is_err()) co_return R::err(path.error());
-    auto reading = offUiThread([path = path.value()] { return FileRepository::read(path); });
-    const Result<QByteArray> data = co_await std::move(reading);
-    if (data.is_err()) co_return R::err(data.error());
-    auto loading = loadDumpOnBoard(registry, QString::fromUtf8(data.value()), registry.get<DumpLog>(), std::move(confirm));
+    auto reading = offUiThread([path = path.value()] {
+        const Result<QByteArray> data = FileRepository::read(path);
+        return data.is_ok() ? Result<QString>::ok(QString::fromUtf8(data.value())) : Result<QString>::err(data.error());
+    });
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return R::err(text.error());
+    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
     co_return co_await std::move(loading);
 }
 
