@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -42,38 +43,54 @@ public:
     QCoro::Task<orvato::Result<QString>> askOpenPath(QString) override { co_return orvato::Result<QString>::ok(toLoad()); }
 };
 
-// The file just saved with a few settings changed, as another regulator's file would be.
-bool prepareFileToLoad(const TourFileDialogs &dialogs) {
-    const QStringList saved = QDir(dialogs.folder.path()).entryList({QStringLiteral("settings_data_*.dat")}, QDir::Files, QDir::Time);
-    QFile in(dialogs.folder.filePath(saved.value(0)));
-    if (saved.isEmpty() || !in.open(QIODevice::ReadOnly)) return false;
+// The newest saved settings file: in the tour's folder on desktops, in the
+// storage folder on phones.
+QString newestSavedFile(const TourFileDialogs &dialogs) {
+    QFileInfo newest;
+    for (const QString &folder : {dialogs.folder.path(), orvato::FileRepository::localPath()})
+        for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("settings_data_*.dat")}, QDir::Files))
+            if (!newest.exists() || info.lastModified() > newest.lastModified()) newest = info;
+    return newest.exists() ? newest.filePath() : QString();
+}
+
+// The file to load: the one just saved, with a few settings changed as
+// another regulator's file would have them when changed is set.
+bool prepareFileToLoad(const TourFileDialogs &dialogs, const QString &saved, bool changed) {
+    QFile in(saved);
+    if (!in.open(QIODevice::ReadOnly)) return false;
     QStringList lines = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"));
     for (QString &line : lines) {
         QStringList fields = line.split(QLatin1Char(' '));
-        if (fields.size() < 3 || line.startsWith(QLatin1Char('%'))) continue;
+        if (!changed || fields.size() < 3 || line.startsWith(QLatin1Char('%'))) continue;
         const int address = fields[0].toInt();
         const quint32 value = fields[1].toUInt();
-        quint32 changed = value;
-        if (address == 100) changed = value ^ 0x9u;                                                          // configuration word 1: two options
-        if (address == 104 || address == 120) changed = orvato::LongWord::fromDouble(orvato::LongWord::fromUInt(value).toDouble() + 2.5).toUInt(); // trimmer, KP
-        if (changed == value) continue;
-        fields[1] = QStringLiteral("%1").arg(changed, 8, 10, QLatin1Char('0'));
+        quint32 next = value;
+        if (address == 100) next = value ^ 0x9u; // configuration word 1: two options
+        if (address == 104 || address == 120) next = orvato::LongWord::fromDouble(orvato::LongWord::fromUInt(value).toDouble() + 2.5).toUInt(); // trimmer, KP
+        if (next == value) continue;
+        fields[1] = QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0'));
         line = fields.join(QLatin1Char(' '));
     }
     QFile out(dialogs.toLoad());
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lines.join(QStringLiteral("\r\n")).toUtf8()) > 0;
 }
 
-// "SAVE / LOAD SETTINGS" at work: a save, then a load of a changed file
-// waiting for confirmation, then its outcome.
+// "SAVE / LOAD SETTINGS" at work. The simulated board's values drift until
+// written, so the tour first loads its own file back; then a save, a load of
+// that file with a few settings changed waiting for confirmation, and its outcome.
 bool dumpTour(AppDriver &app, const QString &dir, const QString &formFactor, const QString &name) {
     auto *dialogs = dynamic_cast<TourFileDialogs *>(app.fileDialogs.get());
     if (!dialogs) return false;
     const auto status = [&](const QString &text) { return app.waitFor([&] { return app.text(QStringLiteral("dumpStatus")) == text; }, 120000); };
-    bool ok = app.click(QStringLiteral("saveSettings")) && status(QStringLiteral("Done successfully."));
-    ok = ok && app.waitFor([&] { return prepareFileToLoad(*dialogs); });
-    ok = ok && app.click(QStringLiteral("loadSettings")) && app.waitForShown(QStringLiteral("dumpChanges"), 120000);
-    ok = ok && shoot(app, dir, formFactor, name + QStringLiteral("-2-differences"));
+    const auto saveThenLoad = [&](bool changed) {
+        const QString before = newestSavedFile(*dialogs);
+        QString saved;
+        return app.click(QStringLiteral("saveSettings")) && status(QStringLiteral("Done successfully.")) &&
+               app.waitFor([&] { return (saved = newestSavedFile(*dialogs)) != before; }) && prepareFileToLoad(*dialogs, saved, changed) &&
+               app.click(QStringLiteral("loadSettings")) && app.waitForShown(QStringLiteral("dumpChanges"), 120000);
+    };
+    bool ok = saveThenLoad(false) && app.click(QStringLiteral("confirmLoad")) && status(QStringLiteral("Done successfully."));
+    ok = ok && saveThenLoad(true) && shoot(app, dir, formFactor, name + QStringLiteral("-2-differences"));
     ok = ok && app.click(QStringLiteral("confirmLoad")) && status(QStringLiteral("Done successfully."));
     ok = ok && shoot(app, dir, formFactor, name + QStringLiteral("-3-loaded"));
     return ok;

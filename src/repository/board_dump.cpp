@@ -198,7 +198,9 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         log.publish(DumpLog::nothingToWrite);
         co_return R::ok(outcome);
     }
-    log.publish(QStringLiteral("%1 registers differ from the file: waiting for confirmation.").arg(outcome.plan.changes.size()));
+    const qsizetype differing = outcome.plan.changes.size();
+    log.publish(differing == 1 ? QStringLiteral("1 register differs from the file: waiting for confirmation.")
+                               : QStringLiteral("%1 registers differ from the file: waiting for confirmation.").arg(differing));
     auto asking = confirm(outcome.plan);
     outcome.confirmed = co_await std::move(asking);
     if (!outcome.confirmed) {

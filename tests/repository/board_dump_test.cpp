@@ -238,7 +238,7 @@ TEST_F(BoardDump, WritesOnlyTheChangedWritableRowsAfterConfirmationAndVerifiesTh
         EXPECT_EQ(plans[0].readOnly, 2); // 10 is VOLT's, the first entry at that address
         EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, floatWord(240)}}));
         EXPECT_EQ(source->values[10], 1u);
-        EXPECT_EQ(messages, (QStringList{"Comparing register: 1/2", "Comparing register: 2/2", "1 registers differ from the file: waiting for confirmation.",
+        EXPECT_EQ(messages, (QStringList{"Comparing register: 1/2", "Comparing register: 2/2", "1 register differs from the file: waiting for confirmation.",
                                          "Writing register: 1/1", "Verifying register: 1/1", "Done successfully."}));
     }
 }
@@ -286,6 +286,7 @@ TEST_F(BoardDump, RefusedWritesAndRegistersThatDoNotKeepTheirValueAreCountedAndN
     EXPECT_EQ(outcome.written, 2);
     EXPECT_EQ(outcome.failures, (QList<DumpWriteFailure>{{20, "write failed: Error while writing"}, {22, "holds 22 instead of 2"}}));
     EXPECT_EQ(source->values[12], 3u) << "a refused write does not stop the load";
+    EXPECT_TRUE(messages.contains(QStringLiteral("3 registers differ from the file: waiting for confirmation.")));
     EXPECT_EQ(messages.filter(QStringLiteral("Writing register: ")), (QStringList{"Writing register: 1/3", "Writing register: 2/3", "Writing register: 3/3"}));
     EXPECT_EQ(messages.filter(QStringLiteral("Verifying register: ")), (QStringList{"Verifying register: 1/2", "Verifying register: 2/2"}));
     EXPECT_EQ(messages.last(), QStringLiteral("Done with 2 errors."));
@@ -308,7 +309,7 @@ TEST_F(BoardDump, StatusTextsThatLeaveTheButtonsEnabled) {
                                 DumpLog::loadCancelled, QStringLiteral("Load ERROR: x")})
         EXPECT_TRUE(DumpLog::isIdleText(idle)) << idle.toStdString();
     for (const QString &busy : {QStringLiteral("Reading register: 1/7"), QStringLiteral("Writing register: 2/3"), QStringLiteral("Comparing register: 1/2"),
-                                QStringLiteral("Verifying register: 1/1"), QStringLiteral("1 registers differ from the file: waiting for confirmation.")})
+                                QStringLiteral("Verifying register: 1/1"), QStringLiteral("1 register differs from the file: waiting for confirmation.")})
         EXPECT_FALSE(DumpLog::isIdleText(busy)) << busy.toStdString();
 }
 

@@ -16,11 +16,10 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: "Registers: " + root.viewModel.summary
-        font.pixelSize: 14
-        color: Theme.text
+        text: "Register: value on the board  \u2192  value in the file"
+        elide: Text.ElideRight
+        font.pixelSize: 13
+        color: Theme.grey
     }
     Rectangle {
         Layout.fillWidth: true
@@ -68,6 +67,15 @@ ColumnLayout {
                 color: Theme.divider
             }
         }
+    }
+    Text {
+        objectName: "dumpSummary"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: root.viewModel.summary
+        font.pixelSize: 14
+        color: Theme.text
     }
     RowLayout {
         Layout.alignment: Qt.AlignHCenter

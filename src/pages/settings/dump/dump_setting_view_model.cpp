@@ -91,8 +91,8 @@ void DumpSettingViewModel::_showPlan(const DumpLoadPlan &plan, std::shared_ptr<D
     _changes.setRows(rows);
     updateViewWith([&] {
         _pending = std::move(decision);
-        _summary = QStringLiteral("%1 to change, %2 unchanged").arg(plan.changes.size()).arg(plan.unchanged);
-        if (plan.readOnly > 0) _summary += QStringLiteral(", %1 read-only (not written)").arg(plan.readOnly);
+        _summary = QStringLiteral("Already as in the file: %1").arg(plan.unchanged);
+        if (plan.readOnly > 0) _summary += QStringLiteral(" \u00b7 Read-only, not written: %1").arg(plan.readOnly);
     });
 }
 

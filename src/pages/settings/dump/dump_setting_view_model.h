@@ -30,7 +30,7 @@ class DumpSettingViewModel : public orvato::ViewModel {
     // The rows the load would change: roles "address", "description",
     // "boardValue" and "fileValue" (decoded by the register's data type).
     Q_PROPERTY(orvato::RowsModel *changes READ changes CONSTANT)
-    // How many rows change, stay and are read-only, while awaiting confirmation.
+    // How many rows stay and are read-only, while awaiting confirmation.
     Q_PROPERTY(QString summary READ summary NOTIFY stateChanged)
     // After a load with errors: one text per register that was not loaded.
     Q_PROPERTY(QStringList failures READ failures NOTIFY stateChanged)

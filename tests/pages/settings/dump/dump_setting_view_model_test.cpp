@@ -124,7 +124,7 @@ TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
     EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Please select a settings file to load")});
     EXPECT_FALSE(vm->enabled());
     EXPECT_EQ(vm->changes()->rows(), (QList<QVariantList>{{2, QStringLiteral("Set point"), QStringLiteral("230.5"), QStringLiteral("240")}}));
-    EXPECT_EQ(vm->summary(), QStringLiteral("1 to change, 1 unchanged, 1 read-only (not written)"));
+    EXPECT_EQ(vm->summary(), QStringLiteral("Already as in the file: 1 \u00b7 Read-only, not written: 1"));
     clock->advance(10min); // the question waits for the technician, however long
     QCoreApplication::processEvents();
     EXPECT_TRUE(source->writes.isEmpty());
