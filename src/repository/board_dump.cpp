@@ -13,7 +13,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace orvato {
 
