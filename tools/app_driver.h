@@ -121,6 +121,12 @@ public:
         }
         return false;
     }
+    // Clicks the field named `name` and types text into it key by key.
+    bool type(const QString &name, const QString &text) const {
+        if (!click(name)) return false;
+        for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+        return true;
+    }
     QString text(const QString &name) const {
         QObject *o = findShown(name);
         return o ? o->property("text").toString() : QString();

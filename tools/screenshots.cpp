@@ -135,6 +135,18 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     return ok;
 }
 
+// The "ADVANCED" tab from the settings page: the password prompt, then the
+// register editor with a decoded value and the hint of a typed value.
+bool advancedTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+    bool ok = app.click(QStringLiteral("tab:ADVANCED")) && app.waitForShown(QStringLiteral("passwordPrompt"));
+    ok = ok && app.type(QStringLiteral("passwordField"), QStringLiteral("grav")) && shoot(app, dir, formFactor, QStringLiteral("advanced-01-password"));
+    ok = ok && app.type(QStringLiteral("passwordField"), QStringLiteral("elon")) && app.waitForShown(QStringLiteral("advancedList"));
+    ok = ok && app.type(QStringLiteral("addressField"), QStringLiteral("104")) &&
+         app.waitFor([&] { return !app.text(QStringLiteral("registerValue")).isEmpty(); });
+    ok = ok && app.type(QStringLiteral("valueField"), QStringLiteral("400.5")) && shoot(app, dir, formFactor, QStringLiteral("advanced-02-editor"));
+    return ok;
+}
+
 // The active alarms page, then the alarm history's tabs and their dialogs.
 bool alarmsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     const bool desktop = formFactor == QLatin1String("desktop");
@@ -228,6 +240,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
     ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("StatusDialog"));
     ok = ok && settingsTour(app, dir, formFactor);
+    ok = ok && advancedTour(app, dir, formFactor);
     ok = ok && alarmsTour(app, dir, formFactor);
     if (!desktop) {
         ok = ok && app.click(QStringLiteral("openDrawer"));

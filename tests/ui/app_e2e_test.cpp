@@ -168,6 +168,44 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     EXPECT_FALSE(app.findShown(QStringLiteral("saveButton")));
 }
 
+// The register editor: the password typed key by key, then an address and a
+// value in its register's notation; the board holds what was typed.
+TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("passwordPrompt")));
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("Gravelon")));
+    QTest::qWait(200);
+    EXPECT_TRUE(app.findShown(QStringLiteral("passwordPrompt"))) << "the comparison is case-sensitive";
+    auto *field = app.findShown(QStringLiteral("passwordField"));
+    ASSERT_TRUE(field);
+    field->setProperty("text", QString());
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
+
+    ASSERT_TRUE(app.type(QStringLiteral("addressField"), QStringLiteral("140")));
+    ASSERT_TRUE(app.waitFor([&] { return !app.text(QStringLiteral("registerValue")).isEmpty(); }));
+    EXPECT_EQ(app.text(QStringLiteral("valueLabel")), QStringLiteral("Value (float)"));
+    ASSERT_TRUE(app.type(QStringLiteral("valueField"), QStringLiteral("12.5")));
+    EXPECT_EQ(app.text(QStringLiteral("writeHint")), QStringLiteral("0100 0001 0100 1000 0000 0000 0000 0000 "));
+    ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("12.5"); })) << "read again after the write";
+    const auto held = awaitFor(app.registry->get<BoardRepository>().readLongWordFrom(140));
+    ASSERT_TRUE(held && held->isSuccess());
+    EXPECT_EQ(held->value().toUInt(), 0x41480000u);
+
+    // The configuration words are shown but not offered for writing here.
+    auto *address = app.findShown(QStringLiteral("addressField"));
+    ASSERT_TRUE(address);
+    address->setProperty("text", QString::number(app.registry->get<BoardConfiguration>().configuration1RegisterAddress()));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("writeSection")));
+}
+
 // Record a short session on the simulated board, disconnect, and find it in
 // the archive: listed while it is no longer recorded, and its chart drawn.
 TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {

@@ -34,16 +34,7 @@ OrvatoScaffold {
                 }
                 Rectangle {
                     color: Theme.surface
-                    Text {
-                        objectName: "advancedPlaceholder"
-                        anchors.centerIn: parent
-                        width: Math.min(parent.width - 32, 560)
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        text: "The register editor and the other expert tools are not available in this version."
-                        font.pixelSize: 15
-                        color: Theme.text
-                    }
+                    AdvancedSettingsPage { anchors.fill: parent }
                 }
             }
         }
