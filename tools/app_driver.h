@@ -65,7 +65,7 @@ public:
         if (engine->rootObjects().isEmpty()) return QStringLiteral("the QML application did not load");
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         if (!window) return QStringLiteral("the root is not a window");
-        registry->add<FileDialogs>(std::make_shared<QuickFileDialogs>(engine.get(), window));
+        registry->add<FileDialogs>(fileDialogs ? fileDialogs : std::make_shared<QuickFileDialogs>(engine.get(), window));
         registry->add<ShareSheet>(std::make_shared<FolderShareSheet>());
         registry->add<UrlLauncher>(links);
         registry->add<InternetReachability>(internet);
@@ -171,6 +171,8 @@ public:
 
     std::shared_ptr<RecordingUrlLauncher> links = std::make_shared<RecordingUrlLauncher>();
     std::shared_ptr<ScriptedReachability> internet = std::make_shared<ScriptedReachability>();
+    // Set before start(): the file dialogs to use instead of the window's own.
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<ServiceRegistry> registry;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
