@@ -53,8 +53,8 @@ OrvatoScaffold {
                 ScrollBar.vertical: OrvatoScrollbar {}
                 delegate: ColumnLayout {
                     id: row
-                    required property string left
-                    required property string right
+                    required property string leftText
+                    required property string rightText
                     required property bool divider
                     width: list.width - 12
                     spacing: 0
@@ -72,14 +72,14 @@ OrvatoScaffold {
                         Text {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 2
-                            text: row.left
+                            text: row.leftText
                             font.pixelSize: 15
                             color: Theme.text
                         }
                         Text {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 3
-                            text: row.right
+                            text: row.rightText
                             wrapMode: Text.WordWrap
                             font.pixelSize: 15
                             color: Theme.text

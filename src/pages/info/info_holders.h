@@ -70,7 +70,7 @@ public:
     RowsModel *rows() { return &_rows; }
 
 private:
-    RowsModel _rows{{"left", "right", "divider"}};
+    RowsModel _rows{{"leftText", "rightText", "divider"}};
 };
 
 } // namespace orvato
