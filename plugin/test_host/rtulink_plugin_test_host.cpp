@@ -68,7 +68,7 @@ std::string Describe(const std::optional<Bytes> &reply) {
     case ReplyKind::NotImplemented: return "not implemented";
     case ReplyKind::Error: return "error " + envelope->errorCode;
     case ReplyKind::Success:
-        if (auto *text = std::get_if<std::string>(&envelope->result)) return "success \"" + *text + "\"";
+        if (auto *text = envelope->result.getIf<std::string>()) return "success \"" + *text + "\"";
         return "success (not a text)";
     }
     return "?";
@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
         auto reply = host.sendNow("libmodbus", StandardMethodCodec::EncodeMethodCall({"getPlatformVersion", EncodableValue()}));
         std::printf("getPlatformVersion -> %s\n", Describe(reply).c_str());
         auto envelope = reply ? StandardMethodCodec::DecodeEnvelope(*reply) : std::nullopt;
-        const std::string *text = envelope && envelope->kind == ReplyKind::Success ? std::get_if<std::string>(&envelope->result) : nullptr;
+        const std::string *text = envelope && envelope->kind == ReplyKind::Success ? envelope->result.getIf<std::string>() : nullptr;
         check(text != nullptr, "getPlatformVersion succeeds with a text");
         if (text) {
             auto fromKernel = ExpectedFromKernel();

@@ -34,20 +34,76 @@ using ByteList = std::vector<uint8_t>;
 using EncodableVariant =
     std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, ByteList, EncodableList, EncodableMap>;
 
-class EncodableValue : public EncodableVariant {
+// Holds its variant rather than deriving from it: the standard comparison
+// operators of a variant that contains lists of itself recurse without end.
+class EncodableValue {
 public:
-    using EncodableVariant::EncodableVariant;
     EncodableValue() = default;
-    // Without it a literal would become a bool.
-    EncodableValue(const char *text) : EncodableVariant(std::string(text)) {}
+    EncodableValue(bool v) : v_(v) {}
+    EncodableValue(int32_t v) : v_(v) {}
+    EncodableValue(int64_t v) : v_(v) {}
+    EncodableValue(double v) : v_(v) {}
+    EncodableValue(std::string v) : v_(std::move(v)) {}
+    EncodableValue(const char *v) : v_(std::string(v)) {}
+    EncodableValue(ByteList v) : v_(std::move(v)) {}
+    EncodableValue(EncodableList v) : v_(std::move(v)) {}
+    EncodableValue(EncodableMap v) : v_(std::move(v)) {}
 
-    bool isNull() const { return std::holds_alternative<std::monostate>(*this); }
-    const EncodableVariant &variant() const { return *this; }
+    size_t index() const { return v_.index(); }
+    bool isNull() const { return index() == 0; }
+    template <typename T> bool is() const { return std::holds_alternative<T>(v_); }
+    // Throws std::bad_variant_access for another type.
+    template <typename T> const T &get() const { return std::get<T>(v_); }
+    template <typename T> const T *getIf() const { return std::get_if<T>(&v_); }
+    const EncodableVariant &variant() const { return v_; }
+
+private:
+    EncodableVariant v_;
 };
 
-inline bool operator==(const EncodableValue &a, const EncodableValue &b) { return a.variant() == b.variant(); }
-inline bool operator!=(const EncodableValue &a, const EncodableValue &b) { return !(a == b); }
-inline bool operator<(const EncodableValue &a, const EncodableValue &b) { return a.variant() < b.variant(); }
+// Type first, then value; lists and maps
+// element by element. Doubles that compare neither way (NaN) count as equal.
+int compare(const EncodableValue &a, const EncodableValue &b);
+
+inline bool operator==(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) == 0; }
+inline bool operator!=(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) != 0; }
+inline bool operator<(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) < 0; }
+
+namespace detail {
+template <typename T> int compareScalars(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename It, typename Compare> int compareRanges(It a, It aEnd, It b, It bEnd, Compare compareElements) {
+    for (; a != aEnd && b != bEnd; ++a, ++b)
+        if (int c = compareElements(*a, *b)) return c;
+    return a == aEnd ? (b == bEnd ? 0 : -1) : 1;
+}
+} // namespace detail
+
+inline int compare(const EncodableValue &a, const EncodableValue &b) {
+    if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+    switch (a.index()) {
+    case 1: return detail::compareScalars(a.get<bool>(), b.get<bool>());
+    case 2: return detail::compareScalars(a.get<int32_t>(), b.get<int32_t>());
+    case 3: return detail::compareScalars(a.get<int64_t>(), b.get<int64_t>());
+    case 4: return detail::compareScalars(a.get<double>(), b.get<double>());
+    case 5: return detail::compareScalars(a.get<std::string>(), b.get<std::string>());
+    case 6: {
+        const auto &x = a.get<ByteList>(), &y = b.get<ByteList>();
+        return detail::compareRanges(x.begin(), x.end(), y.begin(), y.end(), [](uint8_t p, uint8_t q) { return detail::compareScalars(p, q); });
+    }
+    case 7: {
+        const auto &x = a.get<EncodableList>(), &y = b.get<EncodableList>();
+        return detail::compareRanges(x.begin(), x.end(), y.begin(), y.end(), [](const EncodableValue &p, const EncodableValue &q) { return compare(p, q); });
+    }
+    case 8: {
+        const auto &x = a.get<EncodableMap>(), &y = b.get<EncodableMap>();
+        return detail::compareRanges(x.begin(), x.end(), y.begin(), y.end(), [](const auto &p, const auto &q) {
+            int c = compare(p.first, q.first);
+            return c ? c : compare(p.second, q.second);
+        });
+    }
+    default: return 0; // null
+    }
+}
 
 struct MethodCall {
     std::string method;
@@ -100,46 +156,46 @@ public:
     void value(const EncodableValue &v) {
         switch (v.index()) {
         case 0: byte(Null); break;
-        case 1: byte(std::get<bool>(v) ? True : False); break;
+        case 1: byte(v.get<bool>() ? True : False); break;
         case 2:
             byte(Int32);
-            fixed(static_cast<uint32_t>(std::get<int32_t>(v)), 4);
+            fixed(static_cast<uint32_t>(v.get<int32_t>()), 4);
             break;
         case 3:
             byte(Int64);
-            fixed(static_cast<uint64_t>(std::get<int64_t>(v)), 8);
+            fixed(static_cast<uint64_t>(v.get<int64_t>()), 8);
             break;
         case 4: {
             uint64_t bits;
-            double d = std::get<double>(v);
+            double d = v.get<double>();
             std::memcpy(&bits, &d, sizeof bits);
             byte(Float64);
             fixed(bits, 8);
             break;
         }
         case 5: {
-            const auto &s = std::get<std::string>(v);
+            const auto &s = v.get<std::string>();
             byte(String);
             size(s.size());
             raw(s.data(), s.size());
             break;
         }
         case 6: {
-            const auto &b = std::get<ByteList>(v);
+            const auto &b = v.get<ByteList>();
             byte(Bytes);
             size(b.size());
             raw(b.data(), b.size());
             break;
         }
         case 7: {
-            const auto &l = std::get<EncodableList>(v);
+            const auto &l = v.get<EncodableList>();
             byte(List);
             size(l.size());
             for (const auto &e : l) value(e);
             break;
         }
         case 8: {
-            const auto &m = std::get<EncodableMap>(v);
+            const auto &m = v.get<EncodableMap>();
             byte(Map);
             size(m.size());
             for (const auto &[k, e] : m) {
@@ -289,9 +345,9 @@ public:
     static std::optional<MethodCall> DecodeMethodCall(const uint8_t *data, size_t size) {
         detail::Reader in(data, size);
         EncodableValue name, arguments;
-        if (!in.value(name) || !std::holds_alternative<std::string>(name) || !in.value(arguments) || !in.atEnd())
+        if (!in.value(name) || !name.is<std::string>() || !in.value(arguments) || !in.atEnd())
             return std::nullopt;
-        return MethodCall{std::get<std::string>(std::move(name)), std::move(arguments)};
+        return MethodCall{name.get<std::string>(), std::move(arguments)};
     }
     static std::optional<MethodCall> DecodeMethodCall(const ByteList &bytes) { return DecodeMethodCall(bytes.data(), bytes.size()); }
 
@@ -329,11 +385,11 @@ public:
         case detail::ErrorEnvelope: {
             reply.kind = ReplyKind::Error;
             EncodableValue code, message;
-            if (!in.value(code) || !std::holds_alternative<std::string>(code) || !in.value(message) ||
-                !(message.isNull() || std::holds_alternative<std::string>(message)) || !in.value(reply.errorDetails))
+            if (!in.value(code) || !code.is<std::string>() || !in.value(message) ||
+                !(message.isNull() || message.is<std::string>()) || !in.value(reply.errorDetails))
                 return std::nullopt;
-            reply.errorCode = std::get<std::string>(code);
-            if (!message.isNull()) reply.errorMessage = std::get<std::string>(message);
+            reply.errorCode = code.get<std::string>();
+            if (!message.isNull()) reply.errorMessage = message.get<std::string>();
             break;
         }
         case detail::NotImplementedEnvelope: reply.kind = ReplyKind::NotImplemented; break;
