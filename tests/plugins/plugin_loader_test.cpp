@@ -223,7 +223,8 @@ TEST(PluginNaming, FileNamesAndEntryPoints) {
         {"libecho_test_plugin.so", &linux, "EchoTestPluginRegisterWithRegistrar"},
         {"liba2b_plugin.so", &linux, "A2bPluginRegisterWithRegistrar"},
         {"rtulink_plugin.so", &linux, nullptr},
-        {"librtulink_plugin.dll", &windows, nullptr},
+        {"rtulink_plugin.DLL", &windows, nullptr},
+        {"rtulink_plugin.dll.manifest", &windows, nullptr},
         {"lib_plugin.so", &linux, nullptr},
         {"libRtulink_plugin.so", &linux, nullptr},
         {"libecho__test_plugin.so", &linux, nullptr},
@@ -235,7 +236,9 @@ TEST(PluginNaming, FileNamesAndEntryPoints) {
     for (const auto &c : cases) {
         auto name = plugin_host::pluginNameOf(c.file, *c.rule);
         ASSERT_EQ(name.has_value(), c.entry != nullptr) << c.file;
-        if (name) EXPECT_EQ(plugin_host::entryPointOf(*name), c.entry) << c.file;
+        if (name) {
+            EXPECT_EQ(plugin_host::entryPointOf(*name), c.entry) << c.file;
+        }
     }
 }
 
