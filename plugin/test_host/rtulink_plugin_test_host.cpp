@@ -39,20 +39,19 @@ void check(bool ok, const std::string &what) {
 // The version from the kernel itself, not through the version test the plug-in
 // uses, so the two can disagree when the plug-in is wrong.
 std::optional<std::string> ExpectedFromKernel() {
-    struct VersionInfo {
-        ULONG size, major, minor, build, platform;
-        WCHAR servicePack[128];
-    };
-    using RtlGetVersionFn = LONG(WINAPI *)(VersionInfo *);
+    // Exported by ntdll but declared only in the driver kit's headers.
+    using RtlGetVersionFn = LONG(WINAPI *)(RTL_OSVERSIONINFOW *);
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (!ntdll) return std::nullopt;
     auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")));
     if (!rtlGetVersion) return std::nullopt;
-    VersionInfo info{};
-    info.size = sizeof info;
+    RTL_OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
     if (rtlGetVersion(&info) != 0) return std::nullopt;
-    std::printf("kernel reports %lu.%lu build %lu\n", info.major, info.minor, info.build);
-    auto atLeast = [&](ULONG major, ULONG minor) { return info.major > major || (info.major == major && info.minor >= minor); };
+    std::printf("kernel reports %lu.%lu build %lu\n", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    auto atLeast = [&](ULONG major, ULONG minor) {
+        return info.dwMajorVersion > major || (info.dwMajorVersion == major && info.dwMinorVersion >= minor);
+    };
     if (atLeast(10, 0)) return std::string("Windows 10+");
     if (atLeast(6, 2)) return std::string("Windows 8");
     if (atLeast(6, 1)) return std::string("Windows 7");

@@ -61,9 +61,9 @@ private:
     EncodableVariant v_;
 };
 
-// Type first, then value; lists and maps
-// element by element. Doubles that compare neither way (NaN) count as equal.
-int compare(const EncodableValue &a, const EncodableValue &b);
+// Type first, then value; lists and maps element by element. Doubles that
+// compare neither way (NaN) count as equal.
+inline int compare(const EncodableValue &a, const EncodableValue &b);
 
 inline bool operator==(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) == 0; }
 inline bool operator!=(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) != 0; }
