@@ -3,6 +3,7 @@
 #include "bootstrapper.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
+#include "repository/board_dump.h"
 #include "repository/board_info_reader.h"
 #include "repository/alarm_exporter.h"
 #include "repository/alarm_reader.h"
@@ -38,7 +39,11 @@ const char *kUsage =
     "  log --csv | stats --csv                the alarm log or statistics as the screens save them\n"
     "  sessions [--board TEXT] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                                         recorded sessions, newest first (no board needed)\n"
-    "  export FILE [--out PATH]               a session file as CSV (no board needed)\n";
+    "  export FILE [--out PATH]               a session file as CSV (no board needed)\n"
+    "  dump FILE                              the board's settings saved as a dump file\n"
+    "  load FILE [--dry-run]                  the registers FILE changes, one a line (address, description,\n"
+    "                                         board value, file value, tab-separated); without --dry-run\n"
+    "                                         they are written and read back\n";
 
 void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
@@ -127,6 +132,7 @@ struct Options {
     std::optional<QString> to;
     std::optional<QString> outPath;
     bool csv = false;
+    bool dryRun = false;
 };
 
 // An error text for a malformed command line.
@@ -187,6 +193,8 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
             if (!(o.outPath = next())) return QStringLiteral("--out needs a file");
         } else if (a == QLatin1String("--csv")) {
             o.csv = true;
+        } else if (a == QLatin1String("--dry-run")) {
+            o.dryRun = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else {
@@ -280,6 +288,44 @@ int exportSession(const Options &o) {
     return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(*o.outPath, written.error())) : 0;
 }
 
+// Progress of a dump or load, one line a message on standard error, while scope lives.
+void showProgress(ServiceRegistry &registry, QObject *scope) {
+    QObject::connect(&registry.get<DumpLog>(), &DumpLog::message, scope, [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+}
+
+QCoro::Task<int> dumpBoard(ServiceRegistry &registry, QString path) {
+    QObject scope;
+    showProgress(registry, &scope);
+    auto dumping = getDump(registry);
+    const Result<QString> text = co_await std::move(dumping);
+    if (text.is_err()) co_return failure(QStringLiteral("the board could not be read, no file written: ") + text.error());
+    const auto written = FileRepository::writeAtomically(path, text.value().toUtf8());
+    co_return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(path, written.error())) : 0;
+}
+
+QCoro::Task<bool> answer(bool write) { co_return write; }
+
+QCoro::Task<int> loadFile(ServiceRegistry &registry, QString text, bool dryRun) {
+    QObject scope;
+    showProgress(registry, &scope);
+    // Prints the differences; writes them unless this is a dry run.
+    ConfirmDumpLoad decide = [dryRun](DumpLoadPlan plan) {
+        QByteArray lines;
+        for (const DumpChange &c : plan.changes)
+            lines += (QString::number(c.address) + QLatin1Char('\t') + c.description + QLatin1Char('\t') + c.boardText() + QLatin1Char('\t') + c.fileText() +
+                      QLatin1Char('\n'))
+                         .toUtf8();
+        writeStdout(lines);
+        return answer(!dryRun);
+    };
+    auto loading = loadDumpOnBoard(registry, text, registry.get<DumpLog>(), decide);
+    const Result<DumpLoadOutcome> loaded = co_await std::move(loading);
+    if (loaded.is_err()) co_return failure(loaded.error());
+    for (const DumpWriteFailure &f : loaded.value().failures) std::fprintf(stderr, "orvato-cli: register %d: %s\n", f.address, qPrintable(f.reason));
+    if (!loaded.value().failures.isEmpty()) co_return failure(QStringLiteral("%1 registers were not loaded").arg(loaded.value().failures.size()));
+    co_return 0;
+}
+
 QString alarmNames(const QList<Alarm> &alarms) {
     QStringList names;
     for (const Alarm &a : alarms) names << a.mnemonic;
@@ -295,7 +341,7 @@ QCoro::Task<int> run(QStringList arguments) {
     const QString command = o.positional.takeFirst();
     const QStringList known{QStringLiteral("info"), QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("record"),
                             QStringLiteral("alarms"), QStringLiteral("log"), QStringLiteral("stats"), QStringLiteral("sessions"),
-                            QStringLiteral("export")};
+                            QStringLiteral("export"), QStringLiteral("dump"), QStringLiteral("load")};
     if (!known.contains(command)) co_return usage(QStringLiteral("unknown command ") + command);
     // Files only: no board start-up, no link.
     if (command == QLatin1String("sessions")) co_return listSessions(o);
@@ -308,6 +354,8 @@ QCoro::Task<int> run(QStringList arguments) {
     }
     if (o.csv && command != QLatin1String("log") && command != QLatin1String("stats")) co_return usage(QStringLiteral("--csv goes with log or stats"));
     if (command == QLatin1String("record") && o.seconds == 0) co_return usage(QStringLiteral("record needs --seconds N"));
+    if ((command == QLatin1String("dump") || command == QLatin1String("load")) && o.positional.size() != 1) co_return usage(command + QStringLiteral(" needs one file"));
+    if (o.dryRun && command != QLatin1String("load")) co_return usage(QStringLiteral("--dry-run goes with load"));
 
     auto registryResult = setup(o.startup);
     if (registryResult.is_err()) co_return failure(QStringLiteral("start-up failed: ") + registryResult.error());
@@ -337,12 +385,28 @@ QCoro::Task<int> run(QStringList arguments) {
         co_return 0;
     }
 
+    // A bad file is refused before the board is touched.
+    QString dumpText;
+    if (command == QLatin1String("load")) {
+        const auto read = FileRepository::read(o.positional.first());
+        if (read.is_err()) co_return failure(read.error());
+        dumpText = QString::fromUtf8(read.value());
+        const auto valid = validateDump(dumpText, config.boardRegisters());
+        if (valid.is_err()) co_return failure(valid.error());
+    }
+
     auto connecting = repository.connect(o.type);
     const auto connected = co_await std::move(connecting);
     if (connected.isError()) co_return failure(connected.error());
     int status = 0;
 
-    if (command == QLatin1String("info")) {
+    if (command == QLatin1String("dump")) {
+        auto dumping = dumpBoard(registry, o.positional.first());
+        status = co_await std::move(dumping);
+    } else if (command == QLatin1String("load")) {
+        auto loading = loadFile(registry, dumpText, o.dryRun);
+        status = co_await std::move(loading);
+    } else if (command == QLatin1String("info")) {
         auto typeRead = registry.get<BoardInfoReader>().getType();
         const auto type = co_await std::move(typeRead);
         auto serialRead = registry.get<BoardInfoReader>().getSerialNumber();

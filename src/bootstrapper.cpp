@@ -9,6 +9,7 @@
 #include "repository/alarm_exporter.h"
 #include "repository/alarm_reader.h"
 #include "repository/autotuning_manager.h"
+#include "repository/board_dump.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
 #include "repository/connection_manager.h"
@@ -105,6 +106,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<AlarmExporter>(std::make_shared<AlarmExporter>(CsvWriter{QStringLiteral(","), QStringLiteral("\""), QStringLiteral("\r\n")}));
         registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));
         registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
+        registry->add<DumpLog>(std::make_shared<DumpLog>());
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

@@ -10,6 +10,7 @@
 
 #include "bootstrapper.h"
 #include "plugins/plugin_loader.h"
+#include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -50,6 +51,8 @@ int main(int argc, char *argv[]) {
     if (!engine->rootObjects().isEmpty()) {
         registry->add<orvato::FileDialogs>(std::make_shared<orvato::QuickFileDialogs>(engine.get(), qobject_cast<QWindow *>(engine->rootObjects().first())));
         registry->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
+        registry->add<orvato::UrlLauncher>(std::make_shared<orvato::DesktopUrlLauncher>());
+        registry->add<orvato::InternetReachability>(std::make_shared<orvato::SystemReachability>());
         code = QGuiApplication::exec();
     }
     // The screens first, then the services they use, all while the application

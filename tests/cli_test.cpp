@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -450,6 +451,112 @@ TEST_F(Cli, AlarmLogAndStatisticsAsCsv) {
     const CliRun misplaced = cli({QStringLiteral("alarms"), QStringLiteral("--csv")});
     EXPECT_EQ(misplaced.exitCode, 2);
     EXPECT_TRUE(misplaced.err.contains(QLatin1String("--csv goes with log or stats"))) << misplaced.err.toStdString();
+}
+
+// dump: the file exactly as the screen saves it, progress on standard error;
+// a board that cannot be read leaves no file.
+TEST_F(Cli, DumpWritesTheSettingsFile) {
+    const QString path = sessions.filePath(QStringLiteral("settings.dat"));
+    const CliRun r = cli({QStringLiteral("dump"), path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(QLatin1String("Reading register: 7/7\nDone successfully.\n"))) << r.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 9 + 6 + 1); // header, rows, nothing after the last line end
+    EXPECT_EQ(lines[0], "% Orvato\r");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^% \d\d/[A-Z][a-z]+/\d{4} \d{1,2}:\d\d [AP]M\r$)")).match(QString::fromLatin1(lines[4])).hasMatch())
+        << lines[4].toStdString();
+    EXPECT_EQ(lines.mid(8).join('\n'), "% \r\n10 1130790912 Voltage\r\n02 00004242 Set point\r\n40 00000000 Counter\r\n12 00000005 Offset\r\n"
+                                       "10 1130790912 Configuration\r\n80 00000000 Last register\r\n");
+
+    // The counter at 40 cannot be read: after its retries, no file.
+    peer->kill();
+    table.remove(40);
+    table.remove(41);
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    const QString never = sessions.filePath(QStringLiteral("never.dat"));
+    const CliRun failed = cli({QStringLiteral("dump"), never});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(QLatin1String("Error reading the board."))) << failed.err.toStdString();
+    EXPECT_FALSE(QFile::exists(never));
+}
+
+TEST_F(Cli, LoadPrintsTheDifferencesAndWritesThemUnlessDryRun) {
+    peer->kill();
+    putLongWord(table, 2, LongWord::fromDouble(230.5).toUInt());
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    // SET 230.5 -> 240, OFS 5 -> -7, CNT read-only, VOLT unchanged; line feeds only.
+    const QString path = sessions.filePath(QStringLiteral("load.dat"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("% Orvato\n02 1131413504 Set point\n12 4294967289 Offset\n40 00000009 Counter\n");
+    f.close();
+    const std::string differences = "2\tSet point\t230.5\t240\n12\tOffset\t5\t-7\n";
+
+    const CliRun dry = cli({QStringLiteral("load"), path, QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.out.toStdString(), differences);
+    EXPECT_TRUE(peer->writes().isEmpty());
+
+    const CliRun load = cli({QStringLiteral("load"), path});
+    EXPECT_EQ(load.exitCode, 0) << load.err.toStdString();
+    EXPECT_EQ(load.out.toStdString(), differences);
+    EXPECT_TRUE(load.err.contains(QLatin1String("Writing register: 2/2"))) << load.err.toStdString();
+    using Writes = QList<std::pair<int, QList<quint16>>>;
+    EXPECT_EQ(peer->writes(), (Writes{{2, {0x0000, 0x4370}}, {12, {0xFFF9, 0xFFFF}}}));
+    EXPECT_EQ(peerWord(12), 0xFFFFFFF9u);
+
+    const CliRun again = cli({QStringLiteral("load"), path});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.isEmpty()) << "the board holds the file now";
+}
+
+TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
+    const struct {
+        const char *content; // null: no such file
+        const char *message;
+    } cases[] = {
+        {"02 00000001 Set point\n12 1x Offset\n", "Impossible to parse current row: 12 1x Offset"},
+        {"02 00000001 Set point\n44 00000001 Other\n", "Register 44 is not in the register map: nothing written"},
+        {"02 4294967296 Set point\n", "Value out of range"},
+        {nullptr, "Error while reading file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString path = sessions.filePath(QStringLiteral("bad.dat"));
+        QFile::remove(path);
+        if (c.content) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const CliRun r = cli({QStringLiteral("load"), path});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_TRUE(peer->writes().isEmpty());
+
+    // OFS acknowledges writes and keeps 5.
+    peer->kill();
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, QList<int>{12, 13});
+    const QString path = sessions.filePath(QStringLiteral("frozen.dat"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("12 00000009 Offset\r\n");
+    f.close();
+    const CliRun r = cli({QStringLiteral("load"), path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("register 12: holds 5 instead of 9"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("Done with 1 errors."))) << r.err.toStdString();
+
+    for (const QStringList &args : {QStringList{QStringLiteral("dump")}, QStringList{QStringLiteral("load")},
+                                    QStringList{QStringLiteral("info"), QStringLiteral("--dry-run")}}) {
+        const CliRun usage = cli(args);
+        EXPECT_EQ(usage.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace

@@ -19,9 +19,34 @@
 
 #include "bootstrapper.h"
 #include "service/quick/quick_file_dialogs.h"
+#include "service/web_links.h"
 #include "utils/service_registry.h"
 
 namespace orvato::tools {
+
+// Records the addresses the program would open: no test or picture opens a page.
+class RecordingUrlLauncher final : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    bool launch(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+};
+
+// The internet as the test sets it.
+class ScriptedReachability final : public InternetReachability {
+public:
+    bool connected() const override { return _connected; }
+    void set(bool connected) {
+        if (connected == _connected) return;
+        _connected = connected;
+        emit connectedChanged(connected);
+    }
+
+private:
+    bool _connected = true;
+};
 
 class AppDriver {
 public:
@@ -40,8 +65,10 @@ public:
         if (engine->rootObjects().isEmpty()) return QStringLiteral("the QML application did not load");
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         if (!window) return QStringLiteral("the root is not a window");
-        registry->add<FileDialogs>(std::make_shared<QuickFileDialogs>(engine.get(), window));
+        registry->add<FileDialogs>(fileDialogs ? fileDialogs : std::make_shared<QuickFileDialogs>(engine.get(), window));
         registry->add<ShareSheet>(std::make_shared<FolderShareSheet>());
+        registry->add<UrlLauncher>(links);
+        registry->add<InternetReachability>(internet);
         if (!QTest::qWaitForWindowExposed(window)) return QStringLiteral("the window was not shown");
         return {};
     }
@@ -142,6 +169,10 @@ public:
         return window->grabWindow().save(path);
     }
 
+    std::shared_ptr<RecordingUrlLauncher> links = std::make_shared<RecordingUrlLauncher>();
+    std::shared_ptr<ScriptedReachability> internet = std::make_shared<ScriptedReachability>();
+    // Set before start(): the file dialogs to use instead of the window's own.
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<ServiceRegistry> registry;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;

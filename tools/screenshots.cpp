@@ -3,11 +3,15 @@
 #include "app_driver.h"
 
 #include "boards/board_configuration.h"
+#include "model/long_word.h"
 #include "model/session.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -24,6 +28,71 @@ bool shoot(AppDriver &app, const QString &dir, const QString &formFactor, const 
     const QString path = dir + QLatin1Char('/') + formFactor + QLatin1Char('-') + name + QStringLiteral(".png");
     const bool ok = app.grab(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// Saves go into the tour's own folder without a dialog; an open picks the file
+// the tour prepared there.
+class TourFileDialogs final : public orvato::FileDialogs {
+public:
+    QTemporaryDir folder;
+    QString toLoad() const { return folder.filePath(QStringLiteral("settings_to_load.dat")); }
+    QCoro::Task<orvato::Result<QString>> askSavePath(QString suggestedName, QString) override {
+        co_return orvato::Result<QString>::ok(folder.filePath(suggestedName));
+    }
+    QCoro::Task<orvato::Result<QString>> askOpenPath(QString) override { co_return orvato::Result<QString>::ok(toLoad()); }
+};
+
+// The newest saved settings file: in the tour's folder on desktops, in the
+// storage folder on phones.
+QString newestSavedFile(const TourFileDialogs &dialogs) {
+    QFileInfo newest;
+    for (const QString &folder : {dialogs.folder.path(), orvato::FileRepository::localPath()})
+        for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("settings_data_*.dat")}, QDir::Files))
+            if (!newest.exists() || info.lastModified() > newest.lastModified()) newest = info;
+    return newest.exists() ? newest.filePath() : QString();
+}
+
+// The file to load: the one just saved, with a few settings changed as
+// another regulator's file would have them when changed is set.
+bool prepareFileToLoad(const TourFileDialogs &dialogs, const QString &saved, bool changed) {
+    QFile in(saved);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"));
+    for (QString &line : lines) {
+        QStringList fields = line.split(QLatin1Char(' '));
+        if (!changed || fields.size() < 3 || line.startsWith(QLatin1Char('%'))) continue;
+        const int address = fields[0].toInt();
+        const quint32 value = fields[1].toUInt();
+        quint32 next = value;
+        if (address == 100) next = value ^ 0x9u; // configuration word 1: two options
+        if (address == 104 || address == 120) next = orvato::LongWord::fromDouble(orvato::LongWord::fromUInt(value).toDouble() + 2.5).toUInt(); // trimmer, KP
+        if (next == value) continue;
+        fields[1] = QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0'));
+        line = fields.join(QLatin1Char(' '));
+    }
+    QFile out(dialogs.toLoad());
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lines.join(QStringLiteral("\r\n")).toUtf8()) > 0;
+}
+
+// "SAVE / LOAD SETTINGS" at work. The simulated board's values drift until
+// written, so the tour first loads its own file back; then a save, a load of
+// that file with a few settings changed waiting for confirmation, and its outcome.
+bool dumpTour(AppDriver &app, const QString &dir, const QString &formFactor, const QString &name) {
+    auto *dialogs = dynamic_cast<TourFileDialogs *>(app.fileDialogs.get());
+    if (!dialogs) return false;
+    const auto status = [&](const QString &text) { return app.waitFor([&] { return app.text(QStringLiteral("dumpStatus")) == text; }, 120000); };
+    const auto saveThenLoad = [&](bool changed) {
+        const QString before = newestSavedFile(*dialogs);
+        QString saved;
+        return app.click(QStringLiteral("saveSettings")) && status(QStringLiteral("Done successfully.")) &&
+               app.waitFor([&] { return (saved = newestSavedFile(*dialogs)) != before; }) && prepareFileToLoad(*dialogs, saved, changed) &&
+               app.click(QStringLiteral("loadSettings")) && app.waitForShown(QStringLiteral("dumpChanges"), 120000);
+    };
+    bool ok = saveThenLoad(false) && app.click(QStringLiteral("confirmLoad")) && status(QStringLiteral("Done successfully."));
+    ok = ok && saveThenLoad(true) && shoot(app, dir, formFactor, name + QStringLiteral("-2-differences"));
+    ok = ok && app.click(QStringLiteral("confirmLoad")) && status(QStringLiteral("Done successfully."));
+    ok = ok && shoot(app, dir, formFactor, name + QStringLiteral("-3-loaded"));
     return ok;
 }
 
@@ -57,6 +126,7 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
         if (desktop) ok = ok && app.waitForShown(QStringLiteral("SettingDialog"));
         QTest::qWait(1200); // the board's answers
         ok = ok && shoot(app, dir, formFactor, name);
+        if (names[i] == QLatin1String("save-load")) ok = ok && dumpTour(app, dir, formFactor, name);
         if (desktop)
             ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"));
         else
@@ -74,6 +144,17 @@ bool advancedTour(AppDriver &app, const QString &dir, const QString &formFactor)
     ok = ok && app.type(QStringLiteral("addressField"), QStringLiteral("104")) &&
          app.waitFor([&] { return !app.text(QStringLiteral("registerValue")).isEmpty(); });
     ok = ok && app.type(QStringLiteral("valueField"), QStringLiteral("400.5")) && shoot(app, dir, formFactor, QStringLiteral("advanced-02-editor"));
+    ok = ok && app.type(QStringLiteral("monitorAddress"), QStringLiteral("104")) && app.waitForShown(QStringLiteral("monitorRow"));
+    if (auto *list = app.findShown(QStringLiteral("advancedList"))) // the monitor at the bottom of the page
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toDouble() - list->property("height").toDouble()));
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("advanced-03-monitor"));
+    if (auto *list = app.findShown(QStringLiteral("advancedList"))) list->setProperty("contentY", 0);
+    for (const int word : {1, 2}) {
+        ok = ok && app.click(QStringLiteral("configPart%1").arg(word)) && app.waitForShown(QStringLiteral("ConfigFlagsDialog"));
+        QTest::qWait(800); // the word's read
+        ok = ok && shoot(app, dir, formFactor, QStringLiteral("advanced-%1-config%2").arg(3 + word, 2, 10, QLatin1Char('0')).arg(word));
+        ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("ConfigFlagsDialog"));
+    }
     return ok;
 }
 
@@ -148,6 +229,7 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) 
 
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
+    app.fileDialogs = std::make_shared<TourFileDialogs>();
     orvato::StartupOptions options;
     options.forceSimulate = true;
     options.formFactor = formFactor;

@@ -23,8 +23,11 @@ QtObject {
     readonly property string save: "\ue161"
     readonly property string share: "\ue80d"
     readonly property string download: "\ue2c4"
+    readonly property string upload: "\ue2c6"
     readonly property string checkCircle: "\ue86c"
     readonly property string arrowUpward: "\ue5d8"
     readonly property string arrowDownward: "\ue5db"
     readonly property string arrowForward: "\ue5e1"
+    readonly property string language: "\ue894"
+    readonly property string camera: "\ue412"
 }

@@ -29,7 +29,11 @@ ApplicationWindow {
         "archive": archiveRoute,
         "archiveDetails": archiveDetailsRoute,
         "alarms": alarmsRoute,
-        "alarmHistory": alarmHistoryRoute
+        "alarmHistory": alarmHistoryRoute,
+        "info": infoRoute,
+        "invertedInfo": invertedInfoRoute,
+        "helpParameters": helpParametersRoute,
+        "communication": communicationRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -39,6 +43,10 @@ ApplicationWindow {
     Component { id: archiveDetailsRoute; ArchiveDetailPage {} }
     Component { id: alarmsRoute; ActiveAlarmsPage {} }
     Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
+    Component { id: infoRoute; InfoPage {} }
+    Component { id: invertedInfoRoute; InfoPage { inverted: true } }
+    Component { id: helpParametersRoute; HelpParametersPage {} }
+    Component { id: communicationRoute; CommunicationPage {} }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({
@@ -51,7 +59,8 @@ ApplicationWindow {
         "setting": settingDialog,
         "datePicker": datePickerDialog,
         "alarmLogEntry": alarmLogEntryDialog,
-        "alarmStatistics": alarmStatisticsDialog
+        "alarmStatistics": alarmStatisticsDialog,
+        "configFlags": configFlagsDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -64,6 +73,16 @@ ApplicationWindow {
     Component { id: datePickerDialog; DatePickerDialog {} }
     Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
     Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
+    Component { id: configFlagsDialog; ConfigFlagsDialog {} }
+
+    // Failures of work that outlives its view, such as a configuration word
+    // whose dialog closed as its save started.
+    Connections {
+        target: ErrorReports
+        function onReported(message: string) {
+            Navigation.openDialog("error", {"message": message});
+        }
+    }
 
     StackView {
         id: navigator

@@ -35,4 +35,5 @@ QtObject {
     readonly property string iconFont: "Material Icons"
     readonly property int drawerWidth: 304
     readonly property int desktopAppBarHeight: 142
+    readonly property int dumpButtonWidth: 368     // the save and load buttons of the dump setting on desktops
 }

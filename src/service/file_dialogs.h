@@ -15,6 +15,9 @@ namespace orvato {
 class Clock;
 class ServiceRegistry;
 
+// What a dialog the user closed without picking a file answers.
+inline const QString noFileSelected = QStringLiteral("No file selected");
+
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;

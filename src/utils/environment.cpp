@@ -41,6 +41,7 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
         env->_downloadsUrl = readUrl("DOWNLOADS_URL");
         env->_faqUrl = readUrl("FAQ_URL");
         env->_contactsUrl = readUrl("CONTACTS_URL");
+        env->_supportUrl = dotEnv.get(QStringLiteral("SUPPORT_URL")).has_value() ? readUrl("SUPPORT_URL") : QUrl(defaultSupportUrl);
 
         env->_advancedSettingsPassword = dotEnv.get(QStringLiteral("ADVANCED_SETTINGS_PASSWORD")).value_or(defaultAdvancedSettingsPassword);
         return env;

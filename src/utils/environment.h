@@ -27,12 +27,15 @@ public:
     virtual QUrl faqUrl() const = 0;
     virtual QUrl contactsUrl() const = 0;
     virtual QString advancedSettingsPassword() const = 0;
+    // The maker's support site; a serial number's page is under "/app/".
+    virtual QUrl supportUrl() const = 0;
 };
 
 class EnvironmentImpl final : public Environment {
 public:
     static inline const QString fileName = QStringLiteral(".env");
     static inline const QString defaultAdvancedSettingsPassword = QStringLiteral("gravelon");
+    static inline const QString defaultSupportUrl = QStringLiteral("https://support.orvato-regulators.example");
 
     // Loads ".env" into dotEnv (replacing what it held) and reads its keys.
     // forceSimulate selects the simulated board whatever "SIMULATE" says.
@@ -50,6 +53,7 @@ public:
     QUrl faqUrl() const override { return _faqUrl; }
     QUrl contactsUrl() const override { return _contactsUrl; }
     QString advancedSettingsPassword() const override { return _advancedSettingsPassword; }
+    QUrl supportUrl() const override { return _supportUrl; }
 
 private:
     EnvironmentImpl() = default;
@@ -57,7 +61,7 @@ private:
     bool _simulate = false;
     Board _simulateBoard{}; // ridge
     int _maxErrorsCount = 0;
-    QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl;
+    QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl, _supportUrl;
     QString _advancedSettingsPassword;
 };
 

@@ -7,6 +7,9 @@ pty pair (printed as "READY"). Registers not in the table answer with an
 illegal address exception. With --mute it accepts TCP connections and never
 answers, to stand for a board that stops responding. With --delay-ms every
 answer leaves that long after its request, as from a board on a radio link.
+With --write-log every write is appended to that file as one JSON line
+[address, [v0, v1, ...]]; registers named by --frozen acknowledge writes and
+keep their value, as a board does with a register it protects.
 
 Table file: JSON {"blocks": [[start, [v0, v1, ...]], ...]} of 16-bit values.
 """
@@ -37,24 +40,36 @@ def load_table(path):
     return values
 
 
-class SlowBlock(ModbusSparseDataBlock):
-    """Takes its time over every read and write; the peer answers nothing meanwhile."""
+class BoardBlock(ModbusSparseDataBlock):
+    """Takes its time over every read and write (the peer answers nothing
+    meanwhile), records the writes and ignores those to frozen registers."""
 
-    def __init__(self, values, delay):
+    def __init__(self, values, delay=0.0, write_log=None, frozen=()):
         super().__init__(values)
         self.delay = delay
+        self.write_log = write_log
+        self.frozen = set(frozen)
 
     def getValues(self, address, count=1):
-        time.sleep(self.delay)
+        if self.delay > 0:
+            time.sleep(self.delay)
         return super().getValues(address, count)
 
     def setValues(self, address, values, use_as_default=False):
-        time.sleep(self.delay)
-        return super().setValues(address, values, use_as_default)
+        if self.delay > 0:
+            time.sleep(self.delay)
+        if not isinstance(values, list):
+            values = [values]
+        if self.write_log and not use_as_default:
+            with open(self.write_log, "a", encoding="utf-8") as f:
+                f.write(json.dumps([address, values]) + "\n")
+        kept = [(address + i, v) for i, v in enumerate(values) if address + i not in self.frozen]
+        for a, v in kept:
+            super().setValues(a, [v], use_as_default)
 
 
-def make_context(values, delay=0.0):
-    block = SlowBlock(values, delay) if delay > 0 else ModbusSparseDataBlock(values)
+def make_context(values, delay=0.0, write_log=None, frozen=()):
+    block = BoardBlock(values, delay, write_log, frozen)
     slave = ModbusSlaveContext(hr=block, zero_mode=True)
     return ModbusServerContext(slaves={1: slave}, single=False)
 
@@ -110,14 +125,16 @@ def main():
     parser.add_argument("--table")
     parser.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one")
     parser.add_argument("--delay-ms", type=float, default=0.0, help="answer every request that late")
+    parser.add_argument("--write-log", help="append every write to this file")
+    parser.add_argument("--frozen", type=int, nargs="*", default=[], help="registers that ignore writes")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     if args.mute:
         asyncio.run(serve_mute(args.port))
     elif args.rtu:
-        asyncio.run(serve_rtu(make_context(load_table(args.table), args.delay_ms / 1000.0), args.rtu))
+        asyncio.run(serve_rtu(make_context(load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen), args.rtu))
     elif args.tcp:
-        asyncio.run(serve_tcp(make_context(load_table(args.table), args.delay_ms / 1000.0), args.port))
+        asyncio.run(serve_tcp(make_context(load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen), args.port))
     else:
         parser.error("choose --tcp, --rtu DEVICE or --mute")
 

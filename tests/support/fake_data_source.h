@@ -25,6 +25,8 @@ public:
     std::function<std::optional<OrvatoError>(int address, int count)> failRead;
     // When set, decides the outcome of a write; a refused write is recorded but changes no value.
     std::function<std::optional<OrvatoError>(int address, quint32 value)> failWrite;
+    // Addresses whose writes are acknowledged but do not change the value, as a protected register.
+    QList<int> ignoredWrites;
 
     QCoro::Task<BoardResult<Unit>> connect() override {
         ++connects;
@@ -55,7 +57,7 @@ public:
         writes.append({address, value});
         if (failWrite)
             if (auto error = failWrite(address, value)) co_return boardError<Unit>(*error);
-        values[address] = value;
+        if (!ignoredWrites.contains(address)) values[address] = value;
         co_return Unit{};
     }
     int readsAt(int address) const {

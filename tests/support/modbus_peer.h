@@ -36,8 +36,9 @@ public:
     enum class Mode { tcp, rtu, mute };
 
     // delayMs: how long every answer takes, as from a board on a radio link.
-    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0)
-        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs) {
+    // frozen: 16-bit registers that acknowledge writes and keep their value.
+    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0, QList<int> frozen = {})
+        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs), _frozen(std::move(frozen)) {
         writeTable();
         start();
     }
@@ -55,6 +56,11 @@ public:
         if (_mode == Mode::rtu) args << QStringLiteral("--rtu") << _device;
         if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
         if (_delayMs) args << QStringLiteral("--delay-ms") << QString::number(_delayMs);
+        args << QStringLiteral("--write-log") << _dir.filePath(QStringLiteral("writes.jsonl"));
+        if (!_frozen.isEmpty()) {
+            args << QStringLiteral("--frozen");
+            for (int address : _frozen) args << QString::number(address);
+        }
         args << QStringLiteral("--table") << _dir.filePath(QStringLiteral("table.json"));
         _process->start(QStringLiteral("/usr/bin/python3"), args);
         if (!_process->waitForStarted(10000)) throw std::runtime_error("the Modbus peer did not start");
@@ -63,6 +69,21 @@ public:
         if (!line.startsWith("READY")) throw std::runtime_error("the Modbus peer did not get ready: " + line.toStdString());
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() > 1) _port = parts[1].toInt();
+    }
+
+    // Every write the peer received, in order: start address and 16-bit values.
+    QList<std::pair<int, QList<quint16>>> writes() const {
+        QList<std::pair<int, QList<quint16>>> out;
+        QFile f(_dir.filePath(QStringLiteral("writes.jsonl")));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QJsonArray entry = QJsonDocument::fromJson(line).array();
+            if (entry.size() != 2) continue;
+            QList<quint16> values;
+            for (const auto &v : entry[1].toArray()) values << quint16(v.toInt());
+            out.append({entry[0].toInt(), values});
+        }
+        return out;
     }
 
     // Ends the peer at once, like a board losing power.
@@ -88,6 +109,7 @@ private:
     RegisterTable _table;
     QString _device;
     int _delayMs = 0;
+    QList<int> _frozen;
     QTemporaryDir _dir;
     std::unique_ptr<QProcess> _process;
     int _port = 0;

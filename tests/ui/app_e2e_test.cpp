@@ -9,6 +9,7 @@
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
+#include "pages/error_reports.h"
 #include "pages/settings/voltage_settings_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -195,6 +196,7 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
     ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
     EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("12.5"); })) << "read again after the write";
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText"))) << "after a success the save bar goes until the value is edited";
     const auto held = awaitFor(app.registry->get<BoardRepository>().readLongWordFrom(140));
     ASSERT_TRUE(held && held->isSuccess());
     EXPECT_EQ(held->value().toUInt(), 0x41480000u);
@@ -313,6 +315,22 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     links.responseTimeoutMs = 1000;
     options.linkSettings = links;
     return options;
+}
+
+// A failure of work that went on after its view closed (a configuration word
+// saved as its dialog closed) still reaches the technician.
+TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    const QString message = QStringLiteral("Configuration word 1 could not be written to the board: Board disconnected");
+    ErrorReports::instance().report(message);
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Error")));
+    EXPECT_EQ(app.text(QStringLiteral("errorMessage")), message);
+    ASSERT_TRUE(app.click(QStringLiteral("Ok")));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("Error")));
 }
 
 TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SimulateValues,
                                            SimulateCase{"1", false}, SimulateCase{"", false}));
 
 TEST(Environment, ReadsEveryKey) {
-    auto env = load(envText("false", "SummitPlus", "0x0A", "ADVANCED_SETTINGS_PASSWORD=s3cret # comment\n"));
+    auto env = load(envText("false", "SummitPlus", "0x0A", "ADVANCED_SETTINGS_PASSWORD=s3cret # comment\nSUPPORT_URL=https://help.example.org\n"));
     ASSERT_TRUE(env);
     EXPECT_EQ(env->simulateBoard(), Board::summitPlus);
     EXPECT_EQ(env->maxErrorsCount(), 10);
@@ -57,12 +57,14 @@ TEST(Environment, ReadsEveryKey) {
     EXPECT_EQ(env->faqUrl().fragment(), QStringLiteral("top"));
     EXPECT_EQ(env->contactsUrl().scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(env->advancedSettingsPassword(), QStringLiteral("s3cret"));
+    EXPECT_EQ(env->supportUrl(), QUrl(QStringLiteral("https://help.example.org")));
 }
 
-TEST(Environment, PasswordDefaultsWhenAbsent) {
+TEST(Environment, PasswordAndSupportSiteDefaultWhenAbsent) {
     auto env = load(envText("false", "ridge", "3"));
     ASSERT_TRUE(env);
     EXPECT_EQ(env->advancedSettingsPassword(), QStringLiteral("gravelon"));
+    EXPECT_EQ(env->supportUrl().host(), QStringLiteral("support.orvato-regulators.example"));
 }
 
 TEST(Environment, SimulateOptionOverridesTheFile) {

@@ -47,12 +47,14 @@ Item {
                     Layout.fillWidth: !Platform.desktop
                     Layout.preferredWidth: Platform.desktop ? 200 : -1
                     text: "Config part 1"
+                    onClicked: Navigation.openDialog("configFlags", {"configurationNumber": 1})
                 }
                 OrvatoButton {
                     objectName: "configPart2"
                     Layout.fillWidth: !Platform.desktop
                     Layout.preferredWidth: Platform.desktop ? 200 : -1
                     text: "Config part 2"
+                    onClicked: Navigation.openDialog("configFlags", {"configurationNumber": 2})
                 }
             }
 
@@ -125,12 +127,18 @@ Item {
                     color: root.viewModel.writeHintIsError ? Theme.error : Theme.grey
                 }
                 SaveButton {
+                    objectName: "editorSave"
                     Layout.fillWidth: !Platform.desktop
                     Layout.preferredWidth: Platform.desktop ? 260 : -1
                     visible: root.viewModel.showSaveButton
                     buttonState: root.viewModel.saveButtonState
                     onPressed: root.viewModel.onSave()
                 }
+            }
+
+            RealtimeMonitoringWidget {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
             }
         }
     }

@@ -62,7 +62,7 @@ QCoro::Task<Result<QString>> QuickFileDialogs::ask(QVariantMap properties) {
     auto answer = qCoro(outcome, &Outcome::done);
     const std::optional<bool> accepted = co_await std::move(answer);
     const QUrl picked = dialog->property("selectedFile").toUrl();
-    if (!accepted.value_or(false) || !picked.isLocalFile()) co_return Result<QString>::err(QStringLiteral("No file selected"));
+    if (!accepted.value_or(false) || !picked.isLocalFile()) co_return Result<QString>::err(noFileSelected);
     co_return Result<QString>::ok(picked.toLocalFile());
 }
 

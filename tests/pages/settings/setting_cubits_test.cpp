@@ -515,7 +515,7 @@ TEST_F(AutotuningSettings, SoftwareOnWritesTheBitsThenTheChosenSizeOrLeavesACust
         QList<int> written;
     };
     const int sizeAt = config->autotuningWriteRegisterAddress();
-    for (const Case c : {Case{"large", 2, {config1At, sizeAt}}, Case{"custom value kept", -1, {config1At}}}) {
+    for (const Case &c : {Case{"large", 2, {config1At, sizeAt}}, Case{"custom value kept", -1, {config1At}}}) {
         SCOPED_TRACE(c.name);
         opened(bit(4), 7.5);
         cubit->setSwEnabled(true);
@@ -524,7 +524,9 @@ TEST_F(AutotuningSettings, SoftwareOnWritesTheBitsThenTheChosenSizeOrLeavesACust
         waitButton(*cubit, SaveButtonState::DONE);
         EXPECT_EQ(writtenAddresses(), c.written);
         EXPECT_EQ(source->values[config1At], bit(4) | bit(28));
-        if (c.size >= 0) EXPECT_DOUBLE_EQ(floatAt(sizeAt), 3.0);
+        if (c.size >= 0) {
+            EXPECT_DOUBLE_EQ(floatAt(sizeAt), 3.0);
+        }
     }
 }
 

@@ -1,0 +1,141 @@
+#include "pages/advanced/config_dialog_view_model.h"
+
+#include "boards/board_configuration.h"
+#include "pages/error_reports.h"
+#include "repository/board_repository.h"
+#include "utils/clock.h"
+
+#include <QDebug>
+#include <QJSEngine>
+
+#include <memory>
+
+namespace orvato {
+
+namespace {
+
+// The write of a save; its error text, if any, is left in failure for the report.
+QCoro::Task<Expected<Unit, QString>> writeWord(BoardRepository &repository, int address, quint32 value, std::shared_ptr<QString> failure) {
+    auto writing = repository.writeLongWordTo(address, value);
+    Expected<Unit, QString> written = co_await std::move(writing);
+    if (written.isError()) *failure = written.error();
+    co_return written;
+}
+
+} // namespace
+
+ConfigDialogViewModel::ConfigDialogViewModel(QObject *parent) : SettingViewModel(*ServiceRegistry::global(), parent) {}
+
+ConfigDialogViewModel::ConfigDialogViewModel(ServiceRegistry &registry, int configurationNumber, QObject *parent)
+    : SettingViewModel(registry, parent) {
+    setConfigurationNumber(configurationNumber);
+    _start();
+}
+
+void ConfigDialogViewModel::setConfigurationNumber(int number) {
+    if (number == _configurationNumber) return;
+    if (_started) {
+        // The word of the first read is the one this dialog edits and writes.
+        qWarning().noquote() << "[ConfigurationDialogViewModel] the configuration number cannot change after the read";
+        return;
+    }
+    const auto &config = service<BoardConfiguration>();
+    if (number == 1) {
+        _address = config.configuration1RegisterAddress();
+        _flags = config.advancedConfig1Params();
+    } else if (number == 2) {
+        _address = config.configuration2RegisterAddress();
+        _flags = config.advancedConfig2Params();
+    } else {
+        qFatal("Unrecognized configuration number");
+    }
+    _configurationNumber = number;
+    emit stateChanged();
+}
+
+void ConfigDialogViewModel::componentComplete() {
+    if (!_configurationNumber) qFatal("Unrecognized configuration number");
+    _start();
+}
+
+void ConfigDialogViewModel::_start() {
+    _started = true;
+    _readRegister();
+}
+
+void ConfigDialogViewModel::_readRegister() {
+    setLoading(true);
+    setLoadError({});
+    if (ready()) updateView(); // a re-read: hide the word of before
+    launch(service<BoardRepository>().readLongWordFrom(_address), [this](const Expected<LongWord, QString> &word) {
+        setLoading(false);
+        if (word.isError()) {
+            // No word to edit: a save would write a word the board never gave.
+            qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error();
+            _value.reset();
+            setLoadError(word.error());
+        } else {
+            _value = word.value();
+        }
+        _updateList();
+    });
+}
+
+void ConfigDialogViewModel::_updateList() {
+    QList<QVariantList> rows;
+    if (_value)
+        for (const RegisterFlag &flag : _flags) rows << QVariantList{flag.bitIndex, flag.description, _value->getBit(flag.bitIndex)};
+    _list.setRows(rows);
+    updateView();
+}
+
+void ConfigDialogViewModel::setValue(int bitIndex, bool set) {
+    if (!_value) return;
+    _value = _value->setBit(bitIndex, set);
+    _updateList();
+}
+
+void ConfigDialogViewModel::onSave() {
+    if (!_value || loading() || _saving) return;
+    qDebug().noquote() << "[ConfigurationDialogViewModel] onSave";
+    _keepAliveWhileSaving();
+    auto failure = std::make_shared<QString>();
+    BoardRepository &repository = service<BoardRepository>();
+    const int address = _address;
+    const quint32 word = _value->toUInt();
+    const int number = _configurationNumber;
+    runSaveSequence(
+        this, service<Clock>(), {[&repository, address, word, failure] { return writeWord(repository, address, word, failure); }},
+        [this, failure, number](SaveButtonState state, bool) {
+            setButtonState(state);
+            if (state == SaveButtonState::ERROR)
+                ErrorReports::instance().report(QStringLiteral("Configuration word %1 could not be written to the board: %2").arg(number).arg(*failure));
+            // Right after the write, whatever its outcome: show what the board holds now.
+            if (state == SaveButtonState::DONE || state == SaveButtonState::ERROR) _readRegister();
+            if (state == SaveButtonState::READY) _endOfSave();
+        },
+        std::chrono::seconds(4));
+}
+
+void ConfigDialogViewModel::_keepAliveWhileSaving() {
+    // The dialog closes as the save starts and would take this holder with
+    // it; the repository holds it instead until the save has ended (and
+    // deletes it with itself at the latest).
+    _saving = true;
+    _hadHost = parent() != nullptr;
+    _host = parent();
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    setParent(&service<BoardRepository>());
+}
+
+void ConfigDialogViewModel::_endOfSave() {
+    _saving = false;
+    if (_host)
+        setParent(_host);
+    else if (_hadHost)
+        deleteLater(); // its dialog has gone
+    else
+        setParent(nullptr); // owned by whoever made it
+}
+
+} // namespace orvato

@@ -1,0 +1,72 @@
+// The holder of a configuration bit dialog: configuration word 1 or 2 as read
+// from the board, one check box per described bit, and the save that writes
+// the whole word once. A save goes on after its dialog has closed; its failure
+// then reaches the user through ErrorReports. One per dialog opening; UI thread.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "model/long_word.h"
+#include "model/register_flag.h"
+#include "pages/rows_model.h"
+#include "pages/settings/setting_view_model.h"
+
+namespace orvato {
+
+class ConfigDialogViewModel : public orvato::SettingViewModel, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // 1 or 2; fixed once the dialog is complete.
+    Q_PROPERTY(int configurationNumber READ configurationNumber WRITE setConfigurationNumber NOTIFY stateChanged)
+    // Until the word has been read (or its read has failed).
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    // Roles "bitIndex", "description" and "checked", one row per flag in the flag list's order.
+    Q_PROPERTY(orvato::RowsModel *list READ list CONSTANT)
+public:
+    // Made by QML: reads once configurationNumber is set.
+    explicit ConfigDialogViewModel(QObject *parent = nullptr);
+    // Made by tests: reads at once. Any number but 1 and 2 is a programming error.
+    ConfigDialogViewModel(ServiceRegistry &registry, int configurationNumber, QObject *parent);
+
+    int configurationNumber() const { return _configurationNumber; }
+    void setConfigurationNumber(int number);
+    bool isLoading() const { return !ready() || loading(); }
+    RowsModel *list() { return &_list; }
+    // The word as read and edited; none until a read has succeeded.
+    std::optional<LongWord> value() const { return _value; }
+    bool saving() const { return _saving; }
+
+    Q_INVOKABLE void setValue(int bitIndex, bool set);
+    // Writes the word; does nothing without a word read from the board.
+    Q_INVOKABLE void onSave();
+    // Retry after a failed read.
+    void syncValues() override { _readRegister(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+private:
+    void _start();
+    void _readRegister();
+    void _updateList();
+    void _keepAliveWhileSaving();
+    void _endOfSave();
+
+    int _configurationNumber = 0;
+    bool _started = false;
+    int _address = 0;
+    QList<RegisterFlag> _flags;
+    std::optional<LongWord> _value;
+    RowsModel _list{{"bitIndex", "description", "checked"}};
+    bool _saving = false;
+    QPointer<QObject> _host; // the dialog's item while a save keeps this alive
+    bool _hadHost = false;
+};
+
+} // namespace orvato

@@ -1,0 +1,107 @@
+#include "pages/settings/dump/dump_setting_view_model.h"
+
+#include "service/file_dialogs.h"
+#include "utils/logging.h"
+
+#include <QCoreApplication>
+
+namespace orvato {
+
+namespace {
+
+QCoro::Task<Result<Unit>> saveDump(ServiceRegistry &registry) {
+    auto reading = getDump(registry);
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return Result<Unit>::err(text.error());
+    qCDebug(lcUi) << "dump and share call";
+    auto saving = saveAndShare(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), text.value().toUtf8());
+    co_return co_await std::move(saving);
+}
+
+} // namespace
+
+void DumpSettingViewModel::Decision::resolve(bool confirmed) {
+    if (answer) return;
+    answer = confirmed;
+    // Never resumed inside the caller: a click handler or a dying view model.
+    if (auto h = std::exchange(waiter, nullptr)) QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+DumpSettingViewModel::DumpSettingViewModel(QObject *parent) : DumpSettingViewModel(*ServiceRegistry::global(), parent) {}
+
+DumpSettingViewModel::DumpSettingViewModel(ServiceRegistry &registry, QObject *parent) : ViewModel(registry, parent) {
+    _listening = connect(&service<DumpLog>(), &DumpLog::message, this, [this](const QString &text) { updateViewWith([&] { _message = text; }); });
+    updateView();
+}
+
+DumpSettingViewModel::~DumpSettingViewModel() {
+    QObject::disconnect(_listening);
+    if (_pending) std::exchange(_pending, nullptr)->resolve(false);
+}
+
+bool DumpSettingViewModel::enabled() const { return !_pending && DumpLog::isIdleText(_message); }
+
+void DumpSettingViewModel::_showStatus(const QString &text) {
+    updateViewWith([&] { _message = text; });
+}
+
+QCoro::Task<Result<Unit>> DumpSettingViewModel::dump() {
+    updateViewWith([&] { _failures.clear(); });
+    return follow(saveDump(registry()), [this](const Result<Unit> &saved) {
+        // A board that could not be read is already on the status line; a file that could not be written is not.
+        if (saved.is_err() && _message != DumpLog::errorReadingTheBoard) _showStatus(QStringLiteral("Save error: ") + saved.error());
+    });
+}
+
+void DumpSettingViewModel::loadDump() {
+    updateViewWith([&] { _failures.clear(); });
+    ConfirmDumpLoad confirm = [self = QPointer<DumpSettingViewModel>(this)](DumpLoadPlan plan) { return askTechnician(self, std::move(plan)); };
+    launch(importAndLoadOnBoard(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
+        if (loaded.is_err()) {
+            // Closing the dialog is no failure; anything else is said.
+            if (loaded.error() != noFileSelected) {
+                logError(lcUi, loaded.error());
+                _showStatus(QStringLiteral("Load error: ") + loaded.error());
+            }
+            return;
+        }
+        QStringList failures;
+        for (const DumpWriteFailure &f : loaded.value().failures) failures << QStringLiteral("Register %1: %2").arg(f.address).arg(f.reason);
+        updateViewWith([&] { _failures = failures; });
+    });
+}
+
+QCoro::Task<bool> DumpSettingViewModel::askTechnician(QPointer<DumpSettingViewModel> self, DumpLoadPlan plan) {
+    if (!self) co_return false;
+    auto decision = std::make_shared<Decision>();
+    self->_showPlan(plan, decision);
+    struct Awaiter {
+        Decision *decision;
+        bool await_ready() const noexcept { return decision->answer.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { decision->waiter = h; }
+        bool await_resume() const noexcept { return *decision->answer; }
+    };
+    co_return co_await Awaiter{decision.get()};
+}
+
+void DumpSettingViewModel::_showPlan(const DumpLoadPlan &plan, std::shared_ptr<Decision> decision) {
+    if (_pending) _pending->resolve(false); // one question at a time
+    QList<QVariantList> rows;
+    for (const DumpChange &c : plan.changes) rows << QVariantList{c.address, c.description, c.boardText(), c.fileText()};
+    _changes.setRows(rows);
+    updateViewWith([&] {
+        _pending = std::move(decision);
+        _summary = QStringLiteral("Already as in the file: %1").arg(plan.unchanged);
+        if (plan.readOnly > 0) _summary += QStringLiteral(" \u00b7 Read-only, not written: %1").arg(plan.readOnly);
+    });
+}
+
+void DumpSettingViewModel::_answer(bool confirmed) {
+    if (!_pending) return;
+    auto decision = std::exchange(_pending, nullptr);
+    _changes.setRows({});
+    updateViewWith([&] { _summary.clear(); });
+    decision->resolve(confirmed);
+}
+
+} // namespace orvato

@@ -1,0 +1,82 @@
+// "SAVE / LOAD SETTINGS": saves every dumpable register of the board as a dump
+// file, and loads such a file after showing the technician what it would
+// change. Shows the last text of the dump log, or why a load could not start.
+// UI thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+#include "functional_programming_utils/result.h"
+#include "pages/rows_model.h"
+#include "pages/view_model.h"
+#include "repository/board_dump.h"
+
+namespace orvato {
+
+class DumpSettingViewModel : public orvato::ViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // The status line: the last dump log text, or a load's or save's failure.
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY stateChanged)
+    // A load has read the board and waits for confirmLoad() or cancelLoad().
+    Q_PROPERTY(bool awaitingConfirmation READ awaitingConfirmation NOTIFY stateChanged)
+    // The rows the load would change: roles "address", "description",
+    // "boardValue" and "fileValue" (decoded by the register's data type).
+    Q_PROPERTY(orvato::RowsModel *changes READ changes CONSTANT)
+    // How many rows stay and are read-only, while awaiting confirmation.
+    Q_PROPERTY(QString summary READ summary NOTIFY stateChanged)
+    // After a load with errors: one text per register that was not loaded.
+    Q_PROPERTY(QStringList failures READ failures NOTIFY stateChanged)
+
+public:
+    explicit DumpSettingViewModel(QObject *parent = nullptr);
+    DumpSettingViewModel(ServiceRegistry &registry, QObject *parent);
+    ~DumpSettingViewModel() override;
+
+    const QString &message() const { return _message; }
+    // Both buttons: nothing is running and no load waits for an answer.
+    bool enabled() const;
+    bool awaitingConfirmation() const { return _pending != nullptr; }
+    RowsModel *changes() { return &_changes; }
+    const QString &summary() const { return _summary; }
+    const QStringList &failures() const { return _failures; }
+
+    // Reads the board and offers the file for saving or sharing.
+    QCoro::Task<Result<Unit>> dump();
+    Q_INVOKABLE void save() { launch(dump()); }
+    // Starts a load from a file the technician picks; returns at once.
+    Q_INVOKABLE void loadDump();
+    Q_INVOKABLE void confirmLoad() { _answer(true); }
+    Q_INVOKABLE void cancelLoad() { _answer(false); }
+    // A load waiting for an answer writes nothing once its view is gone.
+    void close() override { _answer(false); }
+
+    // The answer a load waits for; resumes it from the event loop.
+    struct Decision {
+        std::optional<bool> answer;
+        std::coroutine_handle<> waiter;
+        void resolve(bool confirmed);
+    };
+
+private:
+    static QCoro::Task<bool> askTechnician(QPointer<DumpSettingViewModel> self, DumpLoadPlan plan);
+    void _showPlan(const DumpLoadPlan &plan, std::shared_ptr<Decision> decision);
+    void _answer(bool confirmed);
+    void _showStatus(const QString &text);
+
+    QString _message;
+    QString _summary;
+    QStringList _failures;
+    std::shared_ptr<Decision> _pending;
+    RowsModel _changes{{"address", "description", "boardValue", "fileValue"}};
+    QMetaObject::Connection _listening;
+};
+
+} // namespace orvato

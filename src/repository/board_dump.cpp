@@ -1,0 +1,263 @@
+#include "repository/board_dump.h"
+
+#include "boards/board_configuration.h"
+#include "boards/register_values.h"
+#include "repository/board_repository.h"
+#include "repository/file_repository.h"
+#include "service/file_dialogs.h"
+#include "utils/clock.h"
+#include "utils/logging.h"
+#include "utils/off_ui_thread.h"
+#include "utils/parsing.h"
+#include "utils/service_registry.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace orvato {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Registers from here on are not part of a dump.
+constexpr int kFirstUndumpedAddress = 400;
+constexpr int kReadRetries = 30;
+constexpr auto kRetryPause = 500ms;
+constexpr auto kPauseAfterRead = 50ms;
+
+QString progress(const QString &what, qsizetype n, qsizetype total) { return what + QString::number(n) + QLatin1Char('/') + QString::number(total); }
+
+// A read that fails is tried again up to 30 times, 500 ms apart; a successful
+// one is followed by a 50 ms pause so the board is never read back to back.
+QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address) {
+    auto reading = queryBoard(repository, address);
+    Expected<quint32, QString> read = co_await std::move(reading);
+    for (int retry = 1; read.isError() && retry <= kReadRetries; ++retry) {
+        co_await clock.sleep(kRetryPause);
+        auto again = queryBoard(repository, address);
+        read = co_await std::move(again);
+    }
+    if (read.isSuccess()) co_await clock.sleep(kPauseAfterRead);
+    co_return read;
+}
+
+Result<DumpRow> parseRow(const QString &line) {
+    const QString row = QString(line).remove(QStringLiteral("\r\n"));
+    const QStringList fields = row.split(QLatin1Char(' '));
+    const auto address = fields.size() >= 3 ? tryParseInt(fields[0]) : std::nullopt;
+    const auto value = fields.size() >= 3 ? tryParseInt(fields[1]) : std::nullopt;
+    if (!address || !value) return Result<DumpRow>::err(QStringLiteral("Line ") + line + QStringLiteral(" Impossible to parse current row: ") + line);
+    if (*value < 0 || *value > 0xFFFFFFFFll)
+        return Result<DumpRow>::err(QStringLiteral("Value out of range (0 to 4294967295) in row: ") + line);
+    if (*address < std::numeric_limits<int>::min() || *address > std::numeric_limits<int>::max())
+        return Result<DumpRow>::err(QStringLiteral("Unknown register address in row: ") + line);
+    return Result<DumpRow>::ok(DumpRow{int(*address), quint32(*value), fields[2]});
+}
+
+} // namespace
+
+bool DumpLog::isIdleText(const QString &text) {
+    return text.isEmpty() || text == doneSuccessfully || text.contains(QLatin1String("error"), Qt::CaseInsensitive) || text == nothingToWrite ||
+           text == loadCancelled;
+}
+
+QString DumpChange::boardText() const { return formatValueByType(dataType, LongWord::fromUInt(boardValue)).trimmed(); }
+QString DumpChange::fileText() const { return formatValueByType(dataType, LongWord::fromUInt(fileValue)).trimmed(); }
+
+QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress) {
+    auto reading = repository.readLongWordFrom(relativeAddress);
+    const Expected<LongWord, QString> word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return w.toUInt(); });
+}
+
+QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
+    const QList<BoardRegister> registers = registry.get<BoardConfiguration>().boardRegisters();
+    BoardRepository &repository = registry.get<BoardRepository>();
+    Clock &clock = registry.get<Clock>();
+    // N counts every entry, the skipped ones too: the last message may read 180/260.
+    const qsizetype total = registers.size();
+    qsizetype n = 0;
+    QList<DumpRow> rows;
+    for (const BoardRegister &reg : registers) {
+        if (reg.relativeAddress >= kFirstUndumpedAddress) continue;
+        ++n;
+        qCDebug(lcBoard).noquote() << progress(QStringLiteral("log:dump:register "), n, total);
+        log.publish(progress(QStringLiteral("Reading register: "), n, total));
+        if (reg.relativeAddress <= 0) continue;
+        auto reading = readPatiently(repository, clock, reg.relativeAddress);
+        const Expected<quint32, QString> read = co_await std::move(reading);
+        if (read.isError()) {
+            log.publish(DumpLog::errorReadingTheBoard);
+            co_return Result<QList<DumpRow>>::err(read.error());
+        }
+        rows.append(DumpRow{reg.relativeAddress, read.value(), reg.description});
+    }
+    log.publish(DumpLog::doneSuccessfully);
+    co_return Result<QList<DumpRow>>::ok(rows);
+}
+
+QString _formatRow(const DumpRow &row) {
+    return QStringLiteral("%1 %2 %3\r\n")
+        .arg(row.address, 2, 10, QLatin1Char('0'))
+        .arg(qulonglong(row.value), 8, 10, QLatin1Char('0'))
+        .arg(row.text.isEmpty() ? QStringLiteral("?") : row.text);
+}
+
+QString _datFileHeader(const Clock &clock) {
+    // English month and AM/PM whatever the machine's language: the file is read on other machines.
+    const QString stamp = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock.now().toLocalTime(), QStringLiteral("dd/MMMM/yyyy h:mm AP"));
+    const QStringList header{QStringLiteral("% Orvato"),
+                             QStringLiteral("% Digital Regulators for Synchronous Alternators Selvo"),
+                             QStringLiteral("% Configuration and Settings File"),
+                             QStringLiteral("%"),
+                             QStringLiteral("% ") + stamp,
+                             QStringLiteral("% Note: "),
+                             QStringLiteral("%"),
+                             QStringLiteral("% ATTENTION: Refer to manual for text formatting"),
+                             QStringLiteral("% ")};
+    return header.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry) {
+    auto reading = _getRawDumpData(registry, registry.get<DumpLog>());
+    const Result<QList<DumpRow>> rows = co_await std::move(reading);
+    if (rows.is_err()) co_return Result<QString>::err(rows.error());
+    QString text = _datFileHeader(registry.get<Clock>());
+    for (const DumpRow &row : rows.value()) text += _formatRow(row);
+    co_return Result<QString>::ok(text);
+}
+
+QStringList lines(const QString &text) {
+    // Files edited on other systems may end their lines with a line feed alone.
+    QStringList out = text.split(QLatin1Char('\n'));
+    for (QString &line : out)
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    return out;
+}
+
+Result<QList<DumpRow>> dumpToRawList(const QString &text) {
+    QList<DumpRow> rows;
+    for (const QString &line : lines(text)) {
+        if (line.isEmpty() || line.contains(QLatin1Char('%'))) continue;
+        const Result<DumpRow> row = parseRow(line);
+        if (row.is_err()) return Result<QList<DumpRow>>::err(row.error());
+        rows.append(row.value());
+    }
+    return Result<QList<DumpRow>>::ok(rows);
+}
+
+Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap) {
+    const Result<QList<DumpRow>> rows = dumpToRawList(text);
+    if (rows.is_err()) return rows;
+    for (const DumpRow &row : rows.value()) {
+        const bool known = std::any_of(registerMap.cbegin(), registerMap.cend(), [&](const BoardRegister &r) { return r.relativeAddress == row.address; });
+        if (!known)
+            return Result<QList<DumpRow>>::err(QStringLiteral("Register %1 is not in the register map: nothing written").arg(row.address));
+    }
+    return rows;
+}
+
+QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm) {
+    using R = Result<DumpLoadOutcome>;
+    const BoardConfiguration &config = registry.get<BoardConfiguration>();
+    BoardRepository &repository = registry.get<BoardRepository>();
+    Clock &clock = registry.get<Clock>();
+
+    // The whole file is checked before the first write: a regulator is never left half loaded.
+    const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters());
+    if (rows.is_err()) co_return R::err(rows.error());
+
+    struct Writable {
+        DumpRow row;
+        BoardRegister reg;
+    };
+    QList<Writable> writable;
+    DumpLoadOutcome outcome;
+    for (const DumpRow &row : rows.value()) {
+        const BoardRegister reg = config.getBoardRegister(row.address).value();
+        if (reg.accessType == BoardRegisterAccessType::readWrite) writable.append({row, reg});
+        else ++outcome.plan.readOnly;
+    }
+
+    for (qsizetype i = 0; i < writable.size(); ++i) {
+        log.publish(progress(QStringLiteral("Comparing register: "), i + 1, writable.size()));
+        const Writable &w = writable[i];
+        auto reading = readPatiently(repository, clock, w.row.address);
+        const Expected<quint32, QString> onBoard = co_await std::move(reading);
+        if (onBoard.isError()) {
+            log.publish(DumpLog::errorReadingTheBoard);
+            co_return R::err(QStringLiteral("Register %1 could not be read (%2): nothing written").arg(w.row.address).arg(onBoard.error()));
+        }
+        if (onBoard.value() == w.row.value) ++outcome.plan.unchanged;
+        else outcome.plan.changes.append(DumpChange{w.row.address, w.reg.description, w.reg.dataType, onBoard.value(), w.row.value});
+    }
+
+    if (outcome.plan.changes.isEmpty()) {
+        log.publish(DumpLog::nothingToWrite);
+        co_return R::ok(outcome);
+    }
+    const qsizetype differing = outcome.plan.changes.size();
+    log.publish(differing == 1 ? QStringLiteral("1 register differs from the file: waiting for confirmation.")
+                               : QStringLiteral("%1 registers differ from the file: waiting for confirmation.").arg(differing));
+    auto asking = confirm(outcome.plan);
+    outcome.confirmed = co_await std::move(asking);
+    if (!outcome.confirmed) {
+        log.publish(DumpLog::loadCancelled);
+        co_return R::ok(outcome);
+    }
+
+    const QList<DumpChange> &changes = outcome.plan.changes;
+    QList<const DumpChange *> acknowledged;
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        qCDebug(lcBoard).noquote() << progress(QStringLiteral("Writing item: "), i + 1, changes.size());
+        log.publish(progress(QStringLiteral("Writing register: "), i + 1, changes.size()));
+        auto writing = repository.writeLongWordTo(changes[i].address, changes[i].fileValue);
+        const Expected<Unit, QString> written = co_await std::move(writing);
+        // A refused write does not stop the load: the others may still go through.
+        if (written.isError()) outcome.failures.append({changes[i].address, QStringLiteral("write failed: ") + written.error()});
+        else acknowledged.append(&changes[i]);
+    }
+    outcome.written = int(acknowledged.size());
+
+    for (qsizetype i = 0; i < acknowledged.size(); ++i) {
+        log.publish(progress(QStringLiteral("Verifying register: "), i + 1, acknowledged.size()));
+        const DumpChange &change = *acknowledged[i];
+        auto reading = readPatiently(repository, clock, change.address);
+        const Expected<quint32, QString> readBack = co_await std::move(reading);
+        if (readBack.isError()) {
+            outcome.failures.append({change.address, QStringLiteral("read back failed: ") + readBack.error()});
+        } else if (readBack.value() != change.fileValue) {
+            const DumpChange held{change.address, change.description, change.dataType, readBack.value(), change.fileValue};
+            outcome.failures.append({change.address, QStringLiteral("holds %1 instead of %2").arg(held.boardText(), held.fileText())});
+        }
+    }
+
+    if (outcome.failures.isEmpty()) {
+        log.publish(DumpLog::doneSuccessfully);
+    } else {
+        for (const DumpWriteFailure &f : outcome.failures) logError(lcBoard, QStringLiteral("Load: register %1 %2").arg(f.address).arg(f.reason));
+        log.publish(DumpLog::doneWithErrors(int(outcome.failures.size())));
+    }
+    co_return R::ok(outcome);
+}
+
+QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm) {
+    using R = Result<DumpLoadOutcome>;
+    auto asking = importFileDialog(registry.get<FileDialogs>());
+    const Result<QString> path = co_await std::move(asking);
+    if (path.is_err()) co_return R::err(path.error());
+    auto reading = offUiThread([path = path.value()] {
+        const Result<QByteArray> data = FileRepository::read(path);
+        return data.is_ok() ? Result<QString>::ok(QString::fromUtf8(data.value())) : Result<QString>::err(data.error());
+    });
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return R::err(text.error());
+    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
+    co_return co_await std::move(loading);
+}
+
+} // namespace orvato

@@ -1,0 +1,127 @@
+// Board dump files: every dumpable register of the board saved as text, and
+// such a text checked, compared with the board and written back. Free
+// functions over the registry's services; they run on the UI thread as chains
+// of asynchronous steps, one board transaction at a time.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+#include "boards/board_register.h"
+#include "functional_programming_utils/result.h"
+
+namespace orvato {
+
+class BoardRepository;
+class Clock;
+class ServiceRegistry;
+
+// DUMP_LOG: the process-wide stream of dump and load progress texts. A
+// broadcast: a listener hears only what is published after it connected.
+// One instance in the registry; UI thread.
+class DumpLog : public QObject {
+    Q_OBJECT
+public:
+    void publish(const QString &text) { emit message(text); }
+
+    static inline const QString doneSuccessfully = QStringLiteral("Done successfully.");
+    static inline const QString errorReadingTheBoard = QStringLiteral("Error reading the board.");
+    // The outcomes of a load that are neither a success nor an error.
+    static inline const QString nothingToWrite = QStringLiteral("Nothing to write: the board already holds the file's values.");
+    static inline const QString loadCancelled = QStringLiteral("Load cancelled: nothing written.");
+    static QString doneWithErrors(int errors) { return QStringLiteral("Done with %1 errors.").arg(errors); }
+    // True when no dump or load is running as far as the text tells: empty, a
+    // final outcome, or any text with "error" in it.
+    static bool isIdleText(const QString &text);
+
+signals:
+    void message(const QString &text);
+};
+
+// One line of a dump file: a register's relative address, its 32-bit value as
+// unsigned, and its description (saving) or the row's third field (loading).
+struct DumpRow {
+    int address = 0;
+    quint32 value = 0;
+    QString text;
+    bool operator==(const DumpRow &) const = default;
+};
+
+// A writable register whose board value differs from the file's.
+struct DumpChange {
+    int address = 0;
+    QString description;
+    BoardRegisterDataType dataType = BoardRegisterDataType::uInt;
+    quint32 boardValue = 0;
+    quint32 fileValue = 0;
+    // The values decoded by the register's data type, as the register editor shows them.
+    QString boardText() const;
+    QString fileText() const;
+    bool operator==(const DumpChange &) const = default;
+};
+
+// What a load would do once the file is checked and the board read.
+struct DumpLoadPlan {
+    QList<DumpChange> changes; // file order
+    int unchanged = 0;         // writable rows the board already holds
+    int readOnly = 0;          // rows of read-only registers: never written
+    bool operator==(const DumpLoadPlan &) const = default;
+};
+
+// A written register that failed: refused, or not holding the value afterwards.
+struct DumpWriteFailure {
+    int address = 0;
+    QString reason;
+    bool operator==(const DumpWriteFailure &) const = default;
+};
+
+// How a load ended once the file was good and the board read.
+struct DumpLoadOutcome {
+    DumpLoadPlan plan;
+    bool confirmed = false;
+    int written = 0;                   // writes the board acknowledged
+    QList<DumpWriteFailure> failures;  // refused writes, then registers that did not keep their value
+    bool succeeded() const { return confirmed && failures.isEmpty(); }
+};
+
+// Decides whether the plan's changes are written: the screen asks the
+// technician, the command line answers by --dry-run. Never called for a plan
+// without changes.
+using ConfirmDumpLoad = std::function<QCoro::Task<bool>(DumpLoadPlan)>;
+
+// The text of a saved dump file; progress on the registry's DumpLog.
+QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
+// Every register below address 400 in map order; address 0 is counted but not read.
+QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
+// "05 00001234 Output voltage\r\n".
+QString _formatRow(const DumpRow &row);
+// The nine comment lines that start a dump file, stamped with the clock's local time.
+QString _datFileHeader(const Clock &clock);
+
+// The text cut into lines; "\r\n" and a lone "\n" both end a line.
+QStringList lines(const QString &text);
+// The rows of a dump file, or why a row cannot be parsed.
+Result<QList<DumpRow>> dumpToRawList(const QString &text);
+// The rows of a dump file checked against the register map: every address
+// known and every value 0 to 4294967295; otherwise the first fault.
+Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap);
+
+// The register's current value as unsigned.
+QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress);
+
+// Checks the whole text, reads the board's value of every writable row, asks
+// confirm about the rows that differ, writes those and reads each back. An
+// error only when nothing was written: a bad text, an unknown address, a
+// board that cannot be read. Progress and the outcome go on log.
+QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm);
+
+// The import dialog, the file's text, then loadDumpOnBoard on the registry's DumpLog.
+QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm);
+
+} // namespace orvato

@@ -1,0 +1,197 @@
+// The dump setting's view model over the fake board: its status line and
+// buttons through a save and a load, the question before a load writes, and
+// the failures a technician must see.
+#include "pages/settings/dump/dump_setting_view_model.h"
+
+#include "service/file_dialogs.h"
+
+#include "support/engine_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScriptedDialogs final : public FileDialogs {
+public:
+    Result<QString> savePath = Result<QString>::err(noFileSelected);
+    Result<QString> openPath = Result<QString>::err(noFileSelected);
+    QStringList openTitles;
+    QCoro::Task<Result<QString>> askSavePath(QString, QString) override { co_return Result<QString>(savePath); }
+    QCoro::Task<Result<QString>> askOpenPath(QString title) override {
+        openTitles << title;
+        co_return Result<QString>(openPath);
+    }
+};
+
+class NoShare final : public ShareSheet {
+public:
+    QCoro::Task<void> share(QString, QString) override { co_return; }
+};
+
+const auto boardError = [](const char *text) { return std::optional<OrvatoError>(OrvatoError(QString::fromLatin1(text))); };
+
+// The test register map: SET 2 and OFS 12 are writable, VOLT 10 and CNT 40 read-only.
+class DumpSetting : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        registry->add<FileDialogs>(dialogs);
+        registry->add<ShareSheet>(std::make_shared<NoShare>());
+        vm = std::make_unique<DumpSettingViewModel>(*registry, nullptr);
+    }
+    void TearDown() override {
+        vm.reset();
+        clock->advance(60s);
+        QCoreApplication::processEvents();
+    }
+    // Runs the event loop and virtual time until done holds; file reads and
+    // writes run on pool threads in real time.
+    bool settle(const std::function<bool()> &done, int realMs = 20000) {
+        QDeadlineTimer deadline(realMs);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+            clock->advance(10ms);
+        }
+        return true;
+    }
+    QString file(const QByteArray &content) {
+        const QString path = dir.filePath(QStringLiteral("settings.dat"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        return path;
+    }
+    void pickFile(const QByteArray &content) { dialogs->openPath = Result<QString>::ok(file(content)); }
+    bool shows(const QString &text) {
+        return settle([&] { return vm->message() == text; });
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::unique_ptr<DumpSettingViewModel> vm;
+};
+
+TEST_F(DumpSetting, SavesTheFileWithTheButtonsDisabledWhileReading) {
+    EXPECT_TRUE(vm->ready());
+    EXPECT_TRUE(vm->message().isEmpty());
+    EXPECT_TRUE(vm->enabled());
+    dialogs->savePath = Result<QString>::ok(dir.filePath(QStringLiteral("saved.dat")));
+    source->holdReads = true;
+    vm->save();
+    EXPECT_EQ(vm->message(), QStringLiteral("Reading register: 1/7"));
+    EXPECT_FALSE(vm->enabled());
+    source->releaseReads();
+    ASSERT_TRUE(shows(DumpLog::doneSuccessfully));
+    EXPECT_TRUE(vm->enabled());
+    ASSERT_TRUE(settle([&] { return QFile::exists(dir.filePath(QStringLiteral("saved.dat"))); }));
+    QFile saved(dir.filePath(QStringLiteral("saved.dat")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.startsWith("% Orvato\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n80 00000080 Last register\r\n"));
+}
+
+TEST_F(DumpSetting, ABoardThatCannotBeReadOrAFileThatCannotBeWrittenIsShown) {
+    source->failRead = [](int address, int) { return address == 40 ? boardError("Error while reading") : std::nullopt; };
+    dialogs->savePath = Result<QString>::ok(dir.filePath(QStringLiteral("never.dat")));
+    vm->save();
+    ASSERT_TRUE(shows(DumpLog::errorReadingTheBoard));
+    EXPECT_TRUE(vm->enabled());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.dat"))));
+
+    source->failRead = nullptr;
+    dialogs->savePath = Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/saved.dat"));
+    vm->save();
+    ASSERT_TRUE(settle([&] { return vm->message().startsWith(QLatin1String("Save error: ")); })) << vm->message().toStdString();
+    EXPECT_TRUE(vm->enabled());
+}
+
+TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
+    source->values[2] = LongWord::fromDouble(230.5).toUInt();
+    source->values[12] = 5;
+    pickFile("% Orvato\r\n02 1131413504 Set point\r\n12 00000005 Offset\r\n40 00000001 Counter\r\n");
+    vm->loadDump();
+    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Please select a settings file to load")});
+    EXPECT_FALSE(vm->enabled());
+    EXPECT_EQ(vm->changes()->rows(), (QList<QVariantList>{{2, QStringLiteral("Set point"), QStringLiteral("230.5"), QStringLiteral("240")}}));
+    EXPECT_EQ(vm->summary(), QStringLiteral("Already as in the file: 1 \u00b7 Read-only, not written: 1"));
+    clock->advance(10min); // the question waits for the technician, however long
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source->writes.isEmpty());
+
+    vm->confirmLoad();
+    EXPECT_FALSE(vm->awaitingConfirmation());
+    EXPECT_EQ(vm->changes()->count(), 0);
+    ASSERT_TRUE(shows(DumpLog::doneSuccessfully));
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, 1131413504u}}));
+    EXPECT_TRUE(vm->enabled());
+    EXPECT_TRUE(vm->failures().isEmpty());
+}
+
+TEST_F(DumpSetting, CancelOrAClosedViewWritesNothing) {
+    pickFile("02 00000009 Set point\r\n");
+    vm->loadDump();
+    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    vm->cancelLoad();
+    ASSERT_TRUE(shows(DumpLog::loadCancelled));
+    EXPECT_TRUE(vm->enabled());
+
+    // A second view hears the log from now on; the first one closes while asking.
+    DumpSettingViewModel other(*registry, nullptr);
+    EXPECT_TRUE(other.message().isEmpty());
+    vm->loadDump();
+    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    vm.reset();
+    ASSERT_TRUE(settle([&] { return other.message() == DumpLog::loadCancelled; })) << other.message().toStdString();
+    EXPECT_TRUE(source->writes.isEmpty());
+}
+
+TEST_F(DumpSetting, WhyALoadCouldNotStartIsOnTheStatusLine) {
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString message; // empty: the status line stays as it was
+    } cases[] = {
+        {"dialog closed", [&] { dialogs->openPath = Result<QString>::err(noFileSelected); }, QString()},
+        {"dialog failed", [&] { dialogs->openPath = Result<QString>::err(QStringLiteral("No window to show the dialog")); },
+         QStringLiteral("Load error: No window to show the dialog")},
+        {"empty file", [&] { pickFile(""); }, QStringLiteral("Load error: Error while reading file ") + dir.filePath(QStringLiteral("settings.dat"))},
+        {"bad row", [&] { pickFile("02 1 a\r\n12 1.5 b\r\n"); }, QStringLiteral("Load error: Line 12 1.5 b Impossible to parse current row: 12 1.5 b")},
+        {"unknown address", [&] { pickFile("02 1 a\n44 1 b\n"); }, QStringLiteral("Load error: Register 44 is not in the register map: nothing written")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vm = std::make_unique<DumpSettingViewModel>(*registry, nullptr);
+        c.arrange();
+        vm->loadDump();
+        if (c.message.isEmpty()) settle([] { return false; }, 200);
+        else EXPECT_TRUE(shows(c.message)) << vm->message().toStdString();
+        EXPECT_EQ(vm->message().toStdString(), c.message.toStdString());
+        EXPECT_TRUE(vm->enabled());
+    }
+    EXPECT_TRUE(source->writes.isEmpty());
+}
+
+TEST_F(DumpSetting, RegistersNotLoadedAreCountedAndListed) {
+    source->failWrite = [](int address, quint32) { return address == 12 ? boardError("Error while writing") : std::nullopt; };
+    pickFile("02 00000009 Set point\r\n12 00000007 Offset\r\n");
+    vm->loadDump();
+    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    vm->confirmLoad();
+    ASSERT_TRUE(shows(QStringLiteral("Done with 1 errors.")));
+    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->failures(), QStringList{QStringLiteral("Register 12: write failed: Error while writing")});
+    EXPECT_EQ(source->values[2], 9u);
+}
+
+} // namespace

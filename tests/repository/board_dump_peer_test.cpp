@@ -1,0 +1,98 @@
+// Dump files over the Wi-Fi link to the pymodbus board peer: the saved file
+// byte for byte, and what a load writes as the peer records it.
+#include "repository/board_dump.h"
+
+#include "repository/board_repository.h"
+#include "repository/data_source/wifi_data_source.h"
+#include "utils/clock.h"
+
+#include "support/await.h"
+#include "support/modbus_peer.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Writes = QList<std::pair<int, QList<quint16>>>;
+
+// The test register map: VOLT 10 (read-only), SET 2 (writable float), CNT 40
+// (read-only), OFS 12 (writable int), CFG 10, SW 0, TOP 80 (read-only).
+class DumpOverTheLink : public ::testing::Test {
+protected:
+    void startBoard(QList<int> frozen = {}) {
+        RegisterTable table = zeroTable(0, 84);
+        putLongWord(table, 10, 0x43668000); // 230.5
+        putLongWord(table, 2, 0x43700000);  // 240
+        putLongWord(table, 40, 4294967295u);
+        putLongWord(table, 12, 0xFFFFFFFD); // -3
+        putLongWord(table, 80, 7);
+        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, frozen);
+        LinkSettings links;
+        links.wifiHost = QStringLiteral("127.0.0.1");
+        links.wifiPort = peer->port();
+        links.responseTimeoutMs = 1000;
+        registry = makeRegistry(folder, links, clock, [links](DataSourceType) { return std::make_shared<WifiDataSource>(links); });
+        ASSERT_TRUE(registry);
+        ASSERT_TRUE(awaitFor(registry->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess());
+    }
+    void TearDown() override {
+        if (registry) awaitFor(registry->get<BoardRepository>().disconnect());
+    }
+    std::optional<Result<DumpLoadOutcome>> load(const QString &text) {
+        ConfirmDumpLoad yes = [](DumpLoadPlan) { return confirm(); };
+        return awaitAdvancing(loadDumpOnBoard(*registry, text, registry->get<DumpLog>(), yes), *clock);
+    }
+    static QCoro::Task<bool> confirm() { co_return true; }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(QDateTime(QDate(2023, 3, 7), QTime(16, 5)).toMSecsSinceEpoch());
+    std::unique_ptr<ModbusPeer> peer;
+    std::unique_ptr<ServiceRegistry> registry;
+};
+
+TEST_F(DumpOverTheLink, SavedFileByteForByte) {
+    startBoard();
+    const auto dump = awaitAdvancing(getDump(*registry), *clock);
+    ASSERT_TRUE(dump && dump->is_ok()) << (dump ? dump->error().toStdString() : "timed out");
+    const QByteArray expected =
+        "% Orvato\r\n% Digital Regulators for Synchronous Alternators Selvo\r\n% Configuration and Settings File\r\n%\r\n"
+        "% 07/March/2023 4:05 PM\r\n% Note: \r\n%\r\n% ATTENTION: Refer to manual for text formatting\r\n% \r\n"
+        "10 1130790912 Voltage\r\n02 1131413504 Set point\r\n40 4294967295 Counter\r\n12 4294967293 Offset\r\n"
+        "10 1130790912 Configuration\r\n80 00000007 Last register\r\n";
+    EXPECT_EQ(dump->value().toUtf8().toStdString(), expected.toStdString());
+    EXPECT_TRUE(peer->writes().isEmpty());
+}
+
+TEST_F(DumpOverTheLink, LoadWritesOnlyTheChangedWritableRegisters) {
+    startBoard();
+    // SET changes, OFS stays, VOLT and CNT are read-only; line feeds only.
+    const auto loaded = load(QStringLiteral("% Orvato\n02 1132920832 Set point\n12 4294967293 Offset\n10 00000001 Voltage\n40 00000002 Counter\n"));
+    ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+    EXPECT_TRUE(loaded->value().succeeded());
+    // 1132920832 = 0x43870000 (270.0), low half first.
+    EXPECT_EQ(peer->writes(), (Writes{{2, {0x0000, 0x4387}}}));
+}
+
+TEST_F(DumpOverTheLink, ABadFileWritesNothing) {
+    startBoard();
+    for (const char *text : {"02 1132920832 Set point\r\n12 12x Offset\r\n", "02 1132920832 Set point\r\n42 1 Unknown\r\n"}) {
+        const auto loaded = load(QString::fromLatin1(text));
+        ASSERT_TRUE(loaded && loaded->is_err());
+    }
+    EXPECT_TRUE(peer->writes().isEmpty());
+}
+
+TEST_F(DumpOverTheLink, ARegisterThatDoesNotKeepItsValueIsReported) {
+    startBoard({12, 13});
+    const auto loaded = load(QStringLiteral("02 1132920832 Set point\r\n12 00000005 Offset\r\n"));
+    ASSERT_TRUE(loaded && loaded->is_ok());
+    EXPECT_EQ(loaded->value().failures, (QList<DumpWriteFailure>{{12, QStringLiteral("holds -3 instead of 5")}}));
+    EXPECT_EQ(peer->writes(), (Writes{{2, {0x0000, 0x4387}}, {12, {5, 0}}}));
+}
+
+} // namespace

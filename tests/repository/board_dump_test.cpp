@@ -1,0 +1,316 @@
+// Board dump files over the fake board: what a dump reads and writes, how a
+// file is checked, and what a load writes, skips and reports.
+#include "repository/board_dump.h"
+
+#include "support/engine_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto readError = [](const char *text) { return std::optional<OrvatoError>(OrvatoError(QString::fromLatin1(text))); };
+quint32 floatWord(double x) { return LongWord::fromDouble(x).toUInt(); }
+
+// The test register map, in file order: VOLT 10 (read-only float), SET 2
+// (writable float), CNT 40 (read-only), OFS 12 (writable int), CFG 10
+// (writable binary, shadowed by VOLT), SW 0 (read-only), TOP 80 (read-only).
+class BoardDump : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        listen();
+    }
+    void TearDown() override {
+        clock->advance(60s);
+        QCoreApplication::processEvents();
+    }
+    void listen() {
+        QObject::connect(&service<DumpLog>(), &DumpLog::message, &context, [this](const QString &text) { messages << text; });
+    }
+    template <typename T>
+    std::optional<T> finish(QCoro::Task<T> task) {
+        return awaitAdvancing(std::move(task), *clock);
+    }
+    // Answers every question with answer and keeps the plans it was shown.
+    ConfirmDumpLoad answering(bool answer) {
+        return [this, answer](DumpLoadPlan plan) -> QCoro::Task<bool> {
+            plans << plan;
+            return decide(answer);
+        };
+    }
+    static QCoro::Task<bool> decide(bool answer) { co_return answer; }
+    std::optional<Result<DumpLoadOutcome>> load(const QString &text, bool answer = true) {
+        return finish(loadDumpOnBoard(*registry, text, service<DumpLog>(), answering(answer)));
+    }
+    // The register map with extra entries appended, then the engine started again.
+    void addRegisters(const QList<QJsonObject> &entries) {
+        QFile base(fixturePath(QStringLiteral("base/config/board_registers_config.json")));
+        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+        QJsonArray list = QJsonDocument::fromJson(base.readAll()).array();
+        for (const QJsonObject &e : entries) list.append(e);
+        folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
+        reload();
+        listen();
+    }
+    static QJsonObject entry(const char *name, int address, const char *access = "readWrite") {
+        return QJsonObject{{"name", name}, {"description", name}, {"relative_address", address}, {"access_type", access}, {"data_type", "Uint32"}, {"unit", ""}};
+    }
+
+    QObject context;
+    QStringList messages;
+    QList<DumpLoadPlan> plans;
+};
+
+TEST_F(BoardDump, ReadsEveryRegisterInMapOrderCountingAddressZeroWithoutReadingIt) {
+    source->values[10] = 7;
+    source->values[2] = 0x43668000;
+    source->values[40] = 4294967295u;
+    source->values[12] = 0;
+    source->values[80] = 99;
+    const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
+    ASSERT_TRUE(rows && rows->is_ok()) << (rows ? rows->error().toStdString() : "timed out");
+    const QList<DumpRow> expected{{10, 7, "Voltage"}, {2, 0x43668000, "Set point"}, {40, 4294967295u, "Counter"}, {12, 0, "Offset"},
+                                  {10, 7, "Configuration"}, {80, 99, "Last register"}};
+    EXPECT_EQ(rows->value(), expected);
+    EXPECT_EQ(source->readsAt(0), 0);
+    EXPECT_EQ(messages, (QStringList{"Reading register: 1/7", "Reading register: 2/7", "Reading register: 3/7", "Reading register: 4/7",
+                                     "Reading register: 5/7", "Reading register: 6/7", "Reading register: 7/7", "Done successfully."}));
+}
+
+TEST_F(BoardDump, RegistersFromAddress400AreNeitherCountedNorReadButNCountsThem) {
+    addRegisters({entry("HIGH", 400, "readOnly"), entry("LOW", 20), entry("HIGHER", 402)});
+    const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
+    ASSERT_TRUE(rows && rows->is_ok());
+    EXPECT_EQ(rows->value().size(), 7); // six of the base map (address 0 is not read) and LOW
+    EXPECT_EQ(rows->value().last(), (DumpRow{20, 20, "LOW"}));
+    EXPECT_EQ(source->readsAt(400) + source->readsAt(402), 0);
+    EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 8/10", "Done successfully."}));
+}
+
+// Reads go one at a time: 50 ms after each success, 500 ms between the tries of a failing one.
+TEST_F(BoardDump, RetriesAFailingReadUntilItSucceedsAndPausesAfterEachRead) {
+    QList<std::pair<int, qint64>> readTimes;
+    int failures = 3;
+    source->failRead = [&](int address, int) -> std::optional<OrvatoError> {
+        readTimes.append({address, clock->monotonicMs()});
+        if (address == 12 && failures-- > 0) return readError("Error while reading");
+        return std::nullopt;
+    };
+    const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
+    ASSERT_TRUE(rows && rows->is_ok());
+    EXPECT_TRUE(rows->value().contains(DumpRow{12, 12, "Offset"}));
+    EXPECT_EQ(source->readsAt(12), 4);
+    QList<qint64> gaps;
+    for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i].second - readTimes[i - 1].second;
+    // VOLT, SET, CNT, OFS failing three times, OFS, CFG, TOP.
+    EXPECT_EQ(gaps, (QList<qint64>{50, 50, 50, 500, 500, 500, 50, 50}));
+    EXPECT_EQ(messages.last(), DumpLog::doneSuccessfully);
+}
+
+TEST_F(BoardDump, GivesUpAfterThirtyRetriesWithTheLastReadsError) {
+    int n = 0;
+    source->failRead = [&](int address, int) -> std::optional<OrvatoError> {
+        if (address != 40) return std::nullopt;
+        return ++n <= 30 ? readError("Error while reading") : readError("Timed out");
+    };
+    const auto dump = finish(getDump(*registry));
+    ASSERT_TRUE(dump && dump->is_err());
+    EXPECT_EQ(dump->error(), QStringLiteral("Timed out"));
+    EXPECT_EQ(source->readsAt(40), 31);
+    EXPECT_EQ(source->readsAt(12), 0) << "nothing is read after the register that failed";
+    EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 3/7", "Error reading the board."}));
+}
+
+TEST_F(BoardDump, RowLines) {
+    const struct {
+        DumpRow row;
+        const char *line;
+    } cases[] = {
+        {{5, 1234, "Output voltage"}, "05 00001234 Output voltage\r\n"},
+        {{123, 4294967295u, ""}, "123 4294967295 ?\r\n"},
+        {{0, 0, "Software configuration"}, "00 00000000 Software configuration\r\n"},
+        {{64, 123456789, "x"}, "64 123456789 x\r\n"},
+        {{400, 12345678, "eight"}, "400 12345678 eight\r\n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(_formatRow(c.row).toStdString(), c.line);
+}
+
+TEST_F(BoardDump, FileIsTheHeaderStampedInEnglishThenTheRows) {
+    // Whatever language the machine speaks, the stamp is English on a 12-hour clock.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto afternoon = std::make_shared<VirtualClock>(QDateTime(QDate(2023, 3, 7), QTime(16, 5)).toMSecsSinceEpoch());
+    const auto morning = std::make_shared<VirtualClock>(QDateTime(QDate(2024, 12, 25), QTime(0, 30)).toMSecsSinceEpoch());
+    const QString header = QStringLiteral(
+        "% Orvato\r\n% Digital Regulators for Synchronous Alternators Selvo\r\n% Configuration and Settings File\r\n%\r\n"
+        "% 07/March/2023 4:05 PM\r\n% Note: \r\n%\r\n% ATTENTION: Refer to manual for text formatting\r\n% \r\n");
+    EXPECT_EQ(_datFileHeader(*afternoon).toStdString(), header.toStdString());
+    EXPECT_TRUE(_datFileHeader(*morning).contains(QLatin1String("\r\n% 25/December/2024 12:30 AM\r\n")));
+    QLocale::setDefault(before);
+
+    for (int a : {10, 2, 40, 12, 80}) source->values[a] = quint32(1000 + a);
+    clock = afternoon;
+    reload();
+    const auto dump = finish(getDump(*registry));
+    ASSERT_TRUE(dump && dump->is_ok());
+    EXPECT_EQ(dump->value().toStdString(), (header + QStringLiteral("10 00001010 Voltage\r\n02 00001002 Set point\r\n40 00001040 Counter\r\n"
+                                                                     "12 00001012 Offset\r\n10 00001010 Configuration\r\n80 00001080 Last register\r\n"))
+                                               .toStdString());
+}
+
+TEST_F(BoardDump, ParsesRowsSkippingCommentsAndEmptyLinesWhateverTheLineEnds) {
+    const QString crlf = QStringLiteral("% Orvato\r\n%\r\n02 00001234 Set point\r\n\r\n12 4294967295 Offset\r\n0x0a 0x10 hex\r\n40 5 100%\r\n");
+    const QList<DumpRow> expected{{2, 1234, "Set"}, {12, 4294967295u, "Offset"}, {10, 16, "hex"}};
+    for (const QString &text : {crlf, QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))}) {
+        const auto rows = dumpToRawList(text);
+        ASSERT_TRUE(rows.is_ok()) << rows.error().toStdString();
+        EXPECT_EQ(rows.value(), expected);
+    }
+    EXPECT_EQ(lines(QStringLiteral("a\r\nb\nc")), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(BoardDump, ABadFileIsRefusedWithTheReason) {
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"02 1 a\r\n02 abc Set point\r\n", "Line 02 abc Set point Impossible to parse current row: 02 abc Set point"},
+        {"02  1 Set point\r\n", "Line 02  1 Set point Impossible to parse current row: 02  1 Set point"},
+        {"02 1\r\n", "Line 02 1 Impossible to parse current row: 02 1"},
+        {"2.5 1 x\r\n", "Line 2.5 1 x Impossible to parse current row: 2.5 1 x"},
+        {"02 -1 x\r\n", "Value out of range (0 to 4294967295) in row: 02 -1 x"},
+        {"02 4294967296 x\r\n", "Value out of range (0 to 4294967295) in row: 02 4294967296 x"},
+        {"02 1 x\r\n42 1 x\r\n", "Register 42 is not in the register map: nothing written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto rows = validateDump(QString::fromLatin1(c.text), config->boardRegisters());
+        ASSERT_TRUE(rows.is_err());
+        EXPECT_EQ(rows.error().toStdString(), c.error);
+    }
+}
+
+// Every fault of the file is found before the board is touched.
+TEST_F(BoardDump, ABadFileWritesNothingAndReadsNothing) {
+    for (const char *text : {"02 1 a\r\n12 x b\r\n", "02 1 a\r\n42 1 b\r\n", "02 1 a\r\n12 -5 b\r\n"}) {
+        SCOPED_TRACE(text);
+        const auto loaded = load(QString::fromLatin1(text));
+        ASSERT_TRUE(loaded && loaded->is_err());
+    }
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_TRUE(source->reads.isEmpty());
+    EXPECT_TRUE(plans.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(BoardDump, WritesOnlyTheChangedWritableRowsAfterConfirmationAndVerifiesThem) {
+    source->values[2] = floatWord(230.5);
+    source->values[12] = quint32(-3);
+    source->values[10] = 1;
+    const QString text = QStringLiteral("%\r\n02 %1 Set\r\n12 %2 Offset\r\n10 00000005 Voltage\r\n40 00000009 Counter\r\n")
+                             .arg(floatWord(240)).arg(quint32(-3));
+    for (const QString &file : {text, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))}) {
+        SCOPED_TRACE(file.contains(QLatin1Char('\r')) ? "CRLF" : "LF only");
+        source->values[2] = floatWord(230.5);
+        source->writes.clear();
+        messages.clear();
+        plans.clear();
+        const auto loaded = load(file);
+        ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+        const DumpLoadOutcome &outcome = loaded->value();
+        EXPECT_TRUE(outcome.succeeded());
+        EXPECT_EQ(outcome.written, 1);
+        ASSERT_EQ(plans.size(), 1);
+        ASSERT_EQ(plans[0].changes.size(), 1);
+        const DumpChange &change = plans[0].changes[0];
+        EXPECT_EQ(change.address, 2);
+        EXPECT_EQ(change.description, QStringLiteral("Set point")); // the register's, not the file's
+        EXPECT_EQ(change.boardText(), QStringLiteral("230.5"));
+        EXPECT_EQ(change.fileText(), QStringLiteral("240"));
+        EXPECT_EQ(plans[0].unchanged, 1);
+        EXPECT_EQ(plans[0].readOnly, 2); // 10 is VOLT's, the first entry at that address
+        EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, floatWord(240)}}));
+        EXPECT_EQ(source->values[10], 1u);
+        EXPECT_EQ(messages, (QStringList{"Comparing register: 1/2", "Comparing register: 2/2", "1 register differs from the file: waiting for confirmation.",
+                                         "Writing register: 1/1", "Verifying register: 1/1", "Done successfully."}));
+    }
+}
+
+TEST_F(BoardDump, DecodesBothValuesByTheRegistersDataType) {
+    source->values[12] = quint32(-3);
+    addRegisters({QJsonObject{{"name", "BITS"}, {"description", ""}, {"relative_address", 20}, {"access_type", "readWrite"}, {"data_type", "Binary"}, {"unit", ""}}});
+    source->values[20] = 5;
+    const auto loaded = load(QStringLiteral("12 00000007 Offset\r\n20 2147483648 ?\r\n"), false);
+    ASSERT_TRUE(loaded && loaded->is_ok());
+    ASSERT_EQ(plans.size(), 1);
+    ASSERT_EQ(plans[0].changes.size(), 2);
+    EXPECT_EQ(plans[0].changes[0].boardText(), QStringLiteral("-3"));
+    EXPECT_EQ(plans[0].changes[0].fileText(), QStringLiteral("7"));
+    EXPECT_EQ(plans[0].changes[1].boardText(), QStringLiteral("0000 0000 0000 0000 0000 0000 0000 0101"));
+    EXPECT_EQ(plans[0].changes[1].fileText(), QStringLiteral("1000 0000 0000 0000 0000 0000 0000 0000"));
+}
+
+TEST_F(BoardDump, CancellingOrNothingToChangeWritesNothing) {
+    source->values[2] = 1;
+    source->values[12] = 2;
+    const auto cancelled = load(QStringLiteral("02 9 a\n12 2 b\n"), false);
+    ASSERT_TRUE(cancelled && cancelled->is_ok());
+    EXPECT_FALSE(cancelled->value().confirmed);
+    EXPECT_EQ(plans.size(), 1);
+    EXPECT_EQ(messages.last(), DumpLog::loadCancelled);
+
+    plans.clear();
+    const auto same = load(QStringLiteral("02 1 a\n12 2 b\n"));
+    ASSERT_TRUE(same && same->is_ok());
+    EXPECT_EQ(same->value().plan.unchanged, 2);
+    EXPECT_TRUE(plans.isEmpty()) << "no question without changes";
+    EXPECT_EQ(messages.last(), DumpLog::nothingToWrite);
+    EXPECT_TRUE(source->writes.isEmpty());
+}
+
+TEST_F(BoardDump, RefusedWritesAndRegistersThatDoNotKeepTheirValueAreCountedAndNamed) {
+    addRegisters({entry("A", 20), entry("B", 22)});
+    source->failWrite = [](int address, quint32) { return address == 20 ? readError("Error while writing") : std::nullopt; };
+    source->ignoredWrites = {22};
+    const auto loaded = load(QStringLiteral("20 1 A\r\n22 2 B\r\n12 3 Offset\r\n"));
+    ASSERT_TRUE(loaded && loaded->is_ok());
+    const DumpLoadOutcome &outcome = loaded->value();
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.failures, (QList<DumpWriteFailure>{{20, "write failed: Error while writing"}, {22, "holds 22 instead of 2"}}));
+    EXPECT_EQ(source->values[12], 3u) << "a refused write does not stop the load";
+    EXPECT_TRUE(messages.contains(QStringLiteral("3 registers differ from the file: waiting for confirmation.")));
+    EXPECT_EQ(messages.filter(QStringLiteral("Writing register: ")), (QStringList{"Writing register: 1/3", "Writing register: 2/3", "Writing register: 3/3"}));
+    EXPECT_EQ(messages.filter(QStringLiteral("Verifying register: ")), (QStringList{"Verifying register: 1/2", "Verifying register: 2/2"}));
+    EXPECT_EQ(messages.last(), QStringLiteral("Done with 2 errors."));
+    EXPECT_FALSE(messages.contains(DumpLog::doneSuccessfully));
+}
+
+TEST_F(BoardDump, ABoardThatCannotBeReadBeforeWritingEndsTheLoadWithNothingWritten) {
+    source->failRead = [](int address, int) { return address == 12 ? readError("Error while reading") : std::nullopt; };
+    const auto loaded = load(QStringLiteral("02 1 a\r\n12 2 b\r\n"));
+    ASSERT_TRUE(loaded && loaded->is_err());
+    EXPECT_EQ(loaded->error(), QStringLiteral("Register 12 could not be read (Error while reading): nothing written"));
+    EXPECT_EQ(source->readsAt(12), 31);
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_TRUE(plans.isEmpty());
+    EXPECT_EQ(messages.last(), DumpLog::errorReadingTheBoard);
+}
+
+TEST_F(BoardDump, StatusTextsThatLeaveTheButtonsEnabled) {
+    for (const QString &idle : {QString(), DumpLog::doneSuccessfully, DumpLog::errorReadingTheBoard, DumpLog::doneWithErrors(3), DumpLog::nothingToWrite,
+                                DumpLog::loadCancelled, QStringLiteral("Load ERROR: x")})
+        EXPECT_TRUE(DumpLog::isIdleText(idle)) << idle.toStdString();
+    for (const QString &busy : {QStringLiteral("Reading register: 1/7"), QStringLiteral("Writing register: 2/3"), QStringLiteral("Comparing register: 1/2"),
+                                QStringLiteral("Verifying register: 1/1"), QStringLiteral("1 register differs from the file: waiting for confirmation.")})
+        EXPECT_FALSE(DumpLog::isIdleText(busy)) << busy.toStdString();
+}
+
+} // namespace
