@@ -123,9 +123,10 @@ void PluginHost::send(const std::string &channel, const uint8_t *message, size_t
 }
 
 std::optional<Bytes> PluginHost::sendNow(const std::string &channel, const Bytes &message) {
-    std::optional<Bytes> answer;
-    send(channel, message.data(), message.size(), [&answer](const Bytes &reply) { answer = reply; });
-    return answer;
+    // Shared: an answer that comes after we return must not write into our frame.
+    auto answer = std::make_shared<std::optional<Bytes>>();
+    send(channel, message.data(), message.size(), [answer](const Bytes &reply) { *answer = reply; });
+    return *answer;
 }
 
 bool PluginHost::hasHandler(const std::string &channel) const { return impl_->handlers.count(channel) != 0; }

@@ -22,10 +22,10 @@ public:
         } else if (call.method == "fail") {
             result->Error("bad_call", "asked to fail", call.arguments);
         } else if (call.method == "answerLater") {
-            later_ = std::move(result);
+            later_.push_back(std::move(result));
         } else if (call.method == "flush") {
-            if (later_) later_->Success("late");
-            later_.reset();
+            for (auto &later : later_) later->Success("late");
+            later_.clear();
             result->Success();
         } else {
             result->NotImplemented();
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    std::unique_ptr<orvato::plugin::MethodResult> later_;
+    std::vector<std::unique_ptr<orvato::plugin::MethodResult>> later_;
 };
 
 std::map<OrvatoPluginRegistrar *, std::unique_ptr<orvato::plugin::PluginRegistrar>> registrars;

@@ -173,6 +173,10 @@ TEST_F(PluginFolder, AnAnswerMayComeLater) {
     EXPECT_FALSE(late.has_value());
     EXPECT_EQ(loader.host().pendingResponseCount(), 1u);
 
+    // Asked through sendNow, which has returned nothing by the time the answer comes.
+    EXPECT_EQ(loader.host().sendNow("echo_test", message), std::nullopt);
+    EXPECT_EQ(loader.host().pendingResponseCount(), 2u);
+
     auto flushed = call(loader, "flush");
     ASSERT_TRUE(flushed.has_value());
     EXPECT_EQ(flushed->kind, ReplyKind::Success);
