@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
 
@@ -36,6 +37,9 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
     orvato::ServiceRegistry::setGlobal(registry.get());
+    // Native plug-ins beside the executable; one that fails is logged and skipped.
+    orvato::PluginLoader plugins;
+    plugins.loadFrom(QCoreApplication::applicationDirPath());
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     auto engine = std::make_unique<QQmlApplicationEngine>();
