@@ -27,6 +27,7 @@ ColumnLayout {
 
         Layout.fillWidth: true
         Layout.preferredWidth: 1 // both columns equally wide
+        Layout.fillHeight: true // a wrapped neighbour makes the whole row taller
         implicitHeight: label.implicitHeight + 16
         color: "transparent"
         border.color: Theme.text
