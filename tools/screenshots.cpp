@@ -158,6 +158,30 @@ bool advancedTour(AppDriver &app, const QString &dir, const QString &formFactor)
     return ok;
 }
 
+// The information pages: about us, support, the help on parameters and the
+// communications page while connected.
+bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+    const bool desktop = formFactor == QLatin1String("desktop");
+    const auto menu = [&](const QString &route) {
+        if (!desktop && !app.click(QStringLiteral("openDrawer"))) return false;
+        if (!desktop) QTest::qWait(500);
+        const bool shown = app.click(QStringLiteral("menu:") + route) && app.waitFor([&] { return app.currentPage() == route; });
+        QTest::qWait(600); // the page's entry
+        return shown;
+    };
+    bool ok = menu(QStringLiteral("info")) && shoot(app, dir, formFactor, QStringLiteral("info-01-about-us"));
+    ok = ok && app.click(QStringLiteral("tab:SUPPORT")) && shoot(app, dir, formFactor, QStringLiteral("info-02-support"));
+    if (!desktop) {
+        app.internet->set(false);
+        ok = ok && app.waitForShown(QStringLiteral("offlineWarning")) && shoot(app, dir, formFactor, QStringLiteral("info-03-support-offline"));
+        app.internet->set(true);
+    }
+    ok = ok && menu(QStringLiteral("helpParameters")) && app.waitForShown(QStringLiteral("helpRows")) && (QTest::qWait(800), true) && shoot(app, dir, formFactor, QStringLiteral("info-04-help-parameters"));
+    ok = ok && app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); }) &&
+         shoot(app, dir, formFactor, QStringLiteral("info-05-communications"));
+    return ok;
+}
+
 // The active alarms page, then the alarm history's tabs and their dialogs.
 bool alarmsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     const bool desktop = formFactor == QLatin1String("desktop");
@@ -253,6 +277,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && settingsTour(app, dir, formFactor);
     ok = ok && advancedTour(app, dir, formFactor);
     ok = ok && alarmsTour(app, dir, formFactor);
+    ok = ok && infoTour(app, dir, formFactor);
     if (!desktop) {
         ok = ok && app.click(QStringLiteral("openDrawer"));
         QTest::qWait(500);

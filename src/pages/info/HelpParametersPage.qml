@@ -22,21 +22,20 @@ OrvatoScaffold {
             anchors.fill: parent
             anchors.margins: 16
             spacing: 0
-            RowLayout {
+            Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
-                spacing: 8
                 Text {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: (parent.width - 20) * 2 / 5
                     text: "Relative Address"
                     font.bold: true
                     font.pixelSize: 15
                     color: Theme.text
                 }
                 Text {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 3
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: (parent.width - 20) * 2 / 5 + 8
                     text: "Description"
                     font.bold: true
                     font.pixelSize: 15
@@ -51,39 +50,37 @@ OrvatoScaffold {
                 clip: true
                 model: root.cubit.rows
                 ScrollBar.vertical: OrvatoScrollbar {}
-                delegate: ColumnLayout {
+                // Plain geometry: wrapped texts in a row layout settle on unsteady heights.
+                delegate: Item {
                     id: row
                     required property string leftText
                     required property string rightText
                     required property bool divider
                     width: list.width - 12
-                    spacing: 0
+                    height: Math.max(leftLabel.implicitHeight, rightLabel.implicitHeight) + 17
                     Rectangle {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 1
+                        width: parent.width
+                        height: 1
                         visible: row.divider
                         color: Theme.divider
                     }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        Layout.bottomMargin: 8
-                        spacing: 8
-                        Text {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 2
-                            text: row.leftText
-                            font.pixelSize: 15
-                            color: Theme.text
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 3
-                            text: row.rightText
-                            wrapMode: Text.WordWrap
-                            font.pixelSize: 15
-                            color: Theme.text
-                        }
+                    Text {
+                        id: leftLabel
+                        y: 9
+                        width: (row.width - 8) * 2 / 5
+                        text: row.leftText
+                        font.pixelSize: 15
+                        color: Theme.text
+                    }
+                    Text {
+                        id: rightLabel
+                        x: leftLabel.width + 8
+                        y: 9
+                        width: (row.width - 8) * 3 / 5
+                        text: row.rightText
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 15
+                        color: Theme.text
                     }
                 }
             }
