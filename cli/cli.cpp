@@ -3,6 +3,7 @@
 #include "bootstrapper.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
+#include "libmodbus/bus_traffic.h"
 #include "repository/board_dump.h"
 #include "repository/board_info_reader.h"
 #include "repository/alarm_exporter.h"
@@ -29,7 +30,9 @@ namespace orvato::cli {
 namespace {
 
 const char *kUsage =
-    "usage: orvato-cli [--link sim|usb|wifi] [--host H] [--port P] [--serial-port DEV] [--assets DIR] [--simulate] COMMAND\n"
+    "usage: orvato-cli [--link sim|usb|wifi] [--host H] [--port P] [--serial-port DEV] [--assets DIR] [--simulate] [--trace] COMMAND\n"
+    "  --trace: each bus transaction on standard error, tab-separated: time, link, function, address,\n"
+    "           register count, outcome, latency in ms\n"
     "commands:\n"
     "  info                                   board type and serial number\n"
     "  read ADDRESS [--count N] [--as T]      N long words from ADDRESS (T: uint, int, float, binary)\n"
@@ -133,6 +136,7 @@ struct Options {
     std::optional<QString> outPath;
     bool csv = false;
     bool dryRun = false;
+    bool trace = false;
 };
 
 // An error text for a malformed command line.
@@ -195,6 +199,8 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
             o.csv = true;
         } else if (a == QLatin1String("--dry-run")) {
             o.dryRun = true;
+        } else if (a == QLatin1String("--trace")) {
+            o.trace = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a;
         } else {
@@ -360,6 +366,13 @@ QCoro::Task<int> run(QStringList arguments) {
     auto registryResult = setup(o.startup);
     if (registryResult.is_err()) co_return failure(QStringLiteral("start-up failed: ") + registryResult.error());
     ServiceRegistry &registry = *registryResult.value();
+    if (o.trace) {
+        // On the link's worker thread: one write per line, so lines never mix.
+        registry.get<BusTrafficLog>().setListener([](const Transaction &t) {
+            const QByteArray line = trafficFields(t).join(QLatin1Char('\t')).toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        });
+    }
     auto &repository = registry.get<BoardRepository>();
     const auto &config = registry.get<BoardConfiguration>();
 

@@ -5,6 +5,7 @@
 #include "boards/board_configuration.h"
 #include "repository/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "libmodbus/bus_traffic.h"
 #include "model/session.h"
 #include "repository/alarm_exporter.h"
 #include "repository/alarm_reader.h"
@@ -83,6 +84,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<AssetBundle>(std::make_shared<AssetBundle>(assets));
         registry->add<FormFactor>(std::make_shared<FormFactor>(FormFactor{options.formFactor != QLatin1String("mobile")}));
         registry->add<LinkSettings>(std::make_shared<LinkSettings>(options.linkSettings ? *options.linkSettings : LinkSettings::load()));
+        registry->add<BusTrafficLog>(std::make_shared<BusTrafficLog>());
 
         registerOrThrow(*registry, StatusConfiguration::init(assets));
         registerOrThrow(*registry, BoardConfiguration::init(assets, dotEnv));

@@ -98,6 +98,31 @@ TEST_F(Cli, InfoReadWriteAndAlarms) {
     }
 }
 
+TEST_F(Cli, TracePrintsEachTransactionOnStandardError) {
+    // time, link, function, address, count, outcome, latency
+    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\tWi-Fi\t(read|write)\t(\\d+)\t(\\d+)\t([^\t]+)\t\\d+\\.\\d\\d$"));
+    const struct {
+        QStringList args;
+        QString address;
+        QString outcome;
+    } cases[] = {
+        {{QStringLiteral("--trace"), QStringLiteral("read"), QStringLiteral("10")}, QStringLiteral("10"), QStringLiteral("answered")},
+        {{QStringLiteral("--trace"), QStringLiteral("read"), QStringLiteral("78")}, QStringLiteral("78"), QStringLiteral("exception 2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = cli(c.args);
+        bool found = false;
+        for (const QString &text : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto m = line.match(text);
+            if (!m.hasMatch()) continue; // log lines of the program
+            found = found || (m.captured(2) == c.address && m.captured(3) == QStringLiteral("2") && m.captured(4) == c.outcome);
+        }
+        EXPECT_TRUE(found) << r.err.toStdString();
+    }
+    EXPECT_FALSE(cli({QStringLiteral("read"), QStringLiteral("10")}).err.contains(QStringLiteral("\tWi-Fi\t"))) << "no trace unless asked";
+}
+
 TEST_F(Cli, RecordWritesASessionFile) {
     sessionsDir = sessions.path() + QStringLiteral("/Orvato/Sessions"); // a first recording on this machine
     const CliRun r = cli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3")});

@@ -159,7 +159,7 @@ bool advancedTour(AppDriver &app, const QString &dir, const QString &formFactor)
 }
 
 // The information pages: about us, support, the help on parameters and the
-// communications page while connected.
+// communications page with the traffic of the connected session.
 bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     const bool desktop = formFactor == QLatin1String("desktop");
     const auto menu = [&](const QString &route) {
@@ -178,6 +178,7 @@ bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
     }
     ok = ok && menu(QStringLiteral("helpParameters")) && app.waitForShown(QStringLiteral("helpRows")) && (QTest::qWait(800), true) && shoot(app, dir, formFactor, QStringLiteral("info-04-help-parameters"));
     ok = ok && app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); }) &&
+         (QTest::qWait(1500), true) && // the session's first transactions reach the list
          shoot(app, dir, formFactor, QStringLiteral("info-05-communications"));
     return ok;
 }

@@ -30,4 +30,6 @@ QtObject {
     readonly property string arrowForward: "\ue5e1"
     readonly property string language: "\ue894"
     readonly property string camera: "\ue412"
+    readonly property string pause: "\ue034"
+    readonly property string play: "\ue037"
 }

@@ -78,8 +78,20 @@ bool ModbusClient::connectTcp(const QString &host, int port, int connectTimeoutM
     return true;
 }
 
+void ModbusClient::note(TrafficFunction function, int address, int count, const Failure *failure, std::chrono::steady_clock::time_point start) {
+    if (!_traffic) return;
+    int code = 0;
+    const TrafficOutcome outcome = failure ? classifyTrafficFailure(failure->errnum, &code) : TrafficOutcome::answered;
+    _traffic->record(_serial ? TrafficLink::usb : TrafficLink::wifi, function, address, count, outcome, code, start);
+}
+
 ModbusClient::Outcome<QList<quint16>> ModbusClient::read(int address, int count) {
-    if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
+    const auto start = std::chrono::steady_clock::now();
+    if (_closed) {
+        const Failure closed{EBADF, QStringLiteral("The connection is closed")};
+        note(TrafficFunction::read, address, count, &closed, start);
+        return {std::nullopt, closed};
+    }
     uint16_t buffer[125] = {};
     if (count < 0 || count > 125) return {std::nullopt, Failure{EMBMDATA, QString::fromUtf8(modbus_strerror(EMBMDATA))}};
     beforeRequest();
@@ -87,32 +99,44 @@ ModbusClient::Outcome<QList<quint16>> ModbusClient::read(int address, int count)
     auto failure = read ? Failure{} : lastFailure();
     if (!afterAnswer(read, failure.errnum)) {
         if (read) failure = Failure{EMBBADDATA, QStringLiteral("An earlier request's answer was discarded")};
+        note(TrafficFunction::read, address, count, &failure, start);
         clientLog(QStringLiteral("Error while reading the register"));
         return {std::nullopt, failure};
     }
+    note(TrafficFunction::read, address, count, nullptr, start);
     QList<quint16> values(buffer, buffer + count);
     return {std::move(values), {}};
 }
 
 ModbusClient::Outcome<bool> ModbusClient::write(int address, const QList<quint16> &values) {
-    if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
+    const auto start = std::chrono::steady_clock::now();
+    const int count = int(values.size());
+    if (_closed) {
+        const Failure closed{EBADF, QStringLiteral("The connection is closed")};
+        note(TrafficFunction::write, address, count, &closed, start);
+        return {std::nullopt, closed};
+    }
     beforeRequest();
     const bool written = modbus_write_registers(_modbus, address, int(values.size()), values.constData()) != -1;
     auto failure = written ? Failure{} : lastFailure();
     if (!afterAnswer(written, failure.errnum)) {
         if (written) failure = Failure{EMBBADDATA, QStringLiteral("An earlier request's answer was discarded")};
+        note(TrafficFunction::write, address, count, &failure, start);
         clientLog(QStringLiteral("Error while writing the register"));
         return {std::nullopt, failure};
     }
+    note(TrafficFunction::write, address, count, nullptr, start);
     return {true, {}};
 }
 
 ModbusClient::Outcome<int> ModbusClient::rawRequest() {
     if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
     const uint8_t request[6] = {1, 3, 0, 4, 0, 2};
+    _probeStart = std::chrono::steady_clock::now();
     const int sent = modbus_send_raw_request(_modbus, request, 6);
     if (sent == -1) {
         auto failure = lastFailure();
+        note(TrafficFunction::read, 4, 2, &failure, _probeStart);
         clientLog(QStringLiteral("Error while sending the raw request - slave: 1 function: 3 address: 4 number of registers: 2"));
         return {std::nullopt, failure};
     }
@@ -123,11 +147,14 @@ ModbusClient::Outcome<int> ModbusClient::receiveConfirmation() {
     if (_closed) return {std::nullopt, Failure{EBADF, QStringLiteral("The connection is closed")}};
     uint8_t response[260] = {}; // the largest Modbus ADU (TCP)
     const int length = modbus_receive_confirmation(_modbus, response);
+    // The probe's request was sent by rawRequest, just before.
     if (length == -1) {
         auto failure = lastFailure();
+        note(TrafficFunction::read, 4, 2, &failure, _probeStart);
         clientLog(QStringLiteral("Error while reciving the confirmation"));
         return {std::nullopt, failure};
     }
+    note(TrafficFunction::read, 4, 2, nullptr, _probeStart);
     return {length, {}};
 }
 

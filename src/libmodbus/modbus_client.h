@@ -6,7 +6,11 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+#include "libmodbus/bus_traffic.h"
 
 typedef struct _modbus modbus_t;
 
@@ -45,6 +49,9 @@ public:
     Outcome<int> rawRequest();
     Outcome<int> receiveConfirmation();
 
+    // Where each transaction is recorded from now on (none: not recorded).
+    void setTraffic(std::shared_ptr<BusTrafficLog> traffic) { _traffic = std::move(traffic); }
+
     // Closes and releases the context once; later calls do nothing.
     void disconnect();
     bool isClosed() const { return _closed; }
@@ -55,6 +62,8 @@ public:
 
 private:
     Failure lastFailure() const;
+    // Records a transaction that failure (none: it was answered) ended.
+    void note(TrafficFunction function, int address, int count, const Failure *failure, std::chrono::steady_clock::time_point start);
     // Serial lines only: after a failed transaction an answer may still be on its
     // way. Until a transaction succeeds on a quiet line again, the line is
     // drained before each request, and an answer followed by more bytes is
@@ -72,6 +81,8 @@ private:
     bool _serial = false;
     bool _dirty = false;
     int _quietMs = 500;
+    std::shared_ptr<BusTrafficLog> _traffic;
+    std::chrono::steady_clock::time_point _probeStart;
 };
 
 } // namespace orvato

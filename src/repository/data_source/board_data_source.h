@@ -6,9 +6,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 #include "utils/errors.h"
 
 namespace orvato {
+
+class BusTrafficLog;
+class ServiceRegistry;
 
 enum class DataSourceType { usb, wifi };
 
@@ -29,5 +34,8 @@ public:
 
 // Long words from registers, low half first.
 QList<quint32> longWordsFromRegisters(const QList<quint16> &registers);
+
+// Where the links record their transactions; none when the registry keeps no log.
+std::shared_ptr<BusTrafficLog> busTrafficOf(ServiceRegistry &registry);
 
 } // namespace orvato

@@ -2,6 +2,7 @@
 
 #include "boards/alarm_config_loader.h"
 #include "boards/board_configuration.h"
+#include "libmodbus/bus_traffic.h"
 #include "utils/environment.h"
 #include "utils/logging.h"
 #include "utils/random_source.h"
@@ -11,7 +12,7 @@ namespace orvato {
 
 SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random)
     : _alarmLoader(registry.get<AlarmConfigLoader>()), _config(registry.get<BoardConfiguration>()), _environment(registry.get<Environment>()),
-      _random(random ? std::move(random) : std::make_shared<DefaultRandomSource>()) {
+      _random(random ? std::move(random) : std::make_shared<DefaultRandomSource>()), _traffic(busTrafficOf(registry)) {
     initialize();
 }
 
@@ -97,21 +98,28 @@ quint32 SimulatedDataSource::valueAt(int address) {
     return quint32(_random->nextInt(200));
 }
 
-QCoro::Task<BoardResult<Unit>> SimulatedDataSource::connect() { co_return Unit{}; }
+QCoro::Task<BoardResult<Unit>> SimulatedDataSource::connect() {
+    if (_traffic) _traffic->startLink();
+    co_return Unit{};
+}
 
 QCoro::Task<void> SimulatedDataSource::disconnect() { co_return; }
 
 QCoro::Task<BoardResult<QList<quint32>>> SimulatedDataSource::readUint32List(int address, int count) {
+    const auto start = std::chrono::steady_clock::now();
     QList<quint32> values;
     // Long reads (alarm log, statistics, monitor) get one drifting value per long word.
     const int words = count <= 2 ? 1 : count / 2;
     values.reserve(words);
     for (int i = 0; i < words; ++i) values.append(valueAt(address + 2 * i));
+    if (_traffic) _traffic->record(TrafficLink::simulated, TrafficFunction::read, address, count, TrafficOutcome::answered, 0, start);
     co_return values;
 }
 
 QCoro::Task<BoardResult<Unit>> SimulatedDataSource::writeUint32(int address, quint32 value) {
+    const auto start = std::chrono::steady_clock::now();
     _fakeCache[address] = value;
+    if (_traffic) _traffic->record(TrafficLink::simulated, TrafficFunction::write, address, 2, TrafficOutcome::answered, 0, start);
     co_return Unit{};
 }
 

@@ -49,6 +49,7 @@ private:
     const BoardConfiguration &_config;
     const Environment &_environment;
     std::shared_ptr<RandomSource> _random;
+    std::shared_ptr<BusTrafficLog> _traffic;
     QHash<int, quint32> _fakeCache;
     std::optional<QList<qint64>> _supportedAlarmKeys;
     int _voltage = 229;

@@ -8,7 +8,7 @@
 namespace orvato {
 
 UsbDataSource::UsbDataSource(ServiceRegistry &registry, CommDataSource ports)
-    : _environment(registry.get<Environment>()), _ports(std::move(ports)) {}
+    : _environment(registry.get<Environment>()), _ports(std::move(ports)), _traffic(busTrafficOf(registry)) {}
 
 UsbDataSource::UsbDataSource(ServiceRegistry &registry)
     : UsbDataSource(registry, CommDataSource(registry.get<LinkSettings>(), WindowsRegistry::system())) {}
@@ -21,6 +21,7 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connect() {
     // g++ 12 mishandles class-type temporaries in a full-expression holding co_await:
     // every awaited task is built in a statement of its own.
     const QStringList candidates = ports.value();
+    if (_traffic) _traffic->startLink();
     auto connecting = connectToFirstAvailable(candidates);
     co_return co_await std::move(connecting);
 }
@@ -29,7 +30,8 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringLis
     for (const QString &port : ports) {
         const QString device = _ports.devicePath(port);
         auto probing = _worker.run(
-            [device](ModbusClient &client) {
+            [device, traffic = _traffic](ModbusClient &client) {
+                client.setTraffic(traffic);
                 if (!client.connect(device)) return false;
                 if (client.rawRequest() && client.receiveConfirmation()) return true;
                 client.disconnect();

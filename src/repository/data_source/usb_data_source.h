@@ -36,6 +36,7 @@ private:
 
     const Environment &_environment;
     CommDataSource _ports;
+    std::shared_ptr<BusTrafficLog> _traffic;
     ModbusWorker _worker;
     int _errorCount = 0;
 };

@@ -7,16 +7,22 @@
 
 namespace orvato {
 
-WifiDataSource::WifiDataSource(ServiceRegistry &registry) : WifiDataSource(registry.get<LinkSettings>()) {}
+WifiDataSource::WifiDataSource(ServiceRegistry &registry) : WifiDataSource(registry.get<LinkSettings>(), busTrafficOf(registry)) {}
 
-WifiDataSource::WifiDataSource(LinkSettings settings) : _settings(std::move(settings)) {}
+WifiDataSource::WifiDataSource(LinkSettings settings, std::shared_ptr<BusTrafficLog> traffic)
+    : _settings(std::move(settings)), _traffic(std::move(traffic)) {}
 
 void WifiDataSource::wifiLog(const QString &text) const { logTagged(lcTransport, tag, text); }
 
 QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
     const LinkSettings s = _settings;
+    if (_traffic) _traffic->startLink();
     auto connecting = _worker.run(
-        [s](ModbusClient &client) { return client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs); }, false);
+        [s, traffic = _traffic](ModbusClient &client) {
+            client.setTraffic(traffic);
+            return client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs);
+        },
+        false);
     const bool connected = co_await std::move(connecting);
     if (!connected) co_return boardError<Unit>(OrvatoError(QStringLiteral("Connection failed")));
     co_return Unit{};

@@ -16,7 +16,7 @@ public:
     static inline const QString tag = QStringLiteral("WifiDataSource");
 
     explicit WifiDataSource(ServiceRegistry &registry);
-    explicit WifiDataSource(LinkSettings settings);
+    explicit WifiDataSource(LinkSettings settings, std::shared_ptr<BusTrafficLog> traffic = nullptr);
 
     QCoro::Task<BoardResult<Unit>> connect() override;
     QCoro::Task<void> disconnect() override;
@@ -27,8 +27,7 @@ private:
     void wifiLog(const QString &text) const;
 
     LinkSettings _settings;
-    // A board on the network answers within tens of microseconds, sooner than
-    // the UI thread wakes up: callers watch for the answer for a moment first.
+    std::shared_ptr<BusTrafficLog> _traffic;
     ModbusWorker _worker;
 };
 

@@ -7,6 +7,7 @@
 #include "service/file_dialogs.h"
 
 #include "support/engine_fixture.h"
+#include "support/scripted_dialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,20 +17,6 @@ using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScriptedSaveDialog final : public FileDialogs {
-public:
-    Result<QString> answer = Result<QString>::err(QStringLiteral("cancelled"));
-    QCoro::Task<Result<QString>> askSavePath(QString, QString) override {
-        co_return Result<QString>(answer); // a copy: QCoro moves from what it is given
-    }
-    QCoro::Task<Result<QString>> askOpenPath(QString) override { co_return Result<QString>(answer); }
-};
-
-class NoShare final : public ShareSheet {
-public:
-    QCoro::Task<void> share(QString, QString) override { co_return; }
-};
 
 const auto readError = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
 
@@ -88,7 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<ScriptedSaveDialog> dialogs = std::make_shared<ScriptedSaveDialog>();
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(AlarmTabs, LogIsNumberedNewestFirstAndReversingKeepsEachPosition) {
@@ -115,7 +102,7 @@ TEST_F(AlarmTabs, LogIsNumberedNewestFirstAndReversingKeepsEachPosition) {
     }
     // Shown oldest first now; the download is still newest first.
     ASSERT_TRUE(log.state().reversed);
-    dialogs->answer = Result<QString>::ok(dir.path() + QStringLiteral("/out"));
+    dialogs->savePath = Result<QString>::ok(dir.path() + QStringLiteral("/out"));
     const auto result = finish(log.extractAlarmLog());
     ASSERT_TRUE(result && result->is_ok());
     EXPECT_EQ(saved(), QByteArray("State,Duration (sec)\r\nSystem OK,7\r\nUV + OE,12\r\nOV,30"));
@@ -155,7 +142,7 @@ TEST_F(AlarmTabs, StatisticsCsvStartsWithTheActiveTimeTheTabShows) {
         EXPECT_EQ(stats.state().activeTime, c.activeTime);
         EXPECT_EQ(column(*stats.rows(), 0), c.names);
 
-        dialogs->answer = Result<QString>::ok(dir.path() + QStringLiteral("/out.csv"));
+        dialogs->savePath = Result<QString>::ok(dir.path() + QStringLiteral("/out.csv"));
         const auto result = finish(stats.extractAlarmStatistics());
         ASSERT_TRUE(result && result->is_ok());
         const QByteArray csv = saved();
@@ -209,7 +196,7 @@ TEST_F(AlarmTabs, AFailedDownloadIsToldACancelledOneIsNot) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs->answer = c.answer;
+        dialogs->savePath = c.answer;
         const auto logSaved = finish(log.extractAlarmLog());
         const auto statsSaved = finish(stats.extractAlarmStatistics());
         ASSERT_TRUE(logSaved && statsSaved);

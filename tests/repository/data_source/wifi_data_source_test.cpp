@@ -33,7 +33,9 @@ protected:
         ASSERT_TRUE(connected && connected->isSuccess());
     }
     void TearDown() override {
-        if (source) EXPECT_TRUE(awaitFor(source->disconnect()));
+        if (source) {
+            EXPECT_TRUE(awaitFor(source->disconnect()));
+        }
     }
 
     BoardResult<QList<quint32>> read(int address, int count) {

@@ -6,6 +6,7 @@
 #include "service/file_dialogs.h"
 
 #include "support/engine_fixture.h"
+#include "support/scripted_dialogs.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,23 +17,6 @@ using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScriptedDialogs final : public FileDialogs {
-public:
-    Result<QString> savePath = Result<QString>::err(noFileSelected);
-    Result<QString> openPath = Result<QString>::err(noFileSelected);
-    QStringList openTitles;
-    QCoro::Task<Result<QString>> askSavePath(QString, QString) override { co_return Result<QString>(savePath); }
-    QCoro::Task<Result<QString>> askOpenPath(QString title) override {
-        openTitles << title;
-        co_return Result<QString>(openPath);
-    }
-};
-
-class NoShare final : public ShareSheet {
-public:
-    QCoro::Task<void> share(QString, QString) override { co_return; }
-};
 
 const auto boardError = [](const char *text) { return std::optional<OrvatoError>(OrvatoError(QString::fromLatin1(text))); };
 
