@@ -1,5 +1,6 @@
 #include "serve.h"
 
+#include "boards/board.h"
 #include "bootstrapper.h"
 #include "repository/data_source/board_server.h"
 #include "utils/environment.h"
@@ -73,6 +74,8 @@ bool catchStopSignals() {
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // A client gone between its request and our answer must not end the server.
+    ::signal(SIGPIPE, SIG_IGN);
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -183,10 +184,26 @@ void BoardServer::serveClient(int fd) {
     modbus_set_socket(_modbus, fd);
     // Waits for the rest of a frame whose first bytes came, at most libmodbus's
     // byte timeout; a client that has left or sends half a frame is dropped.
-    const int length = modbus_receive(_modbus, request);
+    int length = modbus_receive(_modbus, request);
+    if (length > 0) length = completeTcpFrame(fd, request, length);
     const bool drop = length <= 0 || answer(request, length) == Outcome::dropConnection;
     modbus_set_socket(_modbus, -1);
     if (drop) dropClient(fd);
+}
+
+int BoardServer::completeTcpFrame(int fd, quint8 *request, int length) {
+    // libmodbus sizes a request by its function code; for a function it does not
+    // know, the header's length field says where the frame ends.
+    const int declared = be16(request + 4) + 6;
+    if (length < 8 || be16(request + 2) != 0 || declared <= length || declared > MODBUS_MAX_ADU_LENGTH) return length;
+    while (length < declared) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 500) <= 0) return -1;
+        const ssize_t n = ::recv(fd, request + length, size_t(declared - length), 0);
+        if (n <= 0) return -1;
+        length += int(n);
+    }
+    return length;
 }
 
 void BoardServer::serveLine() {

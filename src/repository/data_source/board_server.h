@@ -80,6 +80,8 @@ private:
 
     void accept();
     void serveClient(int fd);
+    // The frame's length once all its bytes are in, or -1 when they never came.
+    int completeTcpFrame(int fd, quint8 *request, int length);
     void serveLine();
     void dropClient(int fd);
     // Answers one received frame of length bytes.

@@ -168,6 +168,7 @@ TEST_F(BoardServerTest, EachMalformedRequestGetsItsExceptionOrLosesItsConnection
         {"another unit", tcpFrame(pdu({3, 0, 10, 0, 2}), 7), 11},
         {"protocol 1", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 1), closed},
         {"length field too long", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, 4), closed},
+        {"length field too short", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, -1), closed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +194,7 @@ TEST_F(BoardServerTest, RandomBytesNeverStopTheServer) {
     listen();
     auto *random = QRandomGenerator::global();
     const quint32 seed = random->generate();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
     QRandomGenerator bytes(seed);
     int accepted = 0, left = 0;
     QObject::connect(server.get(), &BoardServer::clientConnected, [&] { ++accepted; });
