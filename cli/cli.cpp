@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "serve.h"
 
 #include "bootstrapper.h"
 #include "boards/alarm_configuration.h"
@@ -46,7 +47,8 @@ const char *kUsage =
     "  dump FILE                              the board's settings saved as a dump file\n"
     "  load FILE [--dry-run]                  the registers FILE changes, one a line (address, description,\n"
     "                                         board value, file value, tab-separated); without --dry-run\n"
-    "                                         they are written and read back\n";
+    "                                         they are written and read back\n"
+    "  serve --tcp [HOST:]PORT | --rtu DEVICE the simulated board as Modbus slave 1 until SIGINT or SIGTERM\n";
 
 void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
@@ -341,6 +343,8 @@ QString alarmNames(const QList<Alarm> &alarms) {
 } // namespace
 
 QCoro::Task<int> run(QStringList arguments) {
+    // serve has options of its own and runs until it is stopped.
+    if (isServeCommand(arguments)) co_return serve(arguments);
     Options o;
     if (const auto error = parse(arguments, o)) co_return usage(*error);
     if (o.positional.isEmpty()) co_return usage(QStringLiteral("no command"));

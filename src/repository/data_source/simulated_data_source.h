@@ -42,8 +42,12 @@ public:
     const QHash<int, quint32> &fakeCache() const { return _fakeCache; }
     const std::optional<QList<qint64>> &supportedAlarmKeys() const { return _supportedAlarmKeys; }
 
-private:
+    // One long word read or written on the spot, for callers that answer at once
+    // (the Modbus slave): the same drift and table as readUint32List and writeUint32.
     quint32 valueAt(int address);
+    void store(int address, quint32 value) { _fakeCache[address] = value; }
+
+private:
 
     AlarmConfigLoader &_alarmLoader;
     const BoardConfiguration &_config;
