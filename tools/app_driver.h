@@ -13,6 +13,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <memory>
@@ -163,6 +164,12 @@ public:
         QObject *stack = findAll(QStringLiteral("navigator")).value(0);
         auto *page = stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
         return page ? page->objectName() : QString();
+    }
+    // Opens a route the way a screen does, for routes no button of the
+    // variant leads to (the scanner on a desktop).
+    bool openRoute(const QString &name) const {
+        QObject *navigation = engine->singletonInstance<QObject *>(qmlTypeId("Orvato", 1, 0, "Navigation"));
+        return navigation && QMetaObject::invokeMethod(navigation, "open", Q_ARG(QVariant, name), Q_ARG(QVariant, QVariant()));
     }
     bool grab(const QString &path) const {
         QTest::qWait(400); // transitions and animations
