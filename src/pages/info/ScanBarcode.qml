@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import QtMultimedia
 import Orvato
 
@@ -15,7 +16,7 @@ Page {
     property var argument
     readonly property TextInput target: root.argument && root.argument.target ? root.argument.target : null
     readonly property bool hasCamera: devices.videoInputs.length > 0
-    // Leaving stops the camera at once, before the page is destroyed.
+    // Leaving stops the camera at once, before the page's closing transition ends.
     readonly property bool onTop: root.StackView.status === StackView.Active || root.StackView.status === StackView.Activating
     property string cameraError
     // 75 % of the width wide, half as high, in the middle of the body.
@@ -39,13 +40,18 @@ Page {
     MediaDevices {
         id: devices
     }
-    CaptureSession {
-        camera: Camera {
-            cameraDevice: devices.defaultVideoInput
-            active: root.hasCamera && root.onTop
-            onErrorOccurred: (error, errorString) => root.cameraError = errorString
+    // The camera exists only while the page is on top: leaving releases it,
+    // and without a camera no capture pipeline is built at all.
+    Instantiator {
+        active: root.hasCamera && root.onTop
+        delegate: CaptureSession {
+            camera: Camera {
+                cameraDevice: devices.defaultVideoInput
+                active: true
+                onErrorOccurred: (error, errorString) => root.cameraError = errorString
+            }
+            videoOutput: preview
         }
-        videoOutput: preview
     }
     BarcodeScanner {
         id: scanner
@@ -79,7 +85,8 @@ Page {
             sourceItem: scene
             hideSource: true
             smooth: true
-            textureSize: Qt.size(Math.max(1, Math.round(width / 16)), Math.max(1, Math.round(height / 16)))
+            textureSize.width: Math.max(1, Math.round(width / 16))
+            textureSize.height: Math.max(1, Math.round(height / 16))
         }
         // The window: the same preview at full sharpness.
         ShaderEffectSource {
