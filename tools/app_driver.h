@@ -13,6 +13,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QQmlExpression>
 #include <QtQml/qqml.h>
 
 #include <functional>
@@ -168,8 +169,9 @@ public:
     // Opens a route the way a screen does, for routes no button of the
     // variant leads to (the scanner on a desktop).
     bool openRoute(const QString &name) const {
-        QObject *navigation = engine->singletonInstance<QObject *>(qmlTypeId("Orvato", 1, 0, "Navigation"));
-        return navigation && QMetaObject::invokeMethod(navigation, "open", Q_ARG(QVariant, name), Q_ARG(QVariant, QVariant()));
+        QQmlExpression open(qmlContext(window), window, QStringLiteral("Navigation.open(\"%1\")").arg(name));
+        open.evaluate();
+        return !open.hasError();
     }
     bool grab(const QString &path) const {
         QTest::qWait(400); // transitions and animations
