@@ -15,7 +15,7 @@ Page {
     objectName: "scanner"
     property var argument
     readonly property TextInput target: root.argument && root.argument.target ? root.argument.target : null
-    readonly property bool hasCamera: devices.videoInputs.length > 0
+    readonly property bool hasCamera: scanner.cameraAvailable
     // Leaving stops the camera at once, before the page's closing transition ends.
     readonly property bool onTop: root.StackView.status === StackView.Active || root.StackView.status === StackView.Activating
     property string cameraError
@@ -37,16 +37,12 @@ Page {
         onLeadingTapped: Navigation.close()
     }
 
-    MediaDevices {
-        id: devices
-    }
     // The camera exists only while the page is on top: leaving releases it,
     // and without a camera no capture pipeline is built at all.
     Instantiator {
         active: root.hasCamera && root.onTop
         delegate: CaptureSession {
             camera: Camera {
-                cameraDevice: devices.defaultVideoInput
                 active: true
                 onErrorOccurred: (error, errorString) => root.cameraError = errorString
             }

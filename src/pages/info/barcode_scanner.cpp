@@ -3,6 +3,9 @@
 #include "barcode_decoder.h"
 #include "utils/off_ui_thread.h"
 
+#include <QCameraDevice>
+#include <QMediaDevices>
+
 namespace orvato {
 
 BarcodeScanner::BarcodeScanner(QObject *parent) : QObject(parent) {}
@@ -14,6 +17,10 @@ void BarcodeScanner::setVideoSink(QVideoSink *sink) {
     // The sink may announce frames from the camera's thread: they are queued to this one.
     if (sink) _frames = connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { offerFrame(frame); });
     emit videoSinkChanged();
+}
+
+bool BarcodeScanner::cameraAvailable() const {
+    return !QMediaDevices::videoInputs().isEmpty();
 }
 
 bool BarcodeScanner::offerFrame(const QVideoFrame &frame) {

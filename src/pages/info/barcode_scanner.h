@@ -21,6 +21,8 @@ class BarcodeScanner : public QObject {
     // The preview's sink: every frame it shows is offered to the decoder.
     Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Whether the device has a camera to scan with, read when the page is made.
+    Q_PROPERTY(bool cameraAvailable READ cameraAvailable CONSTANT)
 public:
     explicit BarcodeScanner(QObject *parent = nullptr);
 
@@ -28,6 +30,7 @@ public:
     void setVideoSink(QVideoSink *sink);
     // A frame is being decoded.
     bool busy() const { return _busy; }
+    bool cameraAvailable() const;
 
     // Each returns whether the frame was taken for decoding: false while
     // another is in flight or once a text has been found.
