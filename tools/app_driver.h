@@ -13,6 +13,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QQmlExpression>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <memory>
@@ -163,6 +165,13 @@ public:
         QObject *stack = findAll(QStringLiteral("navigator")).value(0);
         auto *page = stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
         return page ? page->objectName() : QString();
+    }
+    // Opens a route the way a screen does, for routes no button of the
+    // variant leads to (the scanner on a desktop).
+    bool openRoute(const QString &name) const {
+        QQmlExpression open(qmlContext(window), window, QStringLiteral("Navigation.open(\"%1\")").arg(name));
+        open.evaluate();
+        return !open.hasError();
     }
     bool grab(const QString &path) const {
         QTest::qWait(400); // transitions and animations

@@ -176,6 +176,11 @@ bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
         ok = ok && app.waitForShown(QStringLiteral("offlineWarning")) && shoot(app, dir, formFactor, QStringLiteral("info-03-support-offline"));
         app.internet->set(true);
     }
+    // The scanner without a camera (this machine has none): from the camera button on a phone.
+    ok = ok && (desktop ? app.openRoute(QStringLiteral("scanner")) : app.click(QStringLiteral("scanButton"))) &&
+         app.waitFor([&] { return app.currentPage() == QStringLiteral("scanner"); }) && app.waitForShown(QStringLiteral("cameraMissing")) &&
+         shoot(app, dir, formFactor, QStringLiteral("info-06-scanner-no-camera"));
+    ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); });
     ok = ok && menu(QStringLiteral("helpParameters")) && app.waitForShown(QStringLiteral("helpRows")) && (QTest::qWait(800), true) && shoot(app, dir, formFactor, QStringLiteral("info-04-help-parameters"));
     ok = ok && app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); }) &&
          (QTest::qWait(1500), true) && // the session's first transactions reach the list

@@ -33,7 +33,8 @@ ApplicationWindow {
         "info": infoRoute,
         "invertedInfo": invertedInfoRoute,
         "helpParameters": helpParametersRoute,
-        "communication": communicationRoute
+        "communication": communicationRoute,
+        "scanner": scannerRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -47,6 +48,7 @@ ApplicationWindow {
     Component { id: invertedInfoRoute; InfoPage { inverted: true } }
     Component { id: helpParametersRoute; HelpParametersPage {} }
     Component { id: communicationRoute; CommunicationPage {} }
+    Component { id: scannerRoute; ScanBarcode {} }
 
     // Dialog names to dialogs, opened with Navigation.openDialog(name).
     readonly property var dialogs: ({

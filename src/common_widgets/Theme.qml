@@ -31,6 +31,8 @@ QtObject {
     readonly property color switchBorderOff: "#9E9E9E"
     readonly property color frost: Qt.rgba(0.0, 0.2, 0.35, 0.45)           // the connection panel over its backdrop
     readonly property color backdropHighlight: Qt.rgba(1, 1, 1, 0.55)
+    readonly property color scannerBackground: "#37474F"            // behind the camera's preview, and all there is without one
+    readonly property color scannerShade: Qt.rgba(0, 0, 0, 0.35)     // darkens the scanner's surround
     readonly property string font: "Nunito"
     readonly property string iconFont: "Material Icons"
     readonly property int drawerWidth: 304

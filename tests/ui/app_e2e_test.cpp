@@ -10,9 +10,11 @@
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
 #include "pages/error_reports.h"
+#include "pages/info/barcode_scanner.h"
 #include "pages/settings/voltage_settings_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
+#include "support/made_barcodes.h"
 #include "support/modbus_peer.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +411,44 @@ TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     EXPECT_FALSE(app.findShown(QStringLiteral("boardLine"))) << "the drawer slides in on demand";
     ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Not Connected"); }));
+}
+
+TEST(Application, ThePhonesScannerFillsTheSerialWithTheCodeItReadsAndLeavesItAsItWasWhenLeft) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    options.formFactor = QStringLiteral("mobile");
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+    ASSERT_TRUE(app.click(QStringLiteral("menu:info")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tab:SUPPORT")));
+    ASSERT_TRUE(app.type(QStringLiteral("mobileSerialField"), QStringLiteral("ORV-1")));
+
+    // This machine has no camera: the page says so and the way back leaves the field alone.
+    ASSERT_TRUE(app.click(QStringLiteral("scanButton")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("scanner"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("cameraMissing")));
+    EXPECT_EQ(app.text(QStringLiteral("cameraMissing")), QStringLiteral("No camera found on this device."));
+    EXPECT_EQ(app.text(QStringLiteral("scannerTitle")), QStringLiteral("Scan the barcode on the device"));
+    ASSERT_TRUE(app.click(QStringLiteral("back")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); }));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("scanner")));
+    EXPECT_EQ(app.text(QStringLiteral("mobileSerialField")), QStringLiteral("ORV-1"));
+
+    // A frame with a code, through the path the camera's frames take, closes the page with its text.
+    ASSERT_TRUE(app.click(QStringLiteral("scanButton")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("scanner"); }));
+    auto *scanner = qobject_cast<BarcodeScanner *>(app.findAll(QStringLiteral("barcodeScanner")).value(0));
+    ASSERT_TRUE(scanner);
+    ASSERT_TRUE(scanner->offerImage(barcodePicture(ZXing::BarcodeFormat::Code128, QStringLiteral("ORV-2207-A41"), {380, 120})));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); }));
+    EXPECT_EQ(app.text(QStringLiteral("mobileSerialField")), QStringLiteral("ORV-2207-A41"));
+    ASSERT_TRUE(app.click(QStringLiteral("mobileSearch")));
+    ASSERT_TRUE(app.waitFor([&] { return !app.links->opened.isEmpty(); }));
+    EXPECT_TRUE(app.links->opened.last().toString().endsWith(QStringLiteral("/app/ORV-2207-A41"))) << app.links->opened.last().toString().toStdString();
 }
 
 } // namespace
