@@ -173,6 +173,12 @@ public:
         open.evaluate();
         return !open.hasError();
     }
+    // Leaves the top route, as its back button would.
+    bool closeRoute() const {
+        QQmlExpression close(qmlContext(window), window, QStringLiteral("Navigation.close()"));
+        close.evaluate();
+        return !close.hasError();
+    }
     bool grab(const QString &path) const {
         QTest::qWait(400); // transitions and animations
         return window->grabWindow().save(path);

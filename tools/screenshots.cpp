@@ -294,8 +294,17 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && app.click(QStringLiteral("Home")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("connection"); }) &&
          app.waitForShown(QStringLiteral("connectedContent")) && shoot(app, dir, formFactor, QStringLiteral("07-connection-connected"));
     ok = ok && app.click(QStringLiteral("Disconnect")) && app.waitForShown(QStringLiteral("initialContent"));
-    ok = ok && app.click(QStringLiteral("Work offline")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }) &&
-         shoot(app, dir, formFactor, QStringLiteral("08-dashboard-offline"));
+    // "invertedInfo": "SUPPORT" first; on phones from the connection page's "Scan Serial".
+    const auto isPage = [&](const char *route) { return app.waitFor([&] { return app.currentPage() == QLatin1String(route); }); };
+    ok = ok && (desktop ? app.openRoute(QStringLiteral("invertedInfo")) : app.click(QStringLiteral("Scan Serial"))) && isPage("invertedInfo") &&
+         (QTest::qWait(600), true) && shoot(app, dir, formFactor, QStringLiteral("info-07-inverted-support"));
+    ok = ok && app.click(QStringLiteral("tab:ABOUT US")) && shoot(app, dir, formFactor, QStringLiteral("info-08-inverted-about-us"));
+    ok = ok && app.closeRoute() && isPage("connection");
+    ok = ok && app.click(QStringLiteral("Work offline")) && isPage("home") && shoot(app, dir, formFactor, QStringLiteral("08-dashboard-offline"));
+    // Disconnected: the line says so, and the last session's traffic stays listed.
+    ok = ok && app.click(QStringLiteral("Communications")) && isPage("communication") && (QTest::qWait(600), true) &&
+         shoot(app, dir, formFactor, QStringLiteral("info-09-communications-disconnected"));
+    ok = ok && app.click(QStringLiteral("Communications")) && isPage("home"); // the same button leads back
     ok = ok && archiveTour(app, dir, formFactor);
     return ok;
 }

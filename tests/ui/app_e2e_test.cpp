@@ -6,6 +6,7 @@
 
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
+#include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
@@ -411,6 +412,52 @@ TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     EXPECT_FALSE(app.findShown(QStringLiteral("boardLine"))) << "the drawer slides in on demand";
     ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("boardLine")) == QStringLiteral("Not Connected"); }));
+}
+
+// "Scan Serial" leads to the information page with "SUPPORT" first and shown.
+TEST(Application, ScanSerialOpensTheInformationPageOnSupportAsItsFirstTab) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    options.formFactor = QStringLiteral("mobile");
+    ASSERT_EQ(app.start(options), QString());
+    ASSERT_TRUE(app.click(QStringLiteral("Scan Serial")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("invertedInfo"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("MobileSupportWidget")));
+    EXPECT_FALSE(app.findShown(QStringLiteral("AboutUs")));
+    auto x = [&](const char *tab) {
+        auto *item = qobject_cast<QQuickItem *>(app.findShown(QLatin1String(tab)));
+        return item ? item->mapToScene({0, 0}).x() : -1.0;
+    };
+    ASSERT_GE(x("tab:SUPPORT"), 0.0);
+    EXPECT_LT(x("tab:SUPPORT"), x("tab:ABOUT US"));
+}
+
+// The communications line follows the session; the traffic stays listed after it.
+TEST(Application, TheCommunicationsPageFollowsTheSessionAndListsItsTraffic) {
+    AppDriver app;
+    StartupOptions options;
+    options.forceSimulate = true;
+    ASSERT_EQ(app.start(options), QString());
+    const QString disconnected =
+        QStringLiteral("Disconnected, check the usb cable to be connected to the board and to be the only device connected to wifi network.");
+    auto openCommunications = [&] {
+        return app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); });
+    };
+    connectViaWifi(app);
+    ASSERT_TRUE(openCommunications());
+    EXPECT_EQ(app.text(QStringLiteral("communicationLine")), QStringLiteral("Connected"));
+    auto rows = [&] {
+        QObject *list = app.findShown(QStringLiteral("trafficRows"));
+        return list ? list->property("count").toInt() : 0;
+    };
+    EXPECT_TRUE(app.waitFor([&] { return rows() > 0; })) << "the session's reads are listed";
+
+    // Ending the session from elsewhere: the line turns while the page is shown.
+    auto &manager = app.registry->get<ConnectionManager>();
+    ASSERT_TRUE(awaitFor(manager.disconnect()));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("communicationLine")) == disconnected; }));
+    EXPECT_GT(rows(), 0) << "the last session's traffic stays listed";
 }
 
 TEST(Application, ThePhonesScannerFillsTheSerialWithTheCodeItReadsAndLeavesItAsItWasWhenLeft) {
