@@ -50,6 +50,25 @@ private:
     bool _connected = true;
 };
 
+// The window on the simulated board, in the given variant (empty: by platform).
+inline StartupOptions simulatedBoard(const QString &formFactor = {}) {
+    StartupOptions options;
+    options.forceSimulate = true;
+    options.formFactor = formFactor;
+    return options;
+}
+
+// The window whose Wi-Fi link looks for the board on this machine's port.
+inline StartupOptions boardOnLocalPort(int port, std::optional<QString> assetsDir = std::nullopt) {
+    StartupOptions options;
+    options.assetsDir = std::move(assetsDir);
+    LinkSettings links;
+    links.wifiHost = QStringLiteral("127.0.0.1");
+    links.wifiPort = port;
+    options.linkSettings = links;
+    return options;
+}
+
 class AppDriver {
 public:
     // Empty error: started. Otherwise what went wrong.

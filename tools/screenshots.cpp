@@ -260,10 +260,7 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) 
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     app.fileDialogs = std::make_shared<TourFileDialogs>();
-    orvato::StartupOptions options;
-    options.forceSimulate = true;
-    options.formFactor = formFactor;
-    if (const QString error = app.start(options); !error.isEmpty()) {
+    if (const QString error = app.start(orvato::tools::simulatedBoard(formFactor)); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -312,14 +309,10 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
 bool failedConnection(const QString &dir, const QString &formFactor) {
     QTcpServer probe; // a local port nobody listens on
     if (!probe.listen(QHostAddress::LocalHost)) return false;
-    orvato::LinkSettings links;
-    links.wifiHost = QStringLiteral("127.0.0.1");
-    links.wifiPort = probe.serverPort();
+    orvato::StartupOptions options = orvato::tools::boardOnLocalPort(probe.serverPort());
+    options.formFactor = formFactor;
     probe.close();
     AppDriver app;
-    orvato::StartupOptions options;
-    options.formFactor = formFactor;
-    options.linkSettings = links;
     if (const QString error = app.start(options); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;

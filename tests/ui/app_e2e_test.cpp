@@ -28,6 +28,8 @@
 using namespace orvato;
 using namespace orvato::testing;
 using orvato::tools::AppDriver;
+using orvato::tools::boardOnLocalPort;
+using orvato::tools::simulatedBoard;
 
 namespace {
 
@@ -52,9 +54,7 @@ void connectViaWifi(AppDriver &app, const std::function<void()> &beforeScale = {
 
 // Started on the simulated board and connected through the usual dialogs.
 void connectToTheSimulatedBoard(AppDriver &app) {
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard()), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     connectViaWifi(app);
 }
@@ -77,9 +77,7 @@ double pointCount(AppDriver &app) { return app.findShown(QStringLiteral("chart")
 
 TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard()), QString());
     EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
 
@@ -278,13 +276,7 @@ TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
 
     AssetFolder folder;
     AppDriver app;
-    StartupOptions options;
-    options.assetsDir = folder.path();
-    LinkSettings links;
-    links.wifiHost = QStringLiteral("127.0.0.1");
-    links.wifiPort = port;
-    options.linkSettings = links;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(boardOnLocalPort(port, folder.path())), QString());
 
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
     ASSERT_TRUE(app.click(QStringLiteral("Accept")));
@@ -324,9 +316,7 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
 // saved as its dialog closed) still reaches the technician.
 TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard()), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     const QString message = QStringLiteral("Configuration word 1 could not be written to the board: Board disconnected");
     ErrorReports::instance().report(message);
@@ -391,10 +381,7 @@ TEST(Application, ALossSeenAwayFromTheDashboardIsReportedWhenTheDashboardIsNextS
 
 TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    options.formFactor = QStringLiteral("mobile");
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("mobile"))), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Scan Serial")));
     EXPECT_FALSE(app.findShown(QStringLiteral("Connect via USB")));
 
@@ -417,10 +404,7 @@ TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
 // "Scan Serial" leads to the information page with "SUPPORT" first and shown.
 TEST(Application, ScanSerialOpensTheInformationPageOnSupportAsItsFirstTab) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    options.formFactor = QStringLiteral("mobile");
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("mobile"))), QString());
     ASSERT_TRUE(app.click(QStringLiteral("Scan Serial")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("invertedInfo"); }));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("MobileSupportWidget")));
@@ -436,9 +420,7 @@ TEST(Application, ScanSerialOpensTheInformationPageOnSupportAsItsFirstTab) {
 // The communications line follows the session; the traffic stays listed after it.
 TEST(Application, TheCommunicationsPageFollowsTheSessionAndListsItsTraffic) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard()), QString());
     const QString disconnected =
         QStringLiteral("Disconnected, check the usb cable to be connected to the board and to be the only device connected to wifi network.");
     auto openCommunications = [&] {
@@ -462,10 +444,7 @@ TEST(Application, TheCommunicationsPageFollowsTheSessionAndListsItsTraffic) {
 
 TEST(Application, ThePhonesScannerFillsTheSerialWithTheCodeItReadsAndLeavesItAsItWasWhenLeft) {
     AppDriver app;
-    StartupOptions options;
-    options.forceSimulate = true;
-    options.formFactor = QStringLiteral("mobile");
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("mobile"))), QString());
     ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
     ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));

@@ -14,6 +14,7 @@
 
 using namespace orvato;
 using orvato::tools::AppDriver;
+using orvato::tools::boardOnLocalPort;
 
 namespace {
 
@@ -28,12 +29,7 @@ TEST(TrainingWithoutHardware, TheWindowConnectsOverWifiToServeAndReachesTheDashb
     ASSERT_TRUE(app.waitFor([&] { return ready.match(out += QString::fromUtf8(serve.readAllStandardOutput())).hasMatch(); }, 30000)) << out.toStdString();
     const int port = ready.match(out).captured(1).toInt();
 
-    StartupOptions options;
-    LinkSettings links;
-    links.wifiHost = QStringLiteral("127.0.0.1");
-    links.wifiPort = port;
-    options.linkSettings = links;
-    ASSERT_EQ(app.start(options), QString());
+    ASSERT_EQ(app.start(boardOnLocalPort(port)), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
 
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
