@@ -34,6 +34,8 @@ void ArchiveDetailPageViewModel::setPath(const QString &path) {
                 return samples ? *samples : QList<Sample>{};
             };
             _viewState = {list(volt), list(hertz), list(excitation)};
+            // The page opens on voltage; a session stored without it opens with no line on.
+            if (!canShow(volt)) setLines(false, false, false);
         }
         refreshView();
     });

@@ -1,8 +1,12 @@
 #include "pages/home/chart/chart_plot.h"
 
+#include "pages/archive/archive_detail_page_view_model.h"
 #include "pages/home/chart/home_page_session_view_model.h"
+#include "repository/file_repository.h"
+#include "repository/session_repository.h"
 #include "support/recording_fixture.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -68,6 +72,31 @@ TEST_F(DashboardChartPlot, ShowsOnePlaceholderPointPerLineOnceTheSessionEnded) {
     awaitFor(manager->disconnect());
     model.refreshView();
     EXPECT_EQ(paintedPoints(chart), 3);
+}
+
+// A stored session lacking lists: the page opens without a line it cannot
+// draw, and the time axis spans the session, not the years since it was recorded.
+TEST_F(DashboardChartPlot, AStoredSessionSpansItsOwnTimeWhateverListsItLacks) {
+    const qint64 start = clock->nowMs() - 86'400'000; // recorded yesterday
+    Session stored = Session::withSamples(start, QStringLiteral("Orvato-9"), 10, {});
+    for (int i = 0; i < 40; ++i) stored.appendSample(config->frequencyMeasuredRegisterAddress(), Sample{50.0, start + i * 250});
+    QDir().mkpath(FileRepository::localPath());
+    const QString path = SessionRepository::sessionPath(stored);
+    ASSERT_TRUE(FileRepository::writeAtomically(path, stored.toJson()).is_ok());
+
+    ArchiveDetailPageViewModel model(*registry, nullptr);
+    model.setPath(path);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    ASSERT_TRUE(model.loadError().isEmpty());
+    EXPECT_FALSE(model.voltActive()) << "no voltage was stored";
+    model.toggleHertz();
+    EXPECT_TRUE(model.hertzActive());
+
+    ChartPlot chart;
+    chart.setSize(QSizeF(400, 300));
+    chart.setViewModel(&model);
+    EXPECT_EQ(chart.xRange(), std::make_pair(0.0, 9.0)) << "the last frequency sample is 9.75 s in";
+    EXPECT_GT(paintedPoints(chart), 10) << "the frequency line is drawn across the chart";
 }
 
 } // namespace
