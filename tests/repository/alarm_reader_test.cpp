@@ -1,6 +1,7 @@
 #include "repository/alarm_reader.h"
 
 #include "boards/alarm_configuration.h"
+#include "repository/alarm_exporter.h"
 
 #include "support/engine_fixture.h"
 
@@ -24,8 +25,10 @@ protected:
 };
 
 TEST_F(Alarms, ActiveAlarmsNeedEveryBitOfTheirMask) {
+    // The catalogue lists OE (bit 3) before the lower bits: alarms follow the catalogue.
     folder.write(QStringLiteral("config/alarms/mapping.json"),
-                 R"([{"bitIndex": 1, "key": 1, "description": "One", "mnemonic": "UV"}, {"bitIndex": 2, "key": 3, "description": "Three", "mnemonic": "OV"}])");
+                 R"([{"bitIndex": 3, "key": 8, "description": "Eight", "mnemonic": "OE"},
+                     {"bitIndex": 1, "key": 1, "description": "One", "mnemonic": "UV"}, {"bitIndex": 2, "key": 3, "description": "Three", "mnemonic": "OV"}])");
     reload();
 
     QObject context;
@@ -39,13 +42,21 @@ TEST_F(Alarms, ActiveAlarmsNeedEveryBitOfTheirMask) {
     const struct {
         quint32 word;
         QStringList present;
-    } cases[] = {{0, {}}, {1, {QStringLiteral("UV")}}, {3, {QStringLiteral("UV"), QStringLiteral("OV")}}, {2, {}}};
+    } cases[] = {{0, {}}, {1, {QStringLiteral("UV")}}, {3, {QStringLiteral("UV"), QStringLiteral("OV")}}, {2, {}},
+                 {9, {QStringLiteral("OE"), QStringLiteral("UV")}}};
     for (const auto &c : cases) {
         source->values[config->alarmsRegisterAddress()] = c.word;
         clock->advance(250ms);
         ASSERT_TRUE(events.last().isSuccess());
         EXPECT_EQ(names(events.last().value()), c.present) << c.word;
     }
+    // A log entry holding the same word is named in the same order.
+    source->values[38] = 0;
+    for (int address : {40, 42, 44}) source->values[address] = 9;
+    const auto logs = awaitAdvancing(reader().getLogs(), *clock);
+    ASSERT_TRUE(logs && logs->isSuccess());
+    EXPECT_EQ(AlarmExporter::stateText(logs->value().value(0)), QStringLiteral("OE + UV"));
+
     const qsizetype before = events.size();
     source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
     clock->advance(500ms);

@@ -8,6 +8,7 @@
 #include "repository/session_repository.h"
 
 #include "support/engine_fixture.h"
+#include "support/recording_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +96,25 @@ TEST_F(Archive, TheDetailPageOfAFileThatIsNoSessionSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
     EXPECT_FALSE(vm.loadError().isEmpty());
     EXPECT_FALSE(vm.hasLines());
+}
+
+// The file of the session being recorded is on disk from its first checkpoint,
+// but it is the dashboard's, not the archive's.
+class ArchiveWhileRecording : public RecordingFixture {};
+
+TEST_F(ArchiveWhileRecording, LeavesTheSessionBeingRecordedOut) {
+    QDir().mkpath(FileRepository::localPath());
+    Session older = Session::withSamples(clock->nowMs() - 86'400'000, QStringLiteral("Orvato-older"), 1, {});
+    ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(older), older.toJson()).is_ok());
+    connectBoard();
+    const auto live = registry->get<SessionProvider>().session();
+    ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
+
+    ArchiveViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+    QStringList names;
+    for (const QVariantList &row : vm.rows()->rows()) names << row[0].toString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Orvato-older")}) << "recording: " << live->boardName().value_or(QString()).toStdString();
 }
 
 } // namespace
