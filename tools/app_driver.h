@@ -144,6 +144,20 @@ public:
     // A left click in the middle of the shown, enabled item named `name`, once
     // no page change is under way and the item has come to rest.
     bool click(const QString &name, int ms = 15000) const {
+        return clickFound([&] { return qobject_cast<QQuickItem *>(findShown(name)); }, ms);
+    }
+    // The same for the shown item named `name` that says `text`: one of several
+    // rows alike (the questions of a setting).
+    bool clickText(const QString &name, const QString &text, int ms = 15000) const {
+        return clickFound(
+            [&]() -> QQuickItem * {
+                for (QObject *o : findAll(name))
+                    if (isShown(o) && o->property("text").toString() == text) return qobject_cast<QQuickItem *>(o);
+                return nullptr;
+            },
+            ms);
+    }
+    bool clickFound(const std::function<QQuickItem *()> &find, int ms) const {
         QElapsedTimer timer;
         timer.start();
         QObject *stack = findAll(QStringLiteral("navigator")).value(0);
@@ -154,7 +168,7 @@ public:
             QTest::qWait(40);
             if (stack && stack->property("busy").toBool()) continue; // a page change takes no input
             if (!item || !isShown(item)) {
-                item = qobject_cast<QQuickItem *>(findShown(name));
+                item = find();
                 still = 0;
                 if (!item) continue;
             }

@@ -17,6 +17,7 @@ Dialog {
         border.color: Theme.divider
     }
     header: Label {
+        objectName: "dialogTitle"
         visible: root.title !== ""
         text: root.title
         padding: 24

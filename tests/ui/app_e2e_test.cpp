@@ -5,6 +5,7 @@
 #include "app_cubit.h"
 
 #include "boards/board_configuration.h"
+#include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
@@ -140,9 +141,9 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
     ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog"))) << "open, its opening transition over";
     auto *slider = qobject_cast<QQuickItem *>(app.waitForShown(QStringLiteral("trimmerSlider")));
     ASSERT_TRUE(slider);
-    QTest::qWait(300);
     const QPointF threeQuarters = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2));
     QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, threeQuarters.toPoint());
     auto *view = app.findShown(QStringLiteral("VoltageSettings"));
@@ -168,6 +169,88 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     // The outcome stays 2 s, then the saved view offers no Save.
     EXPECT_TRUE(app.waitFor([&] { return cubit->state().saveButtonState == SaveButtonState::READY && !cubit->state().modified; }));
     EXPECT_FALSE(app.findShown(QStringLiteral("saveButton")));
+}
+
+// The settings' questions in the window, answered with the dialog's buttons:
+// "No" writes nothing and keeps Save, whose next press asks again; "Yes"
+// saves. The voltage question, then both autotuning questions.
+TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto &repository = app.registry->get<BoardRepository>();
+    auto &autotuning = app.registry->get<AutotuningManager>();
+    const int config1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
+    const auto word1 = [&]() -> std::optional<quint32> {
+        const auto word = awaitFor(repository.readLongWordFrom(config1At));
+        return word && word->isSuccess() ? std::optional<quint32>(word->value().toUInt()) : std::nullopt;
+    };
+    const auto start = word1();
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(awaitFor(repository.writeLongWordTo(config1At, *start & ~(1u << 1)))->isSuccess()) << "voltage set in software";
+    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
+    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
+    const auto asked = [&](const QString &title) {
+        return app.waitFor([&] {
+            const auto titles = app.findAll(QStringLiteral("dialogTitle"));
+            return std::any_of(titles.begin(), titles.end(), [&](QObject *t) { return AppDriver::isShown(t) && t->property("text").toString() == title; });
+        });
+    };
+    // A tap inside the dialog is the dialog's: no tile under it opens another.
+    const auto settingDialogs = [&] {
+        QSet<QObject *> shown;
+        for (QObject *d : app.findAll(QStringLiteral("SettingDialog")))
+            if (AppDriver::isShown(d)) shown.insert(d);
+        return shown.size();
+    };
+    const auto open = [&](const QString &title) {
+        return app.click(QStringLiteral("tile:") + title) && app.waitForShown(QStringLiteral("SettingDialog")) &&
+               app.waitForShown(QStringLiteral("questionText"));
+    };
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(open(QStringLiteral("VOLTAGE")));
+    ASSERT_TRUE(app.clickText(QStringLiteral("questionText"), QStringLiteral("Disconnect hardware trimmer?"))); // reconnect it
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("trimmerSlider")));
+    EXPECT_EQ(settingDialogs(), 1);
+    const auto before = word1();
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
+        ASSERT_TRUE(asked(QStringLiteral("Hardware Voltage")));
+        ASSERT_TRUE(app.click(QStringLiteral("No")));
+        ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+        EXPECT_EQ(word1(), before) << "nothing written";
+        EXPECT_TRUE(app.findShown(QStringLiteral("saveButton"))) << "Save stays";
+    }
+    ASSERT_TRUE(app.click(QStringLiteral("closeDialog")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog")));
+
+    ASSERT_TRUE(open(QStringLiteral("AUTOTUNING")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("segment:Medium")));
+    ASSERT_TRUE(app.click(QStringLiteral("segment:Large")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("saveButton")));
+    EXPECT_EQ(settingDialogs(), 1);
+    ASSERT_TRUE(app.clickText(QStringLiteral("questionText"), QStringLiteral("Enable software autotuning?"))); // switch it off
+    ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(asked(QStringLiteral("Software Autotuning")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
+    const auto saved = word1();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved & ((1u << 12) | (1u << 28)), 0u) << "software autotuning off, the jumper still disconnected";
+    const auto size = awaitFor(repository.readLongWordFrom(app.registry->get<BoardConfiguration>().autotuningWriteRegisterAddress()));
+    ASSERT_TRUE(size && size->isSuccess());
+    EXPECT_EQ(size->value().toDouble(), alternatorSizeValue(AlternatorSize::medium)) << "no size written with software autotuning off";
+
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText")));
+    ASSERT_TRUE(app.clickText(QStringLiteral("questionText"), QStringLiteral("Disconnect hardware autotuning?"))); // reconnect the jumper
+    ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(asked(QStringLiteral("Hardware Autotuning")));
+    ASSERT_TRUE(app.click(QStringLiteral("No")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+    EXPECT_EQ(word1(), saved) << "nothing written";
 }
 
 // The register editor: the password typed key by key, then an address and a
@@ -224,7 +307,7 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("archiveGrid")));
-    QTest::qWait(500);
+    ASSERT_TRUE(app.waitFor([&] { return !app.findShown(QStringLiteral("archiveLoading")); })) << "the list was read";
     EXPECT_FALSE(app.findShown(QStringLiteral("archiveTile:") + board));
 
     ASSERT_TRUE(app.click(QStringLiteral("Home")));

@@ -43,6 +43,7 @@ OrvatoScaffold {
             viewModel: root.viewModel
         }
         Loading {
+            objectName: "archiveLoading"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
             visible: !root.viewModel.ready

@@ -92,6 +92,7 @@ OrvatoSettingsDialog {
                     color: Theme.light
                 }
                 TapHandler {
+                    gesturePolicy: TapHandler.ReleaseWithinBounds // no tile under the dialog takes the same tap
                     onTapped: {
                         if (root.inBounds(cell.value))
                             root.selected = cell.value;

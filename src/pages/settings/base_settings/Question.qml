@@ -17,6 +17,9 @@ Item {
     implicitWidth: 320
 
     TapHandler {
+        // The press is the row's alone: a passive grab would let a tile under
+        // the dialog take the same tap and open its own setting.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.changed(!root.value)
     }
     RowLayout {

@@ -35,6 +35,7 @@ RowLayout {
                 color: segment.selected ? Theme.onBrand : Theme.light
             }
             TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds // the tap is the segment's alone, as a question row's
                 onTapped: root.changed(segment.index)
             }
         }
