@@ -5,6 +5,7 @@
 #include "boards/board_configuration.h"
 #include "model/long_word.h"
 #include "model/session.h"
+#include "repository/autotuning_manager.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
 
@@ -132,6 +133,31 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
         else
             ok = ok && app.click(tile); // folds it again
     }
+    // What the simulated board hides: with autotuning off, stability offers its
+    // presets; with software autotuning on, the sizes show; and a question.
+    auto &autotuning = app.registry->get<orvato::AutotuningManager>();
+    const auto setAutotuning = [&](bool software) {
+        auto enabling = autotuning.setAutotuningEnabled(false, software);
+        if (!QCoro::waitFor(enabling).has_value()) return false;
+        auto sizing = autotuning.writeAutotuningSetting(orvato::AlternatorSize::medium);
+        return QCoro::waitFor(sizing).has_value();
+    };
+    const auto open = [&](const QString &title) {
+        const bool opened = app.click(QStringLiteral("tile:") + title) && (!desktop || app.waitForShown(QStringLiteral("SettingDialog")));
+        QTest::qWait(1200); // the board's answers
+        return opened;
+    };
+    const auto close = [&](const QString &title) {
+        return desktop ? app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"))
+                       : app.click(QStringLiteral("tile:") + title);
+    };
+    ok = ok && setAutotuning(false) && open(QStringLiteral("STABILITY")) && app.waitForShown(QStringLiteral("trimmerSlider")) &&
+         shoot(app, dir, formFactor, QStringLiteral("settings-11-stability-presets")) && close(QStringLiteral("STABILITY"));
+    ok = ok && setAutotuning(true) && open(QStringLiteral("AUTOTUNING")) && app.click(QStringLiteral("segment:Large")) &&
+         app.waitForShown(QStringLiteral("saveButton")) && shoot(app, dir, formFactor, QStringLiteral("settings-12-autotuning-software"));
+    ok = ok && app.clickText(QStringLiteral("questionText"), QStringLiteral("Enable software autotuning?")) && app.click(QStringLiteral("saveButton")) &&
+         app.waitForShown(QStringLiteral("No")) && (QTest::qWait(300), true) && shoot(app, dir, formFactor, QStringLiteral("settings-13-question"));
+    ok = ok && app.click(QStringLiteral("No")) && app.waitForGone(QStringLiteral("No")) && close(QStringLiteral("AUTOTUNING"));
     return ok;
 }
 

@@ -51,8 +51,9 @@ QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager) {
     const auto state = co_await std::move(readingState);
     if (state.isError()) co_return false;
     const bool isActive = active.isSuccess() && active.value();
-    qDebug().noquote() << "autotuning state: hwEnabled:" << state.value().hwEnabled << ", swEnabled:" << state.value().swEnabled;
-    qDebug().noquote() << "autotuning active:" << isActive;
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    qDebug().noquote() << QStringLiteral("autotuning state: hwEnabled: %1, swEnabled: %2").arg(flag(state.value().hwEnabled), flag(state.value().swEnabled));
+    qDebug().noquote() << QStringLiteral("autotuning active: ") + flag(isActive);
     co_return state.value().swEnabled || (isActive && state.value().hwEnabled);
 }
 
