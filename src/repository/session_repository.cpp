@@ -13,7 +13,9 @@
 
 #include <simdjson.h>
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h> // huge pages for large files, where the system offers them
+#endif
 
 #include <cstdlib>
 #include <cstring>
