@@ -29,11 +29,12 @@ QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, 
     if (registry.get<FormFactor>().desktop) {
         auto asking = saveFileDialog(registry.get<FileDialogs>(), clock, name, extension);
         const Result<QString> path = co_await std::move(asking);
-        if (path.is_err()) {
-            // Cancelled: no file, nothing to tell the user.
-            logError(lcUi, path.error());
+        if (path.is_err() && path.error() == noFileSelected) {
+            // Cancelled: no file, nothing to tell the user, and no error line.
+            qCInfo(lcUi) << "save cancelled:" << name;
             co_return Result<Unit>::ok(Unit{});
         }
+        if (path.is_err()) co_return Result<Unit>::err(path.error()); // the dialog itself failed
         auto writing = offUiThread([path = path.value(), data] { return FileRepository::writeAtomically(path, data); });
         const auto written = co_await std::move(writing);
         if (written.is_err()) co_return Result<Unit>::err(written.error());

@@ -18,7 +18,7 @@ namespace {
 
 class ScriptedDialogs final : public FileDialogs {
 public:
-    Result<QString> answer = Result<QString>::err(QStringLiteral("cancelled"));
+    Result<QString> answer = Result<QString>::err(noFileSelected);
     QString suggested, filter, title;
     QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) override {
         suggested = suggestedName;
@@ -77,8 +77,12 @@ TEST_F(SaveAndShare, DesktopSuggestsAStampedNameAndAddsTheExtension) {
 }
 
 TEST_F(SaveAndShare, DesktopCancelIsQuietButAFailedWriteIsReported) {
-    dialogs->answer = Result<QString>::err(QStringLiteral("cancelled"));
+    dialogs->answer = Result<QString>::err(noFileSelected);
     EXPECT_TRUE(awaitFor(saveAndShare(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"))->is_ok());
+    dialogs->answer = Result<QString>::err(QStringLiteral("The file dialog cannot be shown: no window"));
+    EXPECT_EQ(awaitFor(saveAndShare(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"))->error(),
+              QStringLiteral("The file dialog cannot be shown: no window"))
+        << "a dialog that could not ask is no cancel";
 
     QFile blocker(dir.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

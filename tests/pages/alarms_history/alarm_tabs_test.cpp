@@ -190,7 +190,8 @@ TEST_F(AlarmTabs, AFailedDownloadIsToldACancelledOneIsNot) {
         Result<QString> answer;
         bool failed;
     } cases[] = {
-        {"cancelled", Result<QString>::err(QStringLiteral("cancelled")), false},
+        {"cancelled", Result<QString>::err(noFileSelected), false},
+        {"no dialog", Result<QString>::err(QStringLiteral("No window to show the dialog")), true},
         {"unwritable", Result<QString>::ok(dir.path() + QStringLiteral("/file/inside.csv")), true},
         {"written", Result<QString>::ok(dir.path() + QStringLiteral("/out.csv")), false},
     };
