@@ -120,18 +120,21 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     const QStringList names{QStringLiteral("voltage"),   QStringLiteral("frequency"), QStringLiteral("lams"),      QStringLiteral("soft-start"),
                             QStringLiteral("over-excitation"), QStringLiteral("droop"), QStringLiteral("stability"), QStringLiteral("save-load"),
                             QStringLiteral("vf-slope"),  QStringLiteral("autotuning")};
-    for (int i = 0; ok && i < titles.size(); ++i) {
-        const QString tile = QStringLiteral("tile:") + titles[i];
-        const QString name = QStringLiteral("settings-%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(names[i]);
-        ok = app.click(tile);
-        if (desktop) ok = ok && app.waitForShown(QStringLiteral("SettingDialog"));
+    // A setting in its dialog (desktop) or its expanded tile (phone).
+    const auto open = [&](const QString &title) {
+        const bool opened = app.click(QStringLiteral("tile:") + title) && (!desktop || app.waitForShown(QStringLiteral("SettingDialog")));
         QTest::qWait(1200); // the board's answers
-        ok = ok && shoot(app, dir, formFactor, name);
+        return opened;
+    };
+    const auto close = [&](const QString &title) {
+        return desktop ? app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"))
+                       : app.click(QStringLiteral("tile:") + title); // folds it again
+    };
+    for (int i = 0; ok && i < titles.size(); ++i) {
+        const QString name = QStringLiteral("settings-%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(names[i]);
+        ok = open(titles[i]) && shoot(app, dir, formFactor, name);
         if (names[i] == QLatin1String("save-load")) ok = ok && dumpTour(app, dir, formFactor, name);
-        if (desktop)
-            ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"));
-        else
-            ok = ok && app.click(tile); // folds it again
+        ok = ok && close(titles[i]);
     }
     // What the simulated board hides: with autotuning off, stability offers its
     // presets; with software autotuning on, the sizes show; and a question.
@@ -141,15 +144,6 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
         if (!QCoro::waitFor(enabling).has_value()) return false;
         auto sizing = autotuning.writeAutotuningSetting(orvato::AlternatorSize::medium);
         return QCoro::waitFor(sizing).has_value();
-    };
-    const auto open = [&](const QString &title) {
-        const bool opened = app.click(QStringLiteral("tile:") + title) && (!desktop || app.waitForShown(QStringLiteral("SettingDialog")));
-        QTest::qWait(1200); // the board's answers
-        return opened;
-    };
-    const auto close = [&](const QString &title) {
-        return desktop ? app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"))
-                       : app.click(QStringLiteral("tile:") + title);
     };
     ok = ok && setAutotuning(false) && open(QStringLiteral("STABILITY")) && app.waitForShown(QStringLiteral("trimmerSlider")) &&
          shoot(app, dir, formFactor, QStringLiteral("settings-11-stability-presets")) && close(QStringLiteral("STABILITY"));

@@ -70,11 +70,10 @@ std::pair<double, double> ChartPlot::xRange() const {
     if (_view) return *_view;
     double hi = 1;
     for (int i = 0; i < 3; ++i) {
-        // A placeholder point stands at this moment: it may set the range only
-        // while no line has samples, or a stored session would reach to today.
-        const QList<Sample> *own = _placeholders || !_viewModel ? nullptr : _viewModel->lineSamples(IChartControlsViewModel::Line(i));
-        const QList<Sample> &samples = own ? *own : line(i);
-        if (!samples.isEmpty() && (own || _placeholders || !_viewModel)) hi = std::max(hi, double(chartX(_startMs, samples.last().time)));
+        // A placeholder point stands at this moment: it sets the range only while
+        // the chart has no lines, or a stored session would reach to today.
+        const QList<Sample> *samples = _placeholders || !_viewModel ? &line(i) : _viewModel->lineSamples(IChartControlsViewModel::Line(i));
+        if (samples && !samples->isEmpty()) hi = std::max(hi, double(chartX(_startMs, samples->last().time)));
     }
     return {0.0, hi};
 }
