@@ -4,6 +4,7 @@
 #include "bootstrapper.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
+#include "boards/register_values.h"
 #include "libmodbus/bus_traffic.h"
 #include "repository/board_dump.h"
 #include "repository/board_info_reader.h"
@@ -37,7 +38,7 @@ const char *kUsage =
     "commands:\n"
     "  info                                   board type and serial number\n"
     "  read ADDRESS [--count N] [--as T]      N long words from ADDRESS (T: uint, int, float, binary)\n"
-    "  write ADDRESS VALUE [--as T]           one long word\n"
+    "  write ADDRESS VALUE [--as T]           one long word, in the register's own type and range\n"
     "  record --seconds N                     record a session, print its file\n"
     "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n"
     "  log --csv | stats --csv                the alarm log or statistics as the screens save them\n"
@@ -82,6 +83,16 @@ std::optional<As> parseAs(const QString &text) {
     return std::nullopt;
 }
 
+QString asName(As as) {
+    switch (as) {
+    case As::uInt: return QStringLiteral("uint");
+    case As::int_: return QStringLiteral("int");
+    case As::float_: return QStringLiteral("float");
+    case As::binary: return QStringLiteral("binary");
+    }
+    return QString();
+}
+
 As asOfRegister(const BoardConfiguration &config, int address) {
     const auto reg = config.getBoardRegister(address);
     if (reg.isError()) return As::uInt;
@@ -102,26 +113,6 @@ QString textOf(LongWord w, As as) {
     case As::binary: return toBinaryString(w.toUInt()).trimmed();
     }
     return QString();
-}
-
-std::optional<LongWord> parseValue(QString text, As as) {
-    if (as == As::float_) {
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        return ok ? std::optional<LongWord>(LongWord::fromDouble(d)) : std::nullopt;
-    }
-    if (as == As::binary && !text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        text.remove(QLatin1Char(' '));
-        if (text.startsWith(QLatin1String("0b"))) text.remove(0, 2);
-        bool ok = false;
-        const quint64 v = text.toULongLong(&ok, 2);
-        return ok && text.size() <= 32 ? std::optional<LongWord>(LongWord::fromUInt(qint64(v))) : std::nullopt;
-    }
-    const auto v = tryParseInt(text);
-    if (!v) return std::nullopt;
-    if (as == As::int_ && (*v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())) return std::nullopt;
-    if (as != As::int_ && (*v < 0 || *v > 0xFFFFFFFFll)) return std::nullopt;
-    return LongWord::fromUInt(*v);
 }
 
 struct Options {
@@ -412,6 +403,18 @@ QCoro::Task<int> run(QStringList arguments) {
         if (valid.is_err()) co_return failure(valid.error());
     }
 
+    // A value the register cannot take is refused before the board is touched,
+    // by the same rules as the register editor's.
+    std::optional<quint32> writeValue;
+    if (command == QLatin1String("write")) {
+        const int a = int(*address);
+        if (o.as && *o.as != asOfRegister(config, a))
+            co_return usage(QStringLiteral("--as %1 does not match register %2, which holds %3 values").arg(asName(*o.as)).arg(a).arg(asName(asOfRegister(config, a))));
+        const auto value = registerWriteValue(config, a, o.positional[1]);
+        if (value.isError()) co_return usage(QStringLiteral("cannot write \"%1\" to register %2: %3").arg(o.positional[1]).arg(a).arg(value.error()));
+        writeValue = value.value();
+    }
+
     auto connecting = repository.connect(o.type);
     const auto connected = co_await std::move(connecting);
     if (connected.isError()) co_return failure(connected.error());
@@ -452,16 +455,11 @@ QCoro::Task<int> run(QStringList arguments) {
         }
     } else if (command == QLatin1String("write")) {
         const int a = int(*address);
-        const As as = o.as.value_or(asOfRegister(config, a));
-        const auto value = parseValue(o.positional[1], as);
-        if (!value) {
-            status = usage(QStringLiteral("\"%1\" is not a value of that type").arg(o.positional[1]));
-        } else {
-            auto writing = repository.writeLongWord(a, *value);
-            const auto written = co_await std::move(writing);
-            if (written.isError()) status = failure(written.error().message());
-            else out(QString::number(a) + QLatin1Char(' ') + textOf(*value, as));
-        }
+        const As as = asOfRegister(config, a);
+        auto writing = repository.writeLongWordTo(a, *writeValue);
+        const auto written = co_await std::move(writing);
+        if (written.isError()) status = failure(written.error());
+        else out(QString::number(a) + QLatin1Char(' ') + textOf(LongWord::fromUInt(*writeValue), as));
     } else {
         auto identifying = identify(registry);
         const auto board = co_await std::move(identifying);

@@ -50,9 +50,14 @@ void AppCubit::_initialize() {
 }
 
 void AppCubit::_handleHardwareDisconnection(bool connected) {
+    // A link that is up again makes an earlier loss no longer news.
+    if (connected) {
+        _state.update([](AppState &s) { s.showDisconnectedDialog = false; });
+        return;
+    }
     if (!_currentSessionRepository.isActiveSession()) return;
-    _state.update([&](AppState &s) { s.showDisconnectedDialog = !connected; });
-    if (!connected) _resetSessionGlobally();
+    _state.update([](AppState &s) { s.showDisconnectedDialog = true; });
+    _resetSessionGlobally();
 }
 
 void AppCubit::_resetSessionGlobally() { launch(_connectionManager.disconnect()); }

@@ -59,6 +59,17 @@ TEST_F(AppStateHolder, LosingTheBoardDuringASessionAsksForTheDialogAndDisconnect
     EXPECT_FALSE(cubit.state().showDisconnectedDialog);
 }
 
+TEST_F(AppStateHolder, AnUnansweredLossIsForgottenOnceTheBoardIsConnectedAgain) {
+    AppCubit cubit(*registry);
+    connectBoard();
+    loseBoard(); // no dashboard on top to show the dialog
+    ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession; }));
+    ASSERT_TRUE(cubit.state().showDisconnectedDialog);
+    source->failRead = nullptr;
+    connectBoard();
+    EXPECT_FALSE(cubit.state().showDisconnectedDialog) << "no \"Connection lost\" over the new link";
+}
+
 TEST_F(AppStateHolder, RefreshingTheAlarmStreamTwiceKeepsOneSubscription) {
     // Alarm word at 12: keys 1 and 4 set, the UV and OE that the board (a RIDGE) supports.
     source->values[config->alarmsRegisterAddress()] = 1 | 4;

@@ -85,8 +85,8 @@ TEST_F(Cli, InfoReadWriteAndAlarms) {
         {{QStringLiteral("read"), QStringLiteral("10")}, QStringLiteral("10 230.5\n")}, // the register list says float
         {{QStringLiteral("read"), QStringLiteral("2"), QStringLiteral("--as"), QStringLiteral("binary")},
          QStringLiteral("2 0000 0000 0000 0000 0001 0000 1001 0010\n")},
-        {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("0x12345678")}, QStringLiteral("20 305419896\n")},
-        {{QStringLiteral("read"), QStringLiteral("20"), QStringLiteral("--count"), QStringLiteral("2")}, QStringLiteral("20 305419896\n22 0\n")},
+        {{QStringLiteral("write"), QStringLiteral("2"), QStringLiteral("240")}, QStringLiteral("2 240.0\n")},
+        {{QStringLiteral("read"), QStringLiteral("20"), QStringLiteral("--count"), QStringLiteral("2")}, QStringLiteral("20 0\n22 0\n")},
         {{QStringLiteral("alarms")}, QStringLiteral("Under voltage [UV]\nOver excitation [OE]\n")},
         {{QStringLiteral("stats")}, QStringLiteral("System OK: 3 events, 60 s\n")},
     };
@@ -161,6 +161,11 @@ TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {
+    // This board refuses register 12.
+    peer->kill();
+    table.remove(12);
+    table.remove(13);
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
     const struct {
         QStringList args;
         int exitCode;
@@ -169,14 +174,16 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {{QStringLiteral("read"), QStringLiteral("82")}, 1, "Address out of range"},
         {{QStringLiteral("read"), QStringLiteral("11")}, 1, "The register should be even"},
         {{QStringLiteral("read")}, 2, "needs a register address"},
-        {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("abc")}, 2, "is not a value"},
+        {{QStringLiteral("write"), QStringLiteral("2"), QStringLiteral("abc")}, 2, "Value should be a floating point value"},
+        {{QStringLiteral("write"), QStringLiteral("20"), QStringLiteral("1")}, 2, "No register at address 20 in the register map"},
+        {{QStringLiteral("write"), QStringLiteral("14"), QStringLiteral("1")}, 2, "Configuration words are written through their own dialogs"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{QStringLiteral("record")}, 2, "--seconds"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--count"), QStringLiteral("0")}, 2, "--count takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--as"), QStringLiteral("hex")}, 2, "--as takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--verbose")}, 2, "unknown option --verbose"},
         {{QStringLiteral("--assets"), QStringLiteral("/nonexistent/orvato-assets"), QStringLiteral("info")}, 1, "start-up failed"},
-        {{QStringLiteral("write"), QStringLiteral("78"), QStringLiteral("1")}, 1, "Error while writing"},
+        {{QStringLiteral("write"), QStringLiteral("12"), QStringLiteral("1")}, 1, "Error while writing"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -209,23 +216,31 @@ TEST_F(Cli, WriteEncodesTheValueInTheBoardsRegisters) {
         quint32 stored; // what the peer then holds at the address
         const char *out;
     };
+    // The test register list: 2 a float, 12 an int, 10 a float of 0 to 405 V;
+    // 14 and 16 the configuration words. Every refusal leaves the peer as it was.
     const Case cases[] = {
-        {{"write", "20", "1.5", "--as", "float"}, 0, 0x3FC0'0000u, "20 1.5\n"},
-        {{"write", "22", "-5", "--as", "int"}, 0, 0xFFFF'FFFBu, "22 -5\n"},
-        {{"write", "24", "4000000000", "--as", "uint"}, 0, 4'000'000'000u, "24 4000000000\n"},
-        {{"write", "26", "1000 0000 0000 0000 0000 0000 0000 0101", "--as", "binary"}, 0, 0x8000'0005u, "26 1000 0000 0000 0000 0000 0000 0000 0101\n"},
-        {{"write", "2", "230.5"}, 0, 0x4366'8000u, "2 230.5\n"}, // the register list says float
-        {{"write", "12", "-7"}, 0, 0xFFFF'FFF9u, "12 -7\n"},     // the register list says int
-        {{"write", "28", "4294967296", "--as", "uint"}, 2, 0u, ""},
-        {{"write", "28", "4294967296"}, 2, 0u, ""},
+        {{"write", "2", "230.5"}, 0, 0x4366'8000u, "2 230.5\n"},
+        {{"write", "2", "1.5", "--as", "float"}, 0, 0x3FC0'0000u, "2 1.5\n"},
+        {{"write", "12", "-7"}, 0, 0xFFFF'FFF9u, "12 -7\n"},
+        {{"write", "12", "0x10", "--as", "int"}, 0, 16u, "12 16\n"},
+        {{"write", "10", "405"}, 0, 0x43CA'8000u, "10 405.0\n"},
+        {{"write", "10", "405.5"}, 2, 0x43CA'8000u, ""},              // out of the register's range
+        {{"write", "2", "1e40"}, 2, 0x3FC0'0000u, ""},               // no single-precision value
+        {{"write", "2", "5", "--as", "uint"}, 2, 0x3FC0'0000u, ""},  // not the register's type
+        {{"write", "12", "2147483648"}, 2, 16u, ""},                 // beyond a signed long word
+        {{"write", "14", "0"}, 2, 0u, ""},                           // a configuration word
+        {{"write", "11", "1"}, 2, 0x43CA'8000u, ""},                 // odd: straddles two long words
+        {{"write", "20", "1"}, 2, 0u, ""},                           // not in the register list
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_EQ(r.out.toStdString(), c.out);
-        EXPECT_EQ(peerWord(c.args[1].toInt()), c.stored);
+        EXPECT_EQ(peerWord(c.args[1].toInt() & ~1), c.stored);
     }
+    // An odd address's neighbours stay as they were too.
+    EXPECT_EQ(peerWord(12), 16u);
 }
 
 // sessions and export read files only: every run is given a start-up that

@@ -24,6 +24,9 @@ public:
     bool getLams() const { return _word.getBit(25); }
     bool isDroopEnable() const { return _word.getBit(26); }
     bool isAutotuning() const { return _word.getBit(28); }
+    // The hardware droop trimmer is three bits that move together: connected
+    // with bits 2 and 11 clear and bit 26 set.
+    bool isDroopTrimmerConnected() const { return !isTrimmerDroopEnable() && !isDroopSwitchEnable() && isDroopEnable(); }
 
     Config1Data copyWithTrimmerVoltEnable(bool v) const { return with(1, v); }
     Config1Data copyWithTrimmerDroopEnable(bool v) const { return with(2, v); }
@@ -39,6 +42,7 @@ public:
     Config1Data copyWithLams(bool v) const { return with(25, v); }
     Config1Data copyWithDroopEnable(bool v) const { return with(26, v); }
     Config1Data copyWithAutotuning(bool v) const { return with(28, v); }
+    Config1Data copyWithDroopTrimmerConnected(bool v) const { return copyWithTrimmerDroopEnable(!v).copyWithDroopSwitchEnable(!v).copyWithDroopEnable(v); }
 
     bool operator==(const Config1Data &) const = default;
 

@@ -37,13 +37,10 @@ QCoro::Task<Expected<Unit, QString>> AutotuningManager::writeAutotuningSetting(A
 }
 
 QCoro::Task<Expected<Unit, QString>> AutotuningManager::setAutotuningEnabled(bool hwEnabled, bool swEnabled) {
-    auto reading = _configurationManager.readConfig1();
-    const auto config = co_await std::move(reading);
-    if (config.isError()) co_return Expected<Unit, QString>(std::unexpect, config.error());
     // With the hardware jumper in charge the software bit is always cleared.
-    const Config1Data next = config.value().copyWithJpAutotuningEn(hwEnabled).copyWithAutotuning(hwEnabled ? false : swEnabled);
-    auto writing = _configurationManager.writeConfig1(next);
-    co_return co_await std::move(writing);
+    auto changing = _configurationManager.changeConfig1(
+        [hwEnabled, swEnabled](Config1Data word) { return word.copyWithJpAutotuningEn(hwEnabled).copyWithAutotuning(hwEnabled ? false : swEnabled); });
+    co_return co_await std::move(changing);
 }
 
 QCoro::Task<Expected<AutotuningState, QString>> AutotuningManager::getAutotuningState() {

@@ -195,6 +195,17 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         if (onBoard.value() == w.row.value) ++outcome.plan.unchanged;
         else outcome.plan.changes.append(DumpChange{w.row.address, w.reg.description, w.reg.dataType, onBoard.value(), w.row.value});
     }
+    // Only the rows that would be written must lie in their registers' ranges,
+    // and all of them before the first write.
+    for (const DumpChange &change : outcome.plan.changes) {
+        const BoardRegister reg = config.getBoardRegister(change.address).value();
+        if (const auto outside = rangeError(reg, change.fileValue)) {
+            log.publish(DumpLog::outOfRange);
+            co_return R::err(QStringLiteral("Register %1 (%2): the file's %3 is refused: %4. Nothing written")
+                                 .arg(change.address)
+                                 .arg(change.description, change.fileText(), *outside));
+        }
+    }
 
     if (outcome.plan.changes.isEmpty()) {
         log.publish(DumpLog::nothingToWrite);

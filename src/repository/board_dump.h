@@ -35,6 +35,7 @@ public:
     // The outcomes of a load that are neither a success nor an error.
     static inline const QString nothingToWrite = QStringLiteral("Nothing to write: the board already holds the file's values.");
     static inline const QString loadCancelled = QStringLiteral("Load cancelled: nothing written.");
+    static inline const QString outOfRange = QStringLiteral("Error: a value of the file lies outside its register's range; nothing written.");
     static QString doneWithErrors(int errors) { return QStringLiteral("Done with %1 errors.").arg(errors); }
     // True when no dump or load is running as far as the text tells: empty, a
     // final outcome, or any text with "error" in it.

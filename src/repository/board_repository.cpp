@@ -135,7 +135,8 @@ QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
     const BoardResult<QList<quint32>> read = co_await std::move(reading);
     if (read.isError()) {
         if (read.error().is<DisconnectedBoardError>()) startDisconnect();
-        co_return boardError<LongWord>(DisconnectedBoardError());
+        // The failure as it was: a timed-out read on a link that stays up is no lost board.
+        co_return boardError<LongWord>(read.error());
     }
     if (read.value().isEmpty()) co_return boardError<LongWord>(OrvatoError(QStringLiteral("Error while reading")));
     co_return LongWord::fromUInt(read.value().first());
@@ -193,21 +194,73 @@ QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readMultipleLongWords
 
 QCoro::Task<BoardResult<Unit>> BoardRepository::writeLongWord(int address, LongWord word) {
     if (_isAddressOutOfRange(address)) co_return boardError<Unit>(AddressOutOfRangeError());
+    // A long word starts at an even address: an odd one would straddle two registers.
+    if (address % 2 != 0) co_return boardError<Unit>(OddAddressError());
     if (!_ds) co_return boardError<Unit>(DisconnectedBoardError());
     auto ds = _ds;
     auto writing = ds->writeUint32(address, word.toUInt());
-    co_return co_await std::move(writing);
+    BoardResult<Unit> written = co_await std::move(writing);
+    if (written.isSuccess()) publishWritten(address, word.toUInt());
+    co_return written;
 }
 
 QCoro::Task<Expected<Unit, QString>> BoardRepository::writeLongWordTo(int address, quint32 value) {
     using R = Expected<Unit, QString>;
     if (_isAddressOutOfRange(address)) co_return R(std::unexpect, QStringLiteral("Address out of range"));
+    if (address % 2 != 0) co_return R(std::unexpect, QStringLiteral("The register should be even"));
     if (!_ds) co_return R(std::unexpect, DisconnectedBoardError().message());
     auto ds = _ds;
     auto writing = ds->writeUint32(address, value);
     const BoardResult<Unit> written = co_await std::move(writing);
     if (written.isError()) co_return R(std::unexpect, written.error().message());
+    publishWritten(address, value);
     co_return Unit{};
+}
+
+void BoardRepository::publishWritten(int address, quint32 value) {
+    // Listeners of the address learn an acknowledged value at once instead of
+    // at their next poll: conversions that follow a word never lag a write.
+    if (const auto stream = _streams.value(address)) emit stream->event(LongWordEvent(LongWord::fromUInt(value)));
+}
+
+// Waits until no other change of the address runs, then holds the address.
+struct BoardRepository::ModifyTurn {
+    BoardRepository *repository;
+    int address;
+    bool await_ready() const {
+        ModifyTurns &turns = repository->_modifyTurns[address];
+        if (turns.busy) return false;
+        turns.busy = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) const { repository->_modifyTurns[address].waiting.append(waiter); }
+    void await_resume() const noexcept {}
+};
+
+void BoardRepository::endModifyTurn(int address) {
+    ModifyTurns &turns = _modifyTurns[address];
+    if (turns.waiting.isEmpty()) {
+        turns.busy = false;
+        return;
+    }
+    // The address passes straight to the next in line, resumed from the event
+    // loop rather than from inside the change that just ended.
+    const std::coroutine_handle<> next = turns.waiting.takeFirst();
+    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address, std::function<LongWord(LongWord)> change) {
+    co_await ModifyTurn{this, address};
+    struct EndTurn {
+        BoardRepository *repository;
+        int address;
+        ~EndTurn() { repository->endModifyTurn(address); }
+    } endTurn{this, address};
+    auto reading = readLongWordFrom(address);
+    const Expected<LongWord, QString> word = co_await std::move(reading);
+    if (word.isError()) co_return Expected<Unit, QString>(std::unexpect, word.error());
+    auto writing = writeLongWordTo(address, change(word.value()).toUInt());
+    co_return co_await std::move(writing);
 }
 
 std::shared_ptr<RegisterStream> BoardRepository::getStream(int address, StreamRefreshRate rate) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -28,7 +29,8 @@ inline int periodMs(StreamRefreshRate rate) { return rate == StreamRefreshRate::
 using LongWordEvent = Expected<LongWord, QString>;
 
 // The shared polling stream of one register address: a broadcast of one read
-// outcome per period while the hardware is connected. The poller runs while the
+// outcome per period while the hardware is connected, and of every value the
+// board acknowledged writing there. The poller runs while the
 // stream has listeners and the repository still holds it.
 class RegisterStream : public QObject {
     Q_OBJECT
@@ -104,6 +106,11 @@ public:
     QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count);
     QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word);
     QCoro::Task<Expected<Unit, QString>> writeLongWordTo(int address, quint32 value);
+    // Reads the long word at address, writes change(word) back. Changes of one
+    // address run one after the other, each reading the word when its turn
+    // comes, so two screens changing different bits of a word never undo each
+    // other.
+    QCoro::Task<Expected<Unit, QString>> modifyLongWord(int address, std::function<LongWord(LongWord)> change);
 
     // The shared stream of address; an existing stream is returned whatever its rate.
     std::shared_ptr<RegisterStream> getStream(int address, StreamRefreshRate rate = StreamRefreshRate::fast);
@@ -115,6 +122,15 @@ signals:
     void hardwareConnectedChanged(bool connected);
 
 private:
+    // The turns of modifyLongWord at one address: the one running, then the waiting ones in order.
+    struct ModifyTurns {
+        bool busy = false;
+        QList<std::coroutine_handle<>> waiting;
+    };
+    struct ModifyTurn;
+    void endModifyTurn(int address);
+    void publishWritten(int address, quint32 value);
+
     bool _isAddressOutOfRange(int address) const;
     QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count);
     std::shared_ptr<BoardDataSource> _createDataSource(DataSourceType type);
@@ -126,6 +142,7 @@ private:
     const DataSourceFactory &_factory;
     std::shared_ptr<BoardDataSource> _ds;
     QHash<int, std::shared_ptr<RegisterStream>> _streams;
+    QHash<int, ModifyTurns> _modifyTurns;
     bool _hardwareConnected = false;
 };
 

@@ -27,6 +27,14 @@ QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2D
     return _repository.writeLongWordTo(_config.configuration2RegisterAddress(), data.word().toUInt());
 }
 
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig1(std::function<Config1Data(Config1Data)> change) {
+    return _repository.modifyLongWord(_config.configuration1RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config1Data(w)).word(); });
+}
+
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig2(std::function<Config2Data(Config2Data)> change) {
+    return _repository.modifyLongWord(_config.configuration2RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config2Data(w)).word(); });
+}
+
 RegisterStream::Subscription ConfigurationManager::listenConfig2(QObject *context, std::function<void(const Config2Event &)> callback) {
     auto stream = _repository.getStream(_config.configuration2RegisterAddress(), StreamRefreshRate::slow);
     return stream->listen(context, [callback = std::move(callback)](const LongWordEvent &e) {

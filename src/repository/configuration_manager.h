@@ -17,6 +17,10 @@ public:
     QCoro::Task<Expected<Unit, QString>> writeConfig1(Config1Data data);
     QCoro::Task<Expected<Config2Data, QString>> readConfig2();
     QCoro::Task<Expected<Unit, QString>> writeConfig2(Config2Data data);
+    // Read-modify-writes: the word is read when no other change of it runs, so
+    // only the bits change touches change on the board.
+    QCoro::Task<Expected<Unit, QString>> changeConfig1(std::function<Config1Data(Config1Data)> change);
+    QCoro::Task<Expected<Unit, QString>> changeConfig2(std::function<Config2Data(Config2Data)> change);
 
     // Configuration word 2 at the slow rate, on the repository's shared stream of its address.
     using Config2Event = Expected<Config2Data, QString>;

@@ -28,10 +28,14 @@ void CurrentSessionRepository::setActive(bool active) {
 QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     using R = Expected<Unit, QString>;
     QPointer<CurrentSessionRepository> self(this);
+    const quint64 start = ++_starts;
+    // After every wait: a stop meanwhile, a newer start or a dropped link ends this start.
+    const auto stillWanted = [&] { return self && start == _starts && _boardRepository.isHardwareConnected(); };
+    const R ended(std::unexpect, QStringLiteral("Recording ended"));
 
     auto typeRead = _boardInfoReader.getType();
     const auto type = co_await std::move(typeRead);
-    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
+    if (!stillWanted()) co_return ended;
     if (type.isError()) {
         logError(lcSession, type.error());
         co_return R(std::unexpect, type.error());
@@ -42,7 +46,7 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
 
     auto serialRead = _boardInfoReader.getSerialNumber();
     const auto serial = co_await std::move(serialRead);
-    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
+    if (!stillWanted()) co_return ended;
     if (serial.isError()) {
         logError(lcSession, serial.error());
         co_return R(std::unexpect, serial.error());
@@ -57,7 +61,7 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     // The sensing bits before the first voltage sample, or it is converted wrongly.
     auto sensing = _voltageManager.initialize();
     co_await std::move(sensing);
-    if (!self) co_return R(std::unexpect, QStringLiteral("Recording ended"));
+    if (!stillWanted()) co_return ended;
 
     const int volt = _boardConfiguration.voltageAverageRegisterAddress();
     const int hz = _boardConfiguration.frequencyMeasuredRegisterAddress();
@@ -88,6 +92,7 @@ void CurrentSessionRepository::_persist() {
 }
 
 void CurrentSessionRepository::stopSession() {
+    ++_starts; // a start still under way goes no further
     _voltageManager.dispose();
     const bool wasRecording = _active;
     _voltStreamSubscription.cancel();

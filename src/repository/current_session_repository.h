@@ -61,6 +61,7 @@ private:
     Clock &_clock;
 
     bool _active = false;
+    quint64 _starts = 0; // moves on at every start and stop: which start may still go on
     qint64 _stopwatchStartMs = 0;
     std::shared_ptr<Session> _latest;
     QString _sessionName;

@@ -73,11 +73,8 @@ QCoro::Task<BoardResult<bool>> VoltageManager::getVoltageEnabled() {
 }
 
 QCoro::Task<BoardResult<Unit>> VoltageManager::setVoltageEnabled(bool enabled) {
-    auto reading = _configurationManager.readConfig1();
-    const auto config = co_await std::move(reading);
-    if (config.isError()) co_return boardError<Unit>(OrvatoError(config.error()));
-    auto writing = _configurationManager.writeConfig1(config.value().copyWithTrimmerVoltEnable(enabled));
-    const auto written = co_await std::move(writing);
+    auto changing = _configurationManager.changeConfig1([enabled](Config1Data word) { return word.copyWithTrimmerVoltEnable(enabled); });
+    const auto written = co_await std::move(changing);
     if (written.isError()) co_return boardError<Unit>(OrvatoError(written.error()));
     co_return Unit{};
 }

@@ -8,6 +8,7 @@
 namespace orvato {
 
 namespace {
+QString cutFraction(const QString &text);
 
 // Exponent form as "1.5e-7" / "1e+21": no zero padding, sign shown for positive exponents.
 std::string exponentText(double x) {
@@ -95,7 +96,19 @@ QString twoDecimalsText(double x) {
 }
 
 QString OrvatoFormatter::format(double x) {
-    const QString text = shortestDoubleText(x);
+    QString text = shortestDoubleText(x);
+    // An exponent stays as it is; the cut applies to the digits before it.
+    QString exponent;
+    if (const qsizetype e = text.indexOf(QLatin1Char('e')); e >= 0) {
+        exponent = text.mid(e);
+        text.truncate(e);
+    }
+    return cutFraction(text) + exponent;
+}
+
+namespace {
+// At most four significant fractional digits after the first non-zero one.
+QString cutFraction(const QString &text) {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     const QString integerPart = dot < 0 ? text : text.left(dot);
     const QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
@@ -112,5 +125,7 @@ QString OrvatoFormatter::format(double x) {
     if (allZero) return integerPart;
     return integerPart + QLatin1Char('.') + kept;
 }
+
+} // namespace
 
 } // namespace orvato

@@ -98,18 +98,64 @@ Item {
             const view = createTemporaryObject(trimmer, root, {value: data.value, unit: data.unit, min: 0, max: 400});
             compare(findNamed(view, "trimmerValue").text, data.text);
         }
-        function test_movingReportsThenShowsTheStep() {
+        function test_aPressOnTheTrackMovesOneStopTowardIt() {
             const view = createTemporaryObject(trimmer, root, {min: 0, max: 100, value: 50, divisions: 10});
             const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
             const slider = findNamed(view, "trimmerSlider");
-            // Press near the right end: the slider snaps to a step.
-            mousePress(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
-            mouseRelease(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
+            // Press near the right end: one stop, not the end.
+            mouseClick(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
+            compare(changed.count, 1);
+            compare(changed.signalArguments[0][0], 60);
+            compare(findNamed(view, "trimmerValue").text, "60.0 V");
+            mouseClick(slider, slider.leftPadding + 2, slider.height / 2);
+            compare(changed.signalArguments[1][0], 50);
+        }
+        function test_aContinuousSliderStepsByItsStep() {
+            const view = createTemporaryObject(trimmer, root, {value: 230, step: 0.1});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            const slider = findNamed(view, "trimmerSlider");
+            mouseClick(slider, slider.width - slider.rightPadding - 2, slider.height / 2);
+            compare(changed.count, 1);
+            fuzzyCompare(changed.signalArguments[0][0], 230.1, 1e-9);
+        }
+        function test_draggingTheHandleFollowsThePointer() {
+            const view = createTemporaryObject(trimmer, root, {min: 0, max: 100, value: 50, step: 0.1});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            const slider = findNamed(view, "trimmerSlider");
+            const handle = slider.handle;
+            const x = handle.x + handle.width / 2;
+            const y = slider.height / 2;
+            mousePress(slider, x, y);
+            mouseMove(slider, x + slider.availableWidth / 4, y);
+            mouseRelease(slider, x + slider.availableWidth / 4, y);
             verify(changed.count >= 1);
-            const reported = changed.signalArguments[changed.count - 1][0];
-            fuzzyCompare(reported % 10, 0, 1e-9, "a whole step");
-            verify(reported > 50);
-            compare(findNamed(view, "trimmerValue").text, reported.toFixed(1) + " V");
+            fuzzyCompare(changed.signalArguments[changed.count - 1][0], 75, 0.11);
+        }
+        function test_aTypedValueInRangeIsChosenAndOneOutsideIsRefused_data() {
+            return [
+                {tag: "in range", text: "300", chosen: 300, error: ""},
+                {tag: "decimal", text: "251.5", chosen: 251.5, error: ""},
+                {tag: "above", text: "1000", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
+                {tag: "comma", text: "251,5", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
+                {tag: "exponent", text: "3e2", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
+            ];
+        }
+        function test_aTypedValueInRangeIsChosenAndOneOutsideIsRefused(data) {
+            const view = createTemporaryObject(trimmer, root);
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            const field = findNamed(view, "trimmerTyped");
+            field.forceActiveFocus();
+            field.text = data.text;
+            keyClick(Qt.Key_Return);
+            compare(changed.count, data.chosen === null ? 0 : 1);
+            if (data.chosen !== null) {
+                compare(changed.signalArguments[0][0], data.chosen);
+                compare(findNamed(view, "trimmerValue").text, data.chosen.toFixed(1) + " V");
+            }
+            compare(findNamed(view, "trimmerTypedError").visible, data.error !== "");
+            if (data.error !== "")
+                compare(findNamed(view, "trimmerTypedError").text, data.error);
+            compare(findNamed(view, "trimmerRange").text, "150.0 to 405.0 V, Enter to apply");
         }
     }
 

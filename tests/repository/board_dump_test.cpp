@@ -293,6 +293,28 @@ TEST_F(BoardDump, RefusedWritesAndRegistersThatDoNotKeepTheirValueAreCountedAndN
     EXPECT_FALSE(messages.contains(DumpLog::doneSuccessfully));
 }
 
+TEST_F(BoardDump, ARowToWriteOutsideItsRegistersRangeRefusesTheWholeLoadBeforeAnyWrite) {
+    QJsonObject slave = entry("SLAVE", 20);
+    slave["min_value"] = "1";
+    slave["max_value"] = "247";
+    addRegisters({slave, entry("B", 22)});
+    source->values[20] = 0; // out of range on the board already: an unchanged row is not checked
+    source->values[22] = 1;
+    const auto unchanged = load(QStringLiteral("20 0 SLAVE\r\n22 2 B\r\n"));
+    ASSERT_TRUE(unchanged && unchanged->is_ok());
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{22, 2u}}));
+
+    source->writes.clear();
+    plans.clear();
+    source->values[20] = 1;
+    const auto refused = load(QStringLiteral("22 3 B\r\n20 00000000 SLAVE\r\n"));
+    ASSERT_TRUE(refused && refused->is_err());
+    EXPECT_EQ(refused->error(), QStringLiteral("Register 20 (SLAVE): the file's 0 is refused: Value should be between 1 and 247. Nothing written"));
+    EXPECT_TRUE(source->writes.isEmpty());
+    EXPECT_TRUE(plans.isEmpty()) << "nothing to ask about";
+    EXPECT_EQ(messages.last(), DumpLog::outOfRange);
+}
+
 TEST_F(BoardDump, ABoardThatCannotBeReadBeforeWritingEndsTheLoadWithNothingWritten) {
     source->failRead = [](int address, int) { return address == 12 ? readError("Error while reading") : std::nullopt; };
     const auto loaded = load(QStringLiteral("02 1 a\r\n12 2 b\r\n"));

@@ -63,6 +63,9 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
         {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The address should be even"},
         {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1)))->error().message(); }, "Address out of range"},
         {"writeLongWordTo out", [&] { return awaitFor(repository->writeLongWordTo(82, 1))->error(); }, "Address out of range"},
+        // An odd address would write the high half of one long word and the low half of the next.
+        {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->error().message(); }, "The address should be even"},
+        {"writeLongWordTo odd", [&] { return awaitFor(repository->writeLongWordTo(11, 7))->error(); }, "The register should be even"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,9 +73,6 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
     }
     EXPECT_TRUE(source->reads.isEmpty());
     EXPECT_TRUE(source->writes.isEmpty());
-
-    ASSERT_TRUE(awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->isSuccess()); // writes have no parity check
-    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{11, 7u}}));
 }
 
 TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
@@ -106,10 +106,11 @@ TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
     EXPECT_TRUE(awaitFor(repository.readMultipleLongWords(400, 0))->value().isEmpty());
 }
 
-TEST_F(Repository, ReadErrorsFollowTheirFlavour) {
+TEST_F(Repository, ReadErrorsSayWhatHappened) {
     source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
     const auto word = awaitFor(repository->readLongWord(10));
-    EXPECT_TRUE(word->error().is<DisconnectedBoardError>()) << "readLongWord reports every failure as a lost board";
+    EXPECT_FALSE(word->error().is<DisconnectedBoardError>()) << "a failed read on a link that stays up is no lost board";
+    EXPECT_EQ(word->error().message(), QStringLiteral("Error while reading"));
     EXPECT_EQ(awaitFor(repository->readLongWordFrom(10))->error(), QStringLiteral("Error while reading"));
     EXPECT_EQ(awaitFor(repository->readMultipleLongWords(10, 4))->error().message(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(repository->isHardwareConnected()) << "plain errors keep the link";

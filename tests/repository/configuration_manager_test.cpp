@@ -46,6 +46,34 @@ TEST_F(Configuration, ReadModifyWriteKeepsEveryOtherBit) {
     EXPECT_EQ(source->writes.last(), (std::pair<int, quint32>{config->configuration1RegisterAddress(), 0xA5A5A5A5u & ~(1u << 3)}));
 }
 
+TEST_F(Configuration, ChangesOfOneWordRunOneAfterTheOtherSoNoneIsLost) {
+    // Two screens change different bits of word 1 at once on a slow line.
+    auto &manager = service<ConfigurationManager>();
+    const int address = config->configuration1RegisterAddress();
+    source->values[address] = 0x80000000u;
+    source->holdReads = true;
+    auto voltage = manager.changeConfig1([](Config1Data w) { return w.copyWithTrimmerVoltEnable(true); });
+    auto frequency = manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(true); });
+    auto sensing = manager.changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }); // another word: not held back
+    source->releaseReads();
+    ASSERT_TRUE(awaitFor(std::move(voltage))->isSuccess());
+    ASSERT_TRUE(awaitFor(std::move(frequency))->isSuccess());
+    ASSERT_TRUE(awaitFor(std::move(sensing))->isSuccess());
+    const quint32 both = 0x80000000u | (1u << 1) | (1u << 22);
+    EXPECT_EQ(source->values[address], both);
+    QList<std::pair<int, quint32>> word1Writes;
+    for (const auto &w : source->writes)
+        if (w.first == address) word1Writes << w;
+    EXPECT_EQ(word1Writes, (QList<std::pair<int, quint32>>{{address, 0x80000000u | (1u << 1)}, {address, both}}));
+
+    // A failed change passes the turn on too.
+    source->failRead = [address](int a, int) { return a == address ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt; };
+    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w; }))->isError());
+    source->failRead = nullptr;
+    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(false); }))->isSuccess());
+    EXPECT_EQ(source->values[address], both & ~(1u << 22));
+}
+
 TEST_F(Configuration, Config2StreamPassesFailuresOnAndGoesOn) {
     auto &manager = service<ConfigurationManager>();
     QObject context;

@@ -157,6 +157,29 @@ TEST_F(Recording, DisconnectStopsTheSessionBeforeTheLinkGoesDown) {
     EXPECT_EQ(registry->get<SessionProvider>().session()->durationSecs(), 0);
 }
 
+TEST_F(Recording, AStartOvertakenByAStopOrALostLinkNeverBecomesActive) {
+    struct Case {
+        const char *what;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"stopped", [&] { EXPECT_TRUE(awaitFor(manager->disconnect())); }},
+        {"link dropped", [&] { EXPECT_TRUE(awaitFor(repository->disconnect())); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        source->holdReads = true; // the board's type is on its way
+        ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+        c.meanwhile();
+        source->releaseReads();
+        clock->advance(1000ms);
+        EXPECT_FALSE(recorder->isActiveSession());
+        const qsizetype reads = source->reads.size();
+        clock->advance(1000ms);
+        EXPECT_EQ(source->reads.size(), reads) << "no poller was started for the dead link";
+    }
+}
+
 TEST_F(Recording, FailedConnectStartsNoSession) {
     source->connectError = OrvatoError(QStringLiteral("Connection failed"));
     const auto r = awaitFor(manager->connect(DataSourceType::usb));

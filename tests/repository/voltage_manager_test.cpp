@@ -45,6 +45,17 @@ TEST_F(Voltage, ConversionAndRangeFollowTheSensingBits) {
     EXPECT_FALSE(voltage.sensingGain()) << "after dispose the flags keep their last values";
 }
 
+TEST_F(Voltage, AWrittenSensingScaleCountsAtOnceNotAtTheNextPoll) {
+    auto &voltage = service<VoltageManager>();
+    sensing(false, true);
+    ASSERT_TRUE(awaitFor(voltage.initialize()));
+    ASSERT_FALSE(voltage.sensingGain());
+    // The connection screen's choice of the high scale, with no clock tick after it.
+    ASSERT_TRUE(awaitFor(service<ConfigurationManager>().changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }))->isSuccess());
+    EXPECT_TRUE(voltage.sensingGain());
+    EXPECT_DOUBLE_EQ(voltage.getVoltageValueReadCorrection(230.0), 230.0);
+}
+
 TEST_F(Voltage, StartsOnTheLowScaleWithTheWindingBitClear) {
     auto &voltage = service<VoltageManager>();
     EXPECT_EQ(voltage.minVoltage(), 110);

@@ -37,11 +37,16 @@ public:
         ++disconnects;
         co_return;
     }
-    // While set, reads wait until releaseReads(), as on a slow line.
+    // While set, reads (and writes) wait until releaseReads() (releaseWrites()), as on a slow line.
     bool holdReads = false;
+    bool holdWrites = false;
     void releaseReads() {
         holdReads = false;
         for (auto h : std::exchange(_held, {})) h.resume();
+    }
+    void releaseWrites() {
+        holdWrites = false;
+        for (auto h : std::exchange(_heldWrites, {})) h.resume();
     }
 
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
@@ -54,6 +59,7 @@ public:
         co_return out;
     }
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override {
+        if (holdWrites) co_await HeldWrite{this};
         writes.append({address, value});
         if (failWrite)
             if (auto error = failWrite(address, value)) co_return boardError<Unit>(*error);
@@ -73,7 +79,14 @@ private:
         void await_suspend(std::coroutine_handle<> h) const { source->_held.append(h); }
         void await_resume() const noexcept {}
     };
+    struct HeldWrite {
+        FakeDataSource *source;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) const { source->_heldWrites.append(h); }
+        void await_resume() const noexcept {}
+    };
     QList<std::coroutine_handle<>> _held;
+    QList<std::coroutine_handle<>> _heldWrites;
 };
 
 } // namespace orvato::testing

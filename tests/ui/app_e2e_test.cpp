@@ -13,7 +13,7 @@
 #include "repository/voltage_manager.h"
 #include "pages/error_reports.h"
 #include "pages/info/barcode_scanner.h"
-#include "pages/settings/voltage_settings_cubit.h"
+#include "pages/settings/number_setting_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/made_barcodes.h"
@@ -144,14 +144,17 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog"))) << "open, its opening transition over";
     auto *slider = qobject_cast<QQuickItem *>(app.waitForShown(QStringLiteral("trimmerSlider")));
     ASSERT_TRUE(slider);
-    const QPointF threeQuarters = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2));
-    QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, threeQuarters.toPoint());
     auto *view = app.findShown(QStringLiteral("VoltageSettings"));
     ASSERT_TRUE(view);
-    auto *cubit = qvariant_cast<VoltageSettingsCubit *>(view->property("cubit"));
+    auto *cubit = qvariant_cast<NumberSettingCubit *>(view->property("cubit"));
     ASSERT_TRUE(cubit);
+    const double before = cubit->state().value;
+    const QPointF threeQuarters = slider->mapToScene(QPointF(slider->width() * 0.75, slider->height() / 2));
+    QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, threeQuarters.toPoint());
     ASSERT_TRUE(app.waitFor([&] { return cubit->state().modified; })) << "the slider moved";
-    const double chosen = cubit->state().voltageValue;
+    const double chosen = cubit->state().value;
+    EXPECT_GT(std::abs(chosen - before), 0.0);
+    EXPECT_LE(std::abs(chosen - before), cubit->step() + 1e-9) << "a click on the track moves one step, never to the click";
     EXPECT_EQ(app.text(QStringLiteral("trimmerValue")), QString::number(chosen, 'f', 1) + QStringLiteral(" V"));
 
     ASSERT_TRUE(app.click(QStringLiteral("questionSwitch"))); // reconnect the hardware trimmer
@@ -407,6 +410,62 @@ TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
     EXPECT_EQ(app.text(QStringLiteral("errorMessage")), message);
     ASSERT_TRUE(app.click(QStringLiteral("Ok")));
     EXPECT_TRUE(app.waitForGone(QStringLiteral("Error")));
+}
+
+// The register editor on the shipped register map, against a board over the
+// wire: a value typed for the float set point is never written to the
+// register typed after it. 101 is the high half of configuration word 1 and
+// the low half of word 2; 14 the board's Modbus slave address.
+TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
+    RegisterTable table = zeroTable(0, 810); // the shipped map ends at 806
+    putLongWord(table, 2, 4242);
+    putLongWord(table, 14, 1);
+    putLongWord(table, 100, 0x00400000u);
+    putLongWord(table, 102, 0x00001001u);
+    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
+    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    AppDriver app;
+    ASSERT_EQ(app.start(boardOnLocalPort(peer.port())), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    connectViaWifi(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
+    const qsizetype writesBefore = peer.writes().size(); // the sensing scale's
+
+    ASSERT_TRUE(app.type(QStringLiteral("addressField"), QStringLiteral("104")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("231"); }));
+    ASSERT_TRUE(app.type(QStringLiteral("valueField"), QStringLiteral("230")));
+    ASSERT_TRUE(app.findShown(QStringLiteral("editorSave"))) << "a float for the set point";
+
+    auto *address = app.findShown(QStringLiteral("addressField"));
+    ASSERT_TRUE(address);
+    address->setProperty("text", QStringLiteral("101"));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("The register should be even"); }));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("editorSave"))) << "no Save at an odd address";
+    EXPECT_FALSE(app.click(QStringLiteral("saveButton"), 500));
+
+    address->setProperty("text", QStringLiteral("14"));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("1"); }));
+    EXPECT_EQ(app.text(QStringLiteral("writeHint")), QStringLiteral("0000 0000 0000 0000 0000 0000 1110 0110 "))
+        << "the text read again as a slave address, never the set point's float pattern";
+    auto *value = app.findShown(QStringLiteral("valueField"));
+    ASSERT_TRUE(value);
+    value->setProperty("text", QStringLiteral("1130758144"));
+    EXPECT_EQ(app.text(QStringLiteral("writeHint")), QStringLiteral("Value should be between 1 and 247"));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("editorSave")));
+
+    // Every read so far went over the wire; none of it was a write.
+    EXPECT_EQ(peer.writes().size(), writesBefore);
+    auto &repository = app.registry->get<BoardRepository>();
+    for (const auto &[at, held] : {std::pair{14, 1u}, std::pair{100, 0x00400000u}, std::pair{104, LongWord::fromDouble(231.0).toUInt()}}) {
+        const auto word = awaitFor(repository.readLongWord(at));
+        ASSERT_TRUE(word && word->isSuccess());
+        EXPECT_EQ(word->value().toUInt(), held) << at;
+    }
 }
 
 TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {

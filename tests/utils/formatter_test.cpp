@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{0.0000012345, "0.00000123"},         // capped at eight places
         FormatCase{12.50, "12.5"}, FormatCase{-3.0, "-3"}, FormatCase{2774.5027, "2774.5027"},
         FormatCase{1.5e-7, "1.5e-7"},                   // exponent form below 1e-6
-        FormatCase{1e21, "1e+21"}));
+        FormatCase{1e21, "1e+21"},
+        FormatCase{double(1.54e-43f), "1.5414e-43"},   // the exponent is kept, the mantissa's digits cut
+        FormatCase{1.23456789e25, "1.2345e+25"}, FormatCase{-2.5e30, "-2.5e+30"}));
 
 TEST(ShortestDoubleText, KeepsTheFractionOfIntegralValuesAndUsesExponentsAtTheEnds) {
     EXPECT_EQ(shortestDoubleText(229.0).toStdString(), "229.0");

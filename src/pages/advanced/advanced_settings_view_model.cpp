@@ -44,6 +44,8 @@ void AdvancedSettingsViewModel::onEditRelativeAddress(const QString &text) {
     _updateRegisterValue();
     _updateRegisterType();
     _updateEditVisibility();
+    // A value parsed for another register is never written to this one.
+    _parseValue();
     updateView();
 }
 
@@ -78,37 +80,43 @@ void AdvancedSettingsViewModel::_updateEditVisibility() {
 }
 
 void AdvancedSettingsViewModel::onEditUIntValue(const QString &text) {
-    if (text.isEmpty()) {
-        updateViewWith([&] {
-            _writeHint.reset();
-            _writeHintIsError = false;
-            _saveButtonState.reset();
-        });
+    _valueText = text;
+    if (!text.isEmpty()) {
+        qDebug().noquote() << tag + QStringLiteral("onEditUIntValue");
+        if (!_register) return;
+    }
+    _parseValue();
+    updateView();
+}
+
+void AdvancedSettingsViewModel::_parseValue() {
+    _value.reset();
+    _writeHint.reset();
+    _writeHintIsError = false;
+    // While a save runs its button stays as the save left it.
+    if (!_saving) _saveButtonState.reset();
+    if (_valueText.isEmpty() || !_address || !_register || !_editAvailable) return;
+    const auto parsed = registerWriteValue(service<BoardConfiguration>(), *_address, _valueText);
+    if (parsed.isError()) {
+        _writeHint = parsed.error();
+        _writeHintIsError = true;
         return;
     }
-    qDebug().noquote() << tag + QStringLiteral("onEditUIntValue");
-    if (!_register) return;
-    const auto parsed = parseUint(_register->dataType, text);
-    updateViewWith([&] {
-        if (parsed.isSuccess()) {
-            _value = parsed.value();
-            _saveButtonState = SaveButtonState::READY;
-            _writeHint = toBinaryString(parsed.value());
-            _writeHintIsError = false;
-        } else {
-            _value.reset();
-            _saveButtonState.reset();
-            _writeHint = parsed.error();
-            _writeHintIsError = true;
-        }
-    });
+    _value = parsed.value();
+    _writeHint = toBinaryString(parsed.value());
+    ++_valueEdits;
+    if (!_saving) _saveButtonState = SaveButtonState::READY;
 }
 
 void AdvancedSettingsViewModel::onSave() {
-    if (!_address || !_value || !_editAvailable) return;
+    if (_saving || !_address || !_value || !_editAvailable) return;
+    // The same rules as the parse, at the moment of writing.
+    if (writableRegister(service<BoardConfiguration>(), *_address).isError()) return;
     qDebug().noquote() << tag + QStringLiteral("onSave");
     const int address = *_address;
     const quint32 value = *_value;
+    const quint64 editsBefore = _valueEdits;
+    _saving = true;
     QPointer<AdvancedSettingsViewModel> self(this);
     BoardRepository *repository = &service<BoardRepository>();
     SaveStep write = [self, repository, address, value]() -> QCoro::Task<Expected<Unit, QString>> {
@@ -116,16 +124,23 @@ void AdvancedSettingsViewModel::onSave() {
         auto written = co_await std::move(writing);
         if (written.isError()) logError(lcUi, written.error());
         // The shown value is read again at once, whatever the outcome.
-        if (self) self->_updateRegisterValue();
+        if (self && self->_address == address) self->_updateRegisterValue();
         co_return written;
     };
     runSaveSequence(
         this, service<Clock>(), {write},
-        [this](SaveButtonState state, bool saved) {
-            // After a success the button goes until the value is edited again.
+        [this, editsBefore](SaveButtonState state, bool saved) {
             updateViewWith([&] {
-                if (saved) _saveButtonState.reset();
-                else _saveButtonState = state;
+                if (state != SaveButtonState::READY) {
+                    _saveButtonState = state;
+                    return;
+                }
+                _saving = false;
+                // After a success the button goes until a value is parsed again,
+                // unless one was parsed while the save ran.
+                const bool newValue = _value && _valueEdits != editsBefore;
+                if (!_value || (saved && !newValue)) _saveButtonState.reset();
+                else _saveButtonState = SaveButtonState::READY;
             });
         },
         std::chrono::seconds(4));

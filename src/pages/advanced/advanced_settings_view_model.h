@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE void onSave();
 
 private:
+    // The typed value read under the current register: its pattern, hint and Save.
+    void _parseValue();
     void _updateRegister();
     void _updateRegisterValue();
     void _updateRegisterType();
@@ -66,6 +68,9 @@ private:
     bool _hasEnteredPassword = false;
     std::optional<int> _address;
     std::optional<quint32> _value;
+    QString _valueText;     // the value field's text, parsed again under every new address
+    bool _saving = false;   // from the press of Save to the end of its pause
+    quint64 _valueEdits = 0; // values parsed so far: one parsed during a save keeps its Save
     std::optional<BoardRegister> _register;
     std::optional<QString> _registerValue;
     std::optional<QString> _registerType;

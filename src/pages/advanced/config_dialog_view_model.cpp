@@ -14,9 +14,13 @@ namespace orvato {
 
 namespace {
 
-// The write of a save; its error text, if any, is left in failure for the report.
-QCoro::Task<Expected<Unit, QString>> writeWord(BoardRepository &repository, int address, quint32 value, std::shared_ptr<QString> failure) {
-    auto writing = repository.writeLongWordTo(address, value);
+// The write of a save: the bits the technician changed, laid over the word the
+// board holds when the write's turn comes; its error text, if any, is left in
+// failure for the report.
+QCoro::Task<Expected<Unit, QString>> writeChangedBits(BoardRepository &repository, int address, quint32 changed, quint32 edited,
+                                                      std::shared_ptr<QString> failure) {
+    if (changed == 0) co_return Unit{}; // nothing chosen, nothing written
+    auto writing = repository.modifyLongWord(address, [changed, edited](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~changed) | (edited & changed)); });
     Expected<Unit, QString> written = co_await std::move(writing);
     if (written.isError()) *failure = written.error();
     co_return written;
@@ -73,9 +77,11 @@ void ConfigDialogViewModel::_readRegister() {
             // No word to edit: a save would write a word the board never gave.
             qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error();
             _value.reset();
+            _read.reset();
             setLoadError(word.error());
         } else {
             _value = word.value();
+            _read = word.value();
         }
         _updateList();
     });
@@ -96,16 +102,17 @@ void ConfigDialogViewModel::setValue(int bitIndex, bool set) {
 }
 
 void ConfigDialogViewModel::onSave() {
-    if (!_value || loading() || _saving) return;
+    if (!_value || !_read || loading() || _saving) return;
     qDebug().noquote() << "[ConfigurationDialogViewModel] onSave";
     _keepAliveWhileSaving();
     auto failure = std::make_shared<QString>();
     BoardRepository &repository = service<BoardRepository>();
     const int address = _address;
-    const quint32 word = _value->toUInt();
+    const quint32 edited = _value->toUInt();
+    const quint32 changed = edited ^ _read->toUInt();
     const int number = _configurationNumber;
     runSaveSequence(
-        this, service<Clock>(), {[&repository, address, word, failure] { return writeWord(repository, address, word, failure); }},
+        this, service<Clock>(), {[&repository, address, changed, edited, failure] { return writeChangedBits(repository, address, changed, edited, failure); }},
         [this, failure, number](SaveButtonState state, bool) {
             setButtonState(state);
             if (state == SaveButtonState::ERROR)

@@ -1,6 +1,6 @@
 // The holder of a configuration bit dialog: configuration word 1 or 2 as read
 // from the board, one check box per described bit, and the save that writes
-// the whole word once. A save goes on after its dialog has closed; its failure
+// the bits the technician changed over the word the board then holds. A save goes on after its dialog has closed; its failure
 // then reaches the user through ErrorReports. One per dialog opening; UI thread.
 #pragma once
 
@@ -63,6 +63,7 @@ private:
     int _address = 0;
     QList<RegisterFlag> _flags;
     std::optional<LongWord> _value;
+    std::optional<LongWord> _read; // the word as the board gave it: the save writes only the bits that differ
     RowsModel _list{{"bitIndex", "description", "checked"}};
     bool _saving = false;
     QPointer<QObject> _host; // the dialog's item while a save keeps this alive

@@ -44,11 +44,9 @@ QCoro::Task<Expected<Unit, QString>> writeSensingGain(ConnectionManager &manager
         (void)manager.disconnect(); // started, not awaited
         return R(std::unexpect, error);
     };
-    auto reading = configuration.readConfig2();
-    const auto word = co_await std::move(reading);
-    if (!word.isSuccess()) co_return fail(word.error());
-    auto writing = configuration.writeConfig2(word.value().copyWithSensingGain(gain == SensingGain::high));
-    const auto written = co_await std::move(writing);
+    const bool high = gain == SensingGain::high;
+    auto changing = configuration.changeConfig2([high](Config2Data word) { return word.copyWithSensingGain(high); });
+    const auto written = co_await std::move(changing);
     if (!written.isSuccess()) co_return fail(written.error());
     co_return R(Unit{});
 }

@@ -23,6 +23,9 @@ TrimmerSettingView {
     min: root.cubit.firstStep
     max: root.cubit.lastStep
     divisions: root.cubit.divisions
+    notice: root.cubit.state.customValues !== ""
+            ? "The board holds custom values (" + root.cubit.state.customValues + ") that match no preset. They stay as they are unless you move the slider."
+            : ""
     questionTitle: "Hardware Stability"
     questionMessage: "You might accidentally change the stability settings.\nDo you want to proceed?"
 

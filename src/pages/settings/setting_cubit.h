@@ -93,16 +93,32 @@ protected:
         runSave(state, buildSaveSteps());
     }
     // LOADING, the steps in order (the first failure ends them), DONE or ERROR
-    // for 2 s, READY; after a success the changes count as saved.
+    // for 2 s, READY. After a success the changes count as saved, unless the
+    // technician changed something again while it ran; after a failure they
+    // are still to be written.
     template <typename State>
     void runSave(Published<State> &state, QList<SaveStep> steps) {
-        _trimmerChanged = false;
-        runSaveSequence(this, clock(), std::move(steps), [&state](SaveButtonState button, bool saved) {
+        const quint64 changesAtPress = _changes;
+        runSaveSequence(this, clock(), std::move(steps), [this, &state, changesAtPress](SaveButtonState button, bool saved) {
+            const bool allSaved = saved && _changes == changesAtPress;
+            if (allSaved) {
+                _trimmerChanged = false;
+                _valueMoved = false;
+            }
             state.update([&](State &s) {
                 s.saveButtonState = button;
-                if (saved) s.modified = false;
+                if (allSaved) s.modified = false;
             });
         });
+    }
+    // The technician's own changes: only what they touched is written.
+    void markTrimmerChanged() {
+        _trimmerChanged = true;
+        ++_changes;
+    }
+    void markValueMoved() {
+        _valueMoved = true;
+        ++_changes;
     }
     // The view's writes, in order, with the values shown now.
     virtual QList<SaveStep> buildSaveSteps() = 0;
@@ -110,6 +126,10 @@ protected:
     Clock &clock() const;
 
     bool _trimmerChanged = false; // the hardware trimmer switch was touched since the last save
+    bool _valueMoved = false;     // the value was moved or typed since the last save
+
+private:
+    quint64 _changes = 0;
 };
 
 } // namespace orvato

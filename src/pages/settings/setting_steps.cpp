@@ -16,14 +16,6 @@ QCoro::Task<Expected<Unit, QString>> writeFloat(BoardRepository &repository, int
     co_return Unit{};
 }
 
-QCoro::Task<Expected<Unit, QString>> changeConfig1(ConfigurationManager &configuration, std::function<Config1Data(Config1Data)> change) {
-    auto reading = configuration.readConfig1();
-    const auto word = co_await std::move(reading);
-    if (word.isError()) co_return Expected<Unit, QString>(std::unexpect, word.error());
-    auto writing = configuration.writeConfig1(change(word.value()));
-    co_return co_await std::move(writing);
-}
-
 QCoro::Task<Expected<Unit, QString>> fromBoard(std::function<QCoro::Task<BoardResult<Unit>>()> call) {
     auto calling = call();
     const auto done = co_await std::move(calling);
@@ -38,7 +30,7 @@ SaveStep writeFloatStep(BoardRepository &repository, int address, double value) 
 }
 
 SaveStep changeConfig1Step(ConfigurationManager &configuration, std::function<Config1Data(Config1Data)> change) {
-    return [&configuration, change = std::move(change)] { return changeConfig1(configuration, change); };
+    return [&configuration, change = std::move(change)] { return configuration.changeConfig1(change); };
 }
 
 SaveStep boardStep(std::function<QCoro::Task<BoardResult<Unit>>()> call) {

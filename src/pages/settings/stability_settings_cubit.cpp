@@ -4,6 +4,7 @@
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
+#include "utils/formatter.h"
 #include "utils/logging.h"
 #include "utils/parsing.h"
 
@@ -18,7 +19,8 @@ namespace {
 struct StabilityRead {
     bool autotuning;
     bool trimmer;
-    double step;
+    std::optional<double> step; // none: custom values
+    double kp, ti, td;
 };
 
 QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegistry &registry, QList<StabilityConfig> configs) {
@@ -38,8 +40,8 @@ QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegis
         if (value.isError()) co_return R(std::unexpect, value.error());
         values[i] = value.value();
     }
-    co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(),
-                            StabilitySettingsCubit::matchingStep(configs, values[0], values[1], values[2])};
+    co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(), StabilitySettingsCubit::matchingStep(configs, values[0], values[1], values[2]),
+                            values[0], values[1], values[2]};
 }
 
 } // namespace
@@ -64,17 +66,21 @@ StabilitySettingsCubit::StabilitySettingsCubit(ServiceRegistry &registry, QObjec
     retry();
 }
 
-double StabilitySettingsCubit::matchingStep(const QList<StabilityConfig> &configs, double kp, double ti, double td) {
+std::optional<double> StabilitySettingsCubit::matchingStep(const QList<StabilityConfig> &configs, double kp, double ti, double td) {
     for (const StabilityConfig &c : configs)
         if (isApproximatelyEqualTo(c.kp, kp) && isApproximatelyEqualTo(c.ti, ti) && isApproximatelyEqualTo(c.td, td)) return c.step;
-    return configs.isEmpty() ? 0 : configs.first().step;
+    return std::nullopt;
 }
 
 void StabilitySettingsCubit::retry() {
-    load(_state, readStabilitySettings(registry(), _configs), [](StabilitySettingsState &s, const StabilityRead &read) {
+    load(_state, readStabilitySettings(registry(), _configs), [this](StabilitySettingsState &s, const StabilityRead &read) {
         s.autotuningEnabled = read.autotuning;
         s.trimmerStabEnabled = read.trimmer;
-        s.stabValue = read.step;
+        // Custom values sit under the first stop and are kept until the slider moves.
+        s.stabValue = read.step.value_or(_configs.first().step);
+        s.customValues = read.step ? QString()
+                                   : QStringLiteral("KP %1, TI %2, TD %3")
+                                         .arg(OrvatoFormatter::format(read.kp), OrvatoFormatter::format(read.ti), OrvatoFormatter::format(read.td));
     });
 }
 
@@ -85,11 +91,15 @@ void StabilitySettingsCubit::onTrimmer(double step) {
     const int last = int(_configs.size()) - 1;
     const int index = span > 0 ? std::clamp(int(std::lround((step - firstStep()) / span * last)), 0, last) : 0;
     const double exact = _configs[index].step;
-    edit(_state, [exact](StabilitySettingsState &s) { s.stabValue = exact; });
+    markValueMoved();
+    edit(_state, [exact](StabilitySettingsState &s) {
+        s.stabValue = exact;
+        s.customValues.clear();
+    });
 }
 
 void StabilitySettingsCubit::setTrimmerStabEnabled(bool enabled) {
-    _trimmerChanged = true;
+    markTrimmerChanged();
     edit(_state, [enabled](StabilitySettingsState &s) { s.trimmerStabEnabled = enabled; });
 }
 
@@ -98,18 +108,25 @@ void StabilitySettingsCubit::saveWithWarnings() { SettingCubit::saveWithWarnings
 void StabilitySettingsCubit::save() { runSave(_state, buildSaveSteps()); }
 
 QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
-    const auto preset = std::find_if(_configs.cbegin(), _configs.cend(), [this](const StabilityConfig &c) { return c.step == state().stabValue; });
-    if (preset == _configs.cend()) {
-        const QString error = QStringLiteral("no stability preset has the step %1").arg(state().stabValue);
-        return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
-    }
     auto &repository = service<BoardRepository>();
     const auto &config = service<BoardConfiguration>();
-    const bool trimmer = state().trimmerStabEnabled;
-    // The preset is written whatever the switch says.
-    return {writeFloatStep(repository, config.kpRegisterAddress(), preset->kp), writeFloatStep(repository, config.tiRegisterAddress(), preset->ti),
-            writeFloatStep(repository, config.tdRegisterAddress(), preset->td),
-            changeConfig1Step(service<ConfigurationManager>(), [trimmer](Config1Data word) { return word.copyWithTrimmerStabEnable(trimmer); })};
+    QList<SaveStep> steps;
+    // The preset only when the technician moved the slider: custom values, or
+    // a preset the board holds, are never written over unasked.
+    if (_valueMoved) {
+        const auto preset = std::find_if(_configs.cbegin(), _configs.cend(), [this](const StabilityConfig &c) { return c.step == state().stabValue; });
+        if (preset == _configs.cend()) {
+            const QString error = QStringLiteral("no stability preset has the step %1").arg(state().stabValue);
+            return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
+        }
+        steps << writeFloatStep(repository, config.kpRegisterAddress(), preset->kp) << writeFloatStep(repository, config.tiRegisterAddress(), preset->ti)
+              << writeFloatStep(repository, config.tdRegisterAddress(), preset->td);
+    }
+    if (_trimmerChanged) {
+        const bool trimmer = state().trimmerStabEnabled;
+        steps << changeConfig1Step(service<ConfigurationManager>(), [trimmer](Config1Data word) { return word.copyWithTrimmerStabEnable(trimmer); });
+    }
+    return steps;
 }
 
 } // namespace orvato

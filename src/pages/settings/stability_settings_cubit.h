@@ -17,10 +17,14 @@ struct StabilitySettingsState : orvato::HardwareQuestionState {
     Q_PROPERTY(bool autotuningEnabled MEMBER autotuningEnabled CONSTANT)
     Q_PROPERTY(bool trimmerStabEnabled MEMBER trimmerStabEnabled CONSTANT)
     Q_PROPERTY(double stabValue MEMBER stabValue CONSTANT)
+    Q_PROPERTY(QString customValues MEMBER customValues CONSTANT)
 public:
     bool autotuningEnabled = false; // autotuning is in charge: nothing is offered
     bool trimmerStabEnabled = false;
     double stabValue = 1.0; // the step of the preset shown
+    // "KP 3.2, TI 0.5, TD 0.01" while the board holds values of no preset and
+    // the slider has not been moved; empty otherwise.
+    QString customValues;
     bool operator==(const StabilitySettingsState &) const = default;
 };
 
@@ -51,8 +55,8 @@ public:
     void retry() override;
 
     // The step of the first preset holding kp, ti and td (each within 0.0001);
-    // the first preset's step when none does.
-    static double matchingStep(const QList<StabilityConfig> &configs, double kp, double ti, double td);
+    // none when no preset does.
+    static std::optional<double> matchingStep(const QList<StabilityConfig> &configs, double kp, double ti, double td);
 
 protected:
     QList<SaveStep> buildSaveSteps() override;

@@ -11,13 +11,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One register of each data type, the two configuration words (14, 16) and a
-// read-only one; 10 is in range but has no entry.
+// One register of each data type, one with a range (12), the two configuration
+// words (14, 16) and a read-only one; 10 is in range but has no entry.
 const char *registers = R"([
   {"name": "SET", "description": "Set point", "relative_address": 2, "access_type": "readWrite", "data_type": "Float", "unit": "V"},
   {"name": "OFS", "description": "Offset", "relative_address": 4, "access_type": "readWrite", "data_type": "Int", "unit": "mV"},
   {"name": "CNT", "description": "Counter", "relative_address": 6, "access_type": "readWrite", "data_type": "Uint32", "unit": ""},
   {"name": "FLG", "description": "Flags", "relative_address": 8, "access_type": "readWrite", "data_type": "Binary", "unit": ""},
+  {"name": "SLV", "description": "Slave address", "relative_address": 12, "access_type": "readWrite", "data_type": "Uint32", "unit": "", "min_value": "1", "max_value": "247"},
   {"name": "CF1", "description": "Configuration 1", "relative_address": 14, "access_type": "readWrite", "data_type": "Binary", "unit": ""},
   {"name": "CF2", "description": "Configuration 2", "relative_address": 16, "access_type": "readWrite", "data_type": "Binary", "unit": ""},
   {"name": "TOP", "description": "Last register", "relative_address": 20, "access_type": "readOnly", "data_type": "Uint32", "unit": "s"}
@@ -113,7 +114,9 @@ TEST_F(RegisterEditor, TypedValuesGiveTheHintOrTheError) {
         bool error, saveShown;
     } cases[] = {
         {"4", "-1", "1111 1111 1111 1111 1111 1111 1111 1111 ", false, true},
-        {"6", "-1", "1111 1111 1111 1111 1111 1111 1111 1111 ", false, true},
+        {"6", "-1", "Value should be unsigned integer", true, false},
+        {"12", "0", "Value should be between 1 and 247", true, false},
+        {"12", "247", "0000 0000 0000 0000 0000 0000 1111 0111 ", false, true},
         {"2", "1", "0011 1111 1000 0000 0000 0000 0000 0000 ", false, true},
         {"8", "1 01", "0000 0000 0000 0000 0000 0000 0000 0101 ", false, true},
         {"2", "x", "Value should be a floating point value", true, false},
@@ -178,6 +181,80 @@ TEST_F(RegisterEditor, NothingIsWrittenWithoutAnAddressAValueOrToAConfigurationW
     vm->onSave();
     settle();
     EXPECT_TRUE(source->writes.isEmpty());
+}
+
+TEST_F(RegisterEditor, AChangedAddressNeverWritesTheValueParsedForTheOldOne) {
+    auto vm = editor();
+    vm->onEditRelativeAddress(QStringLiteral("2"));
+    vm->onEditUIntValue(QStringLiteral("230")); // a float set point
+    ASSERT_TRUE(vm->showSaveButton());
+
+    struct Step {
+        const char *address;
+        const char *hint;
+        bool saveShown;
+    };
+    const Step steps[] = {
+        {"3", "", false},                                                  // odd: no register, nothing offered
+        {"14", "", false},                                                 // a configuration word: not offered
+        {"10", "", false},                                                 // no register-map entry
+        {"12", "0000 0000 0000 0000 0000 0000 1110 0110 ", true},          // the text again, as an unsigned slave address
+        {"4", "0000 0000 0000 0000 0000 0000 1110 0110 ", true},           // and as a signed one
+        {"x", "", false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.address);
+        vm->onEditRelativeAddress(QString::fromLatin1(step.address));
+        EXPECT_EQ(vm->writeHint(), QString::fromLatin1(step.hint));
+        EXPECT_EQ(vm->showSaveButton(), step.saveShown);
+        if (!step.saveShown) {
+            vm->onSave();
+            settle();
+            EXPECT_TRUE(source->writes.isEmpty());
+        }
+    }
+    vm->onEditRelativeAddress(QStringLiteral("12"));
+    vm->onSave();
+    settle();
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{12, 230u}})) << "the text as the new register reads it, never the float's pattern";
+    clock->advance(4s);
+    settle();
+
+    // Typed over with text the new register refuses: no value, no Save.
+    vm->onEditUIntValue(QStringLiteral("-230"));
+    vm->onEditRelativeAddress(QStringLiteral("6"));
+    EXPECT_EQ(vm->writeHint(), QStringLiteral("Value should be unsigned integer"));
+    EXPECT_FALSE(vm->showSaveButton());
+}
+
+TEST_F(RegisterEditor, AValueTypedDuringASaveKeepsItsOwnSave) {
+    auto vm = editor();
+    vm->onEditRelativeAddress(QStringLiteral("6"));
+    vm->onEditUIntValue(QStringLiteral("7"));
+    source->holdWrites = true;
+    vm->onSave();
+    settle();
+    ASSERT_EQ(vm->saveButtonState(), SaveButtonState::LOADING);
+    vm->onEditUIntValue(QStringLiteral("8"));
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::LOADING) << "a second press while the first write runs";
+    vm->onSave(); // ignored while the first save runs
+    source->releaseWrites();
+    settle();
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::DONE);
+    clock->advance(4s);
+    settle();
+    ASSERT_TRUE(vm->showSaveButton()) << "8 was typed after the press: its Save stays";
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::READY);
+    vm->onSave();
+    settle();
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{6, 7u}, {6, 8u}}));
+
+    // Typed during the DONE pause: the end of the pause shows its Save too.
+    vm->onEditUIntValue(QStringLiteral("9"));
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::DONE);
+    clock->advance(4s);
+    settle();
+    EXPECT_TRUE(vm->showSaveButton());
 }
 
 } // namespace

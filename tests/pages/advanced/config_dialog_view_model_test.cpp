@@ -89,13 +89,26 @@ TEST_F(ConfigDialog, SavingWritesTheWordAsReadWithOnlyTheToggledBitChanged) {
         const quint32 after = c.set ? c.before | bit(c.bitIndex) : c.before & ~bit(c.bitIndex);
         ASSERT_NE(after, c.before);
         EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{address, after}}));
-        // The word is read again right after the write.
-        EXPECT_EQ(source->readsAt(address), readsBefore + 1);
+        // Read when the write's turn comes, and again right after the write.
+        EXPECT_EQ(source->readsAt(address), readsBefore + 2);
         ASSERT_TRUE(waitUntil([&] { return !vm->isLoading(); }));
         EXPECT_EQ(vm->value()->toUInt(), after);
         clock->advance(4s);
         EXPECT_EQ(vm->buttonState(), SaveButtonState::READY);
     }
+}
+
+TEST_F(ConfigDialog, ASaveChangesOnlyItsOwnBitsOfTheWordTheBoardHoldsThen) {
+    const int address = addressOf(1);
+    source->values[address] = 0x0000000Fu;
+    auto vm = open(1);
+    vm->setValue(31, true);
+    vm->setValue(0, false);
+    // Meanwhile another screen changed bit 22 of the same word.
+    source->values[address] |= 1u << 22;
+    vm->onSave();
+    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::DONE; }));
+    EXPECT_EQ(source->values[address], 0x8040000Eu);
 }
 
 TEST_F(ConfigDialog, TogglingAndClosingWritesNothing) {

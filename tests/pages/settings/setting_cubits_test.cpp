@@ -4,10 +4,10 @@
 #include "pages/settings/autotuning_setting_cubit.h"
 #include "pages/settings/freq_setting_cubit.h"
 #include "pages/settings/lams_setting_view_model.h"
+#include "pages/settings/number_setting_cubit.h"
 #include "pages/settings/stability_settings_cubit.h"
-#include "pages/settings/value_settings_cubits.h"
-#include "pages/settings/voltage_settings_cubit.h"
 
+#include "repository/number_setting_access.h"
 #include "repository/voltage_manager.h"
 
 #include "support/engine_fixture.h"
@@ -61,11 +61,12 @@ protected:
 
 TEST_F(Settings, VoltageShowsTheBoardsSwitchAndValueAndNoSaveUntilChanged) {
     source->values[config1At] = bit(1); // the hardware trimmer is connected
+    setFloat(config->trimmerVOLTRegisterAddress(), 250); // 200 V on the low scale, winding bit clear
     VoltageSettingsCubit cubit(*registry, nullptr);
     waitLoaded(cubit);
     const double read = awaitFor(service<VoltageManager>().getVoltageValue())->value();
-    EXPECT_TRUE(cubit.state().trimmerVoltageEnabled);
-    EXPECT_DOUBLE_EQ(cubit.state().voltageValue, read);
+    EXPECT_TRUE(cubit.state().trimmerEnabled);
+    EXPECT_DOUBLE_EQ(cubit.state().value, read);
     EXPECT_FALSE(cubit.state().modified);
     EXPECT_TRUE(cubit.state().loadError.isEmpty());
 
@@ -80,7 +81,7 @@ TEST_F(Settings, ReconnectingTheHardwareTrimmerAsksAtEveryPressAndWritesOnlyAfte
     VoltageSettingsCubit cubit(*registry, nullptr);
     waitLoaded(cubit);
     cubit.onTrimmer(231.5);
-    cubit.setTrimmerVoltageEnabled(true);
+    cubit.setTrimmerEnabled(true);
     source->writes.clear();
 
     int published = 0;
@@ -112,7 +113,7 @@ TEST_F(Settings, DisconnectingTheHardwareTrimmerSavesWithoutAQuestion) {
     source->values[config1At] = bit(1) | bit(5);
     VoltageSettingsCubit cubit(*registry, nullptr);
     waitLoaded(cubit);
-    cubit.setTrimmerVoltageEnabled(false);
+    cubit.setTrimmerEnabled(false);
     cubit.saveWithWarnings();
     EXPECT_FALSE(cubit.state().showHardwareSettingWarning);
     waitButton(cubit, SaveButtonState::DONE);
@@ -138,6 +139,7 @@ TEST_F(Settings, TheSaveButtonShowsTheOutcomeForTwoSecondsThenReadyOrGone) {
         VoltageSettingsCubit cubit(*registry, nullptr);
         waitLoaded(cubit);
         cubit.onTrimmer(200);
+        cubit.setTrimmerEnabled(false);
         QList<SaveButtonState> shown;
         QObject::connect(&cubit, &StateHolder::stateChanged, [&] {
             if (shown.isEmpty() || shown.last() != cubit.state().saveButtonState) shown << cubit.state().saveButtonState;
@@ -216,7 +218,7 @@ TEST_F(Settings, RetryAfterAFailedReadLoadsTheBoardsValues) {
     source->releaseReads();
     waitLoaded(cubit);
     EXPECT_TRUE(cubit.state().loadError.isEmpty());
-    EXPECT_NEAR(cubit.state().droopValue, 5.0, 1e-5);
+    EXPECT_NEAR(cubit.state().value, 5.0, 1e-5);
 }
 
 TEST_F(Settings, LamsWhoseReadFailsShowsTheFailureAndRetryReadsAgain) {
@@ -240,33 +242,98 @@ TEST_F(Settings, LamsWhoseReadFailsShowsTheFailureAndRetryReadsAgain) {
 
 // --- What each view shows of the board -----------------------------------------
 
-TEST_F(Settings, DroopOverExcitationAndSoftStartShowTheirRegistersScaledAndLimited) {
+// The holder of a number setting, made from its description.
+std::unique_ptr<NumberSettingCubit> openSetting(ServiceRegistry &registry, const NumberSetting &setting) {
+    auto cubit = std::make_unique<NumberSettingCubit>(registry, setting, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !cubit->state().loading; })) << setting.key.toStdString();
+    return cubit;
+}
+
+TEST_F(Settings, NumberSettingsShowTheBoardsValueScaledAndSayWhenItLiesOutsideTheRange) {
     struct Case {
-        const char *name;
+        const NumberSetting &setting;
         double board;
         double shown;
+        bool outside;
     };
-    const int droopAt = config->trimmerDROOPRegisterAddress();
+    const Case cases[] = {
+        {droopSetting(), 0.05, 5.0, false},          {droopSetting(), 0.125, 12.5, false},
+        {overExcitationSetting(), 150.0, 150.0, true}, {overExcitationSetting(), -3.0, -3.0, true}, {overExcitationSetting(), 42.5, 42.5, false},
+        {softStartSetting(), 0.0, 0.0, true},          {softStartSetting(), 250.0, 250.0, true},   {softStartSetting(), 37.0, 37.0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.key.toStdString() + " " + std::to_string(c.board));
+        setFloat(numberSettingAddress(*config, c.setting), c.board);
+        const auto cubit = openSetting(*registry, c.setting);
+        EXPECT_NEAR(cubit->state().value, c.shown, 1e-5);
+        EXPECT_EQ(cubit->state().outsideRange, c.outside);
+        EXPECT_EQ(cubit->min(), c.setting.min);
+        EXPECT_EQ(cubit->max(), c.setting.max);
+    }
+}
+
+TEST_F(Settings, ASaveWritesOnlyWhatTheTechnicianTouched) {
+    // Values outside the range, which a save must never replace unasked.
     const int ampAt = config->trimmerAMPRegisterAddress();
     const int softAt = config->startupSetpointMaxRateRegisterAddress();
-    for (const Case c : {Case{"droop", 0.05, 5.0}, Case{"droop", 0.125, 12.5}}) {
-        setFloat(droopAt, c.board);
-        DroopSettingsCubit cubit(*registry, nullptr);
-        waitLoaded(cubit);
-        EXPECT_NEAR(cubit.state().droopValue, c.shown, 1e-5) << c.board;
+    setFloat(ampAt, 150.0);
+    setFloat(softAt, 250.0);
+    setFloat(config->trimmerDROOPRegisterAddress(), 0.05);
+    for (const NumberSetting *setting : numberSettings()) {
+        SCOPED_TRACE(setting->key.toStdString());
+        const int valueAt = numberSettingAddress(*config, *setting);
+        source->values[config1At] = 0;
+
+        // Only the switch: the word, never the value.
+        auto cubit = openSetting(*registry, *setting);
+        source->writes.clear();
+        cubit->setTrimmerEnabled(false);
+        cubit->save();
+        if (setting->trimmer) {
+            waitButton(*cubit, SaveButtonState::DONE);
+            EXPECT_EQ(writtenAddresses(), QList<int>{config1At});
+        } else {
+            waitButton(*cubit, SaveButtonState::DONE);
+            EXPECT_TRUE(source->writes.isEmpty()) << "nothing touched, nothing written";
+        }
+        pass(2s);
+
+        // Only the value: the register, never the word.
+        cubit = openSetting(*registry, *setting);
+        source->writes.clear();
+        const double chosen = (cubit->min() + cubit->max()) / 2;
+        cubit->onTrimmer(chosen);
+        cubit->save();
+        waitButton(*cubit, SaveButtonState::DONE);
+        EXPECT_EQ(writtenAddresses(), QList<int>{valueAt});
+        pass(2s);
+
+        // A value outside the range is refused, not clamped.
+        cubit->onTrimmer(cubit->max() + 1);
+        EXPECT_NEAR(cubit->state().value, chosen, 1e-9);
+        EXPECT_FALSE(cubit->state().modified);
     }
-    for (const Case c : {Case{"amp", 150.0, 110.0}, Case{"amp", -3.0, 0.0}, Case{"amp", 42.5, 42.5}}) {
-        setFloat(ampAt, c.board);
-        OverExcitationSettingsCubit cubit(*registry, nullptr);
-        waitLoaded(cubit);
-        EXPECT_DOUBLE_EQ(cubit.state().ampProtectionValue, c.shown) << c.board;
-    }
-    for (const Case c : {Case{"soft", 0.0, 1.0}, Case{"soft", 250.0, 100.0}, Case{"soft", 37.0, 37.0}}) {
-        setFloat(softAt, c.board);
-        SoftStartSettingsCubit cubit(*registry, nullptr);
-        waitLoaded(cubit);
-        EXPECT_DOUBLE_EQ(cubit.state().softStartValue, c.shown) << c.board;
-    }
+    EXPECT_FLOAT_EQ(floatAt(ampAt), 55.0f);
+    EXPECT_FLOAT_EQ(floatAt(softAt), 50.5f);
+}
+
+TEST_F(Settings, AFailedSaveWritesTheSameChangesAtTheNextPress) {
+    const int droopAt = config->trimmerDROOPRegisterAddress();
+    DroopSettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    cubit.onTrimmer(12.5);
+    source->failWrite = [droopAt](int address, quint32) {
+        return address == droopAt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
+    };
+    cubit.save();
+    waitButton(cubit, SaveButtonState::ERROR);
+    pass(2s);
+    source->failWrite = nullptr;
+    source->writes.clear();
+    cubit.save();
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), QList<int>{droopAt});
+    EXPECT_FLOAT_EQ(floatAt(droopAt), 0.125f);
 }
 
 TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
@@ -279,7 +346,7 @@ TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
         source->values[config1At] = c.word;
         DroopSettingsCubit cubit(*registry, nullptr);
         waitLoaded(cubit);
-        EXPECT_EQ(cubit.state().trimmerDroopEnabled, c.connected) << Qt::hex << c.word;
+        EXPECT_EQ(cubit.state().trimmerEnabled, c.connected) << Qt::hex << c.word;
     }
 }
 
@@ -395,7 +462,7 @@ protected:
     }
 };
 
-TEST_F(StabilitySettings, TheSliderOpensOnThePresetTheBoardHoldsOrTheFirst) {
+TEST_F(StabilitySettings, TheSliderOpensOnThePresetTheBoardHoldsOrSaysTheValuesAreCustom) {
     holdPreset(3);
     {
         StabilitySettingsCubit cubit(*registry, nullptr);
@@ -409,13 +476,40 @@ TEST_F(StabilitySettings, TheSliderOpensOnThePresetTheBoardHoldsOrTheFirst) {
     StabilitySettingsCubit cubit(*registry, nullptr);
     waitLoaded(cubit);
     EXPECT_EQ(cubit.state().stabValue, 1.0);
+    EXPECT_EQ(cubit.state().customValues, QStringLiteral("KP 99, TI 0.5699, TD 0.02999"));
+}
+
+TEST_F(StabilitySettings, CustomValuesAreKeptUnlessTheSliderMoves) {
+    setFloat(config->kpRegisterAddress(), 7.25);
+    setFloat(config->tiRegisterAddress(), 0.125);
+    setFloat(config->tdRegisterAddress(), 0.5);
+    source->values[config1At] = bit(3); // the hardware trimmer connected
+    StabilitySettingsCubit cubit(*registry, nullptr);
+    waitLoaded(cubit);
+    ASSERT_FALSE(cubit.state().customValues.isEmpty());
+    source->writes.clear();
+    // The technician only disconnects the trimmer.
+    cubit.setTrimmerStabEnabled(false);
+    cubit.saveWithWarnings();
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), QList<int>{config1At});
+    EXPECT_FLOAT_EQ(floatAt(config->kpRegisterAddress()), 7.25f);
+    pass(2s);
+
+    cubit.onTrimmer(2);
+    EXPECT_TRUE(cubit.state().customValues.isEmpty());
+    source->writes.clear();
+    cubit.saveWithWarnings();
+    waitButton(cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), (QList<int>{config->kpRegisterAddress(), config->tiRegisterAddress(), config->tdRegisterAddress()}));
+    EXPECT_FLOAT_EQ(floatAt(config->kpRegisterAddress()), 3.0f);
 }
 
 TEST_F(StabilitySettings, MatchingAllowsLessThanATenThousandth) {
     const QList<StabilityConfig> presets{{1, 2.0, 0.6, 0.02}, {2, 3.5, 0.56, 0.03}};
     EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.50009, 0.56, 0.03), 2.0);
-    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5001, 0.56, 0.03), 1.0) << "no match: the first preset";
-    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5, 0.56, 0.0298), 1.0);
+    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5001, 0.56, 0.03), std::nullopt);
+    EXPECT_EQ(StabilitySettingsCubit::matchingStep(presets, 3.5, 0.56, 0.0298), std::nullopt);
 }
 
 TEST_F(StabilitySettings, EverySliderStopSavesThePresetOfThatStep) {

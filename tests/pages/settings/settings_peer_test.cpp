@@ -6,9 +6,8 @@
 #include "pages/settings/freq_setting_cubit.h"
 #include "pages/settings/lams_setting_view_model.h"
 #include "pages/settings/stability_settings_cubit.h"
-#include "pages/settings/value_settings_cubits.h"
+#include "pages/settings/number_setting_cubit.h"
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
-#include "pages/settings/voltage_settings_cubit.h"
 
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
@@ -99,7 +98,7 @@ TEST_F(SettingsOverTheLink, VoltageWritesTheSetPointAndOnlyBit1) {
     startBoard(bystanders | bit(1));
     saveWith<VoltageSettingsCubit>(
         [](VoltageSettingsCubit &c) {
-            c.setTrimmerVoltageEnabled(false);
+            c.setTrimmerEnabled(false);
             c.onTrimmer(231.25);
         },
         [](VoltageSettingsCubit &c) { c.saveWithWarnings(); });
@@ -122,7 +121,7 @@ TEST_F(SettingsOverTheLink, DroopWritesAHundredthAndMovesBits2And11And26Together
         startBoard(c.before, {{26, 0.05}});
         saveWith<DroopSettingsCubit>(
             [&](DroopSettingsCubit &h) {
-                h.setTrimmerDroopEnabled(c.connect);
+                h.setTrimmerEnabled(c.connect);
                 h.onTrimmer(12.5);
             },
             [](DroopSettingsCubit &h) { h.save(); }); // as after "Yes"
@@ -135,7 +134,7 @@ TEST_F(SettingsOverTheLink, OverExcitationWritesTheValueAndOnlyBit4) {
     startBoard(bystanders | bit(4), {{24, 100}});
     saveWith<OverExcitationSettingsCubit>(
         [](OverExcitationSettingsCubit &h) {
-            h.setTrimmerAmpEnabled(false);
+            h.setTrimmerEnabled(false);
             h.onTrimmer(77.5);
         },
         [](OverExcitationSettingsCubit &h) { h.saveWithWarnings(); });

@@ -6,8 +6,11 @@ import Orvato
 
 // A number setting: the title at the left and the value with one decimal and
 // its unit at the right ("230.0 V"), over a slider from min to max, in
-// `divisions` equal steps when given. Moving the slider first reports the new
-// value, then shows it; a new view model is made from `value` at every build.
+// `divisions` equal stops when given, else in steps of `step`. The value can
+// also be typed, within the range shown beside it. A press on the handle drags
+// it; a press elsewhere on the track moves one step toward the press. Every
+// change first reports the new value, then shows it; a new view model is made
+// from `value` at every build.
 ColumnLayout {
     id: root
 
@@ -16,11 +19,19 @@ ColumnLayout {
     property real min: 0
     property real max: 100
     property real value: 0
-    property int divisions: 0 // 0: continuous
+    property real step: 0.1
+    property int divisions: 0 // 0: steps of `step`
     signal changed(real value)
 
     readonly property TrimmerViewModel viewModel: TrimmerViewModel {
         value: root.value
+    }
+    readonly property real stepSize: root.divisions > 0 ? (root.max - root.min) / root.divisions : root.step
+    readonly property string unitSuffix: root.unit === "" ? "" : " " + root.unit
+
+    function choose(value: real) {
+        root.changed(value);
+        root.viewModel.show(value);
     }
 
     spacing: 4
@@ -42,16 +53,87 @@ ColumnLayout {
         }
     }
     Slider {
+        id: slider
         objectName: "trimmerSlider"
         Layout.fillWidth: true
         from: root.min
         to: root.max
         value: root.viewModel.value
-        stepSize: root.divisions > 0 ? (root.max - root.min) / root.divisions : 0
-        snapMode: root.divisions > 0 ? Slider.SnapAlways : Slider.NoSnap
-        onMoved: {
-            root.changed(value);
-            root.viewModel.show(value);
+        stepSize: root.stepSize
+        snapMode: Slider.SnapAlways
+        // The arrow keys: one step each.
+        onMoved: root.choose(slider.value)
+
+        // Takes every press, mouse or touch, so the slider never jumps to it.
+        MouseArea {
+            id: track
+            objectName: "trimmerTrack"
+            anchors.fill: parent
+            preventStealing: true
+            property bool dragging: false
+            property real grabOffset: 0
+            function valueAtX(x: real): real {
+                const position = Math.max(0, Math.min(1, (x - slider.leftPadding) / slider.availableWidth));
+                const raw = root.min + position * (root.max - root.min);
+                const stops = Math.round((raw - root.min) / root.stepSize);
+                return Math.max(root.min, Math.min(root.max, root.min + stops * root.stepSize));
+            }
+            onPressed: mouse => {
+                slider.forceActiveFocus();
+                const handle = slider.handle;
+                const onHandle = mouse.x >= handle.x - 8 && mouse.x <= handle.x + handle.width + 8;
+                if (onHandle) {
+                    track.dragging = true;
+                    track.grabOffset = mouse.x - (handle.x + handle.width / 2);
+                    return;
+                }
+                const next = root.viewModel.stepToward(track.valueAtX(mouse.x), root.stepSize, root.min, root.max);
+                if (next !== root.viewModel.value)
+                    root.choose(next);
+            }
+            onPositionChanged: mouse => {
+                if (!track.dragging)
+                    return;
+                const next = track.valueAtX(mouse.x - track.grabOffset);
+                if (next !== root.viewModel.value)
+                    root.choose(next);
+            }
+            onReleased: track.dragging = false
+            onCanceled: track.dragging = false
         }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        OrvatoTextField {
+            id: typed
+            objectName: "trimmerTyped"
+            Layout.preferredWidth: 120
+            placeholderText: root.viewModel.value.toFixed(1)
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            onAccepted: {
+                if (root.viewModel.type(typed.text, root.min, root.max, root.unit)) {
+                    root.changed(root.viewModel.value);
+                    typed.clear();
+                }
+            }
+        }
+        Text {
+            objectName: "trimmerRange"
+            Layout.fillWidth: true
+            text: root.min.toFixed(1) + " to " + root.max.toFixed(1) + root.unitSuffix + ", Enter to apply"
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            color: Theme.grey
+        }
+    }
+    Text {
+        objectName: "trimmerTypedError"
+        Layout.fillWidth: true
+        visible: root.viewModel.typedError !== ""
+        text: root.viewModel.typedError
+        wrapMode: Text.WordWrap
+        font.pixelSize: 13
+        color: Theme.error
     }
 }

@@ -22,7 +22,10 @@ SettingFrame {
     property string unit
     property real min: 0
     property real max: 100
+    property real step: 0.1
     property int divisions: 0
+    // What the technician should know about the value read, above the slider.
+    property string notice
     property string questionTitle
     property string questionMessage
 
@@ -45,6 +48,13 @@ SettingFrame {
         value: !root.trimmerEnabled
         onChanged: switchValue => root.trimmerSwitched(!switchValue)
     }
+    MessageBox {
+        objectName: "notice"
+        Layout.fillWidth: true
+        visible: root.unavailable === "" && !root.trimmerEnabled && root.notice !== ""
+        type: MessageBox.Type.Info
+        text: root.notice
+    }
     Trimmer {
         Layout.fillWidth: true
         visible: root.unavailable === "" && !root.trimmerEnabled
@@ -52,6 +62,7 @@ SettingFrame {
         unit: root.unit
         min: root.min
         max: root.max
+        step: root.step
         divisions: root.divisions
         value: root.value
         onChanged: value => root.moved(value)

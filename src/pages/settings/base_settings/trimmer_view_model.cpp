@@ -1,0 +1,37 @@
+#include "pages/settings/base_settings/trimmer_view_model.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvato {
+
+void TrimmerViewModel::show(double value) {
+    updateViewWith([&] {
+        _value = value;
+        _typedError.clear();
+    });
+}
+
+bool TrimmerViewModel::type(const QString &text, double min, double max, const QString &unit) {
+    // Digits with an optional point: no exponent, no comma, no "nan".
+    static const QRegularExpression decimal(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)\s*$)"));
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!decimal.match(text).hasMatch() || !ok || v < min || v > max) {
+        const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+        updateViewWith([&] { _typedError = QStringLiteral("Type a value from %1 to %2%3").arg(min, 0, 'f', 1).arg(max, 0, 'f', 1).arg(suffix); });
+        return false;
+    }
+    show(v);
+    return true;
+}
+
+double TrimmerViewModel::stepToward(double target, double step, double min, double max) const {
+    if (target == _value || step <= 0) return _value;
+    const double next = target > _value ? std::min(_value + step, target) : std::max(_value - step, target);
+    return std::clamp(next, min, max);
+}
+
+} // namespace orvato

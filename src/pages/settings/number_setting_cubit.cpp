@@ -1,0 +1,74 @@
+#include "pages/settings/number_setting_cubit.h"
+
+#include "repository/number_setting_access.h"
+#include "utils/logging.h"
+
+namespace orvato {
+
+NumberSettingCubit::NumberSettingCubit(ServiceRegistry &registry, const NumberSetting &setting, QObject *parent)
+    : SettingCubit(registry, parent), _setting(setting) {
+    const NumberRange range = numberSettingRange(registry, setting);
+    _min = range.min;
+    _max = range.max;
+    retry();
+}
+
+void NumberSettingCubit::retry() {
+    load(_state, readNumberSetting(registry(), _setting), [this](NumberSettingState &s, const NumberSettingRead &read) {
+        s.trimmerEnabled = read.trimmerConnected.value_or(false);
+        s.value = read.value;
+        s.outsideRange = !(read.value >= _min && read.value <= _max);
+    });
+}
+
+void NumberSettingCubit::onTrimmer(double value) {
+    if (!(value >= _min && value <= _max)) {
+        qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(_setting.key).arg(value).arg(_min).arg(_max);
+        return;
+    }
+    markValueMoved();
+    edit(_state, [value](NumberSettingState &s) {
+        s.value = value;
+        s.outsideRange = false;
+    });
+}
+
+void NumberSettingCubit::setTrimmerEnabled(bool enabled) {
+    if (!_setting.trimmer) return;
+    markTrimmerChanged();
+    edit(_state, [enabled](NumberSettingState &s) { s.trimmerEnabled = enabled; });
+}
+
+void NumberSettingCubit::saveWithWarnings() {
+    if (!_setting.trimmer) {
+        save();
+        return;
+    }
+    SettingCubit::saveWithWarnings(_state, state().trimmerEnabled);
+}
+
+void NumberSettingCubit::save() { runSave(_state, buildSaveSteps()); }
+
+QList<SaveStep> NumberSettingCubit::buildSaveSteps() {
+    ServiceRegistry &services = registry();
+    const NumberSetting &setting = _setting;
+    QList<SaveStep> steps;
+    // Only what the technician touched: a value or switch read from the board
+    // is never written back.
+    if (_valueMoved) {
+        const double value = state().value;
+        steps << [&services, &setting, value] { return writeNumberSettingValue(services, setting, value); };
+    }
+    if (_trimmerChanged) {
+        const bool connected = state().trimmerEnabled;
+        steps << [&services, &setting, connected] { return writeNumberSettingTrimmer(services, setting, connected); };
+    }
+    return steps;
+}
+
+VoltageSettingsCubit::VoltageSettingsCubit(QObject *parent) : VoltageSettingsCubit(*ServiceRegistry::global(), parent) {}
+DroopSettingsCubit::DroopSettingsCubit(QObject *parent) : DroopSettingsCubit(*ServiceRegistry::global(), parent) {}
+OverExcitationSettingsCubit::OverExcitationSettingsCubit(QObject *parent) : OverExcitationSettingsCubit(*ServiceRegistry::global(), parent) {}
+SoftStartSettingsCubit::SoftStartSettingsCubit(QObject *parent) : SoftStartSettingsCubit(*ServiceRegistry::global(), parent) {}
+
+} // namespace orvato
