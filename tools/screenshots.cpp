@@ -6,6 +6,8 @@
 #include "model/long_word.h"
 #include "model/session.h"
 #include "repository/autotuning_manager.h"
+#include "repository/board_repository.h"
+#include "repository/configuration_manager.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
 
@@ -97,6 +99,22 @@ bool dumpTour(AppDriver &app, const QString &dir, const QString &formFactor, con
     return ok;
 }
 
+// The simulated board answers a register nobody wrote with a new random value
+// at every read; a load refuses to write such a value outside its register's
+// range. Registers with a range get a value inside it, as a real board's hold.
+bool inRange(AppDriver &app) {
+    auto &repository = app.registry->get<orvato::BoardRepository>();
+    for (const orvato::BoardRegister &reg : app.registry->get<orvato::BoardConfiguration>().boardRegisters()) {
+        if (!reg.minValue || reg.accessType != orvato::BoardRegisterAccessType::readWrite) continue;
+        const double low = reg.minValue->toDouble();
+        const orvato::LongWord word = reg.dataType == orvato::BoardRegisterDataType::float_ ? orvato::LongWord::fromDouble(low)
+                                                                                             : orvato::LongWord::fromUInt(quint32(qint32(low)));
+        auto writing = repository.writeLongWord(reg.relativeAddress, word);
+        if (!QCoro::waitFor(writing).isSuccess()) return false;
+    }
+    return true;
+}
+
 // The settings page and every setting view in the order of its tab: in its
 // dialog on desktops, in its expanded tile on phones.
 bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor) {
@@ -133,7 +151,7 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     for (int i = 0; ok && i < titles.size(); ++i) {
         const QString name = QStringLiteral("settings-%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(names[i]);
         ok = open(titles[i]) && shoot(app, dir, formFactor, name);
-        if (names[i] == QLatin1String("save-load")) ok = ok && dumpTour(app, dir, formFactor, name);
+        if (names[i] == QLatin1String("save-load")) ok = ok && inRange(app) && dumpTour(app, dir, formFactor, name);
         ok = ok && close(titles[i]);
     }
     // What the simulated board hides: with autotuning off, stability offers its
@@ -152,6 +170,33 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     ok = ok && app.clickText(QStringLiteral("questionText"), QStringLiteral("Enable software autotuning?")) && app.click(QStringLiteral("saveButton")) &&
          app.waitForShown(QStringLiteral("No")) && (QTest::qWait(300), true) && shoot(app, dir, formFactor, QStringLiteral("settings-13-question"));
     ok = ok && app.click(QStringLiteral("No")) && app.waitForGone(QStringLiteral("No")) && close(QStringLiteral("AUTOTUNING"));
+
+    // What a board set by hand can hold: stability values of no preset, and an
+    // over-excitation limit beyond the slider, both shown as they are.
+    const auto &config = app.registry->get<orvato::BoardConfiguration>();
+    auto &repository = app.registry->get<orvato::BoardRepository>();
+    const auto put = [&](int address, double value) {
+        auto writing = repository.writeLongWord(address, orvato::LongWord::fromDouble(value));
+        return QCoro::waitFor(writing).isSuccess();
+    };
+    const auto software = [&](std::function<orvato::Config1Data(orvato::Config1Data)> change) {
+        auto changing = app.registry->get<orvato::ConfigurationManager>().changeConfig1(std::move(change));
+        return QCoro::waitFor(changing).isSuccess();
+    };
+    ok = ok && setAutotuning(false) && software([](orvato::Config1Data w) { return w.copyWithTrimmerStabEnable(false).copyWithTrimmerAmpEnable(false); });
+    ok = ok && put(config.kpRegisterAddress(), 7.25) && put(config.tiRegisterAddress(), 0.125) && put(config.tdRegisterAddress(), 0.5) &&
+         open(QStringLiteral("STABILITY")) && app.waitForShown(QStringLiteral("notice")) &&
+         shoot(app, dir, formFactor, QStringLiteral("settings-14-stability-custom")) && close(QStringLiteral("STABILITY"));
+    ok = ok && put(config.trimmerAMPRegisterAddress(), 150) && open(QStringLiteral("OVER EXCITATION PROTECTION")) &&
+         app.waitForShown(QStringLiteral("notice")) && shoot(app, dir, formFactor, QStringLiteral("settings-15-over-excitation-outside-range"));
+    // A typed value outside the range: refused, with the range in the text.
+    if (auto *typed = app.findShown(QStringLiteral("trimmerTyped"))) {
+        ok = ok && app.type(QStringLiteral("trimmerTyped"), QStringLiteral("250"));
+        QTest::keyClick(app.window, Qt::Key_Return);
+        ok = ok && app.waitForShown(QStringLiteral("trimmerTypedError")) && shoot(app, dir, formFactor, QStringLiteral("settings-16-typed-outside-range"));
+        typed->setProperty("text", QString());
+    }
+    ok = ok && close(QStringLiteral("OVER EXCITATION PROTECTION"));
     return ok;
 }
 
