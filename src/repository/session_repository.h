@@ -4,7 +4,8 @@
 // is rewritten atomically at checkpoints (first save, journal as large as the
 // file, end of recording) and the journal then emptied. All file work runs on
 // one writer thread, so two writes never touch the same file at once; the UI
-// thread only hands over the new samples. Loading folds a leftover journal in.
+// thread only hands over the new samples. Reading goes to SessionLoader (whole
+// sessions, a leftover journal folded in) and SessionSummaryReader (the listing).
 #pragma once
 
 #include <QCoro/QCoroTask>
