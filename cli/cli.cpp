@@ -23,7 +23,10 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <coroutine>
+#include <initializer_list>
+#include <iterator>
 
 #include <cstdio>
 
@@ -204,15 +207,54 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
     return std::nullopt;
 }
 
-QCoro::Task<Expected<Board, QString>> identify(ServiceRegistry &registry) {
-    auto reading = registry.get<BoardInfoReader>().getType();
-    const auto type = co_await std::move(reading);
-    if (type.isSuccess()) {
-        const auto set = registry.get<AlarmConfiguration>().setBoardType(type.value());
-        if (set.is_err()) co_return Expected<Board, QString>(std::unexpect, set.error());
-    }
-    co_return type;
+// One command's run: its options, the engine once started, and what the steps
+// before the link found for the run.
+struct Context {
+    const Options &options;
+    ServiceRegistry *registry = nullptr;
+    QString dumpText;       // load: the file, already checked against the register map
+    quint32 writeValue = 0; // write: the value as the register holds it
+};
+
+// The first error of a command's checks, in the order they are listed.
+std::optional<QString> firstError(std::initializer_list<std::optional<QString>> errors) {
+    for (const auto &error : errors)
+        if (error) return error;
+    return std::nullopt;
 }
+
+std::optional<QString> addressMissing(const Options &o, const QString &command) {
+    if (o.positional.isEmpty() || !tryParseInt(o.positional.first())) return command + QStringLiteral(" needs a register address");
+    return std::nullopt;
+}
+
+std::optional<QString> valueMissing(const Options &o) {
+    if (o.positional.size() < 2) return QStringLiteral("write needs a value");
+    return std::nullopt;
+}
+
+std::optional<QString> csvMisplaced(const Options &o) {
+    if (o.csv) return QStringLiteral("--csv goes with log or stats");
+    return std::nullopt;
+}
+
+std::optional<QString> secondsMissing(const Options &o) {
+    if (o.seconds == 0) return QStringLiteral("record needs --seconds N");
+    return std::nullopt;
+}
+
+std::optional<QString> fileMissing(const Options &o, const QString &command) {
+    if (o.positional.size() != 1) return command + QStringLiteral(" needs one file");
+    return std::nullopt;
+}
+
+std::optional<QString> dryRunMisplaced(const Options &o) {
+    if (o.dryRun) return QStringLiteral("--dry-run goes with load");
+    return std::nullopt;
+}
+
+// Only called once the check has accepted the address.
+int addressOf(const Options &o) { return int(*tryParseInt(o.positional.first())); }
 
 // Completes after span, or as soon as the board is lost: true for a loss.
 QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std::chrono::milliseconds span) {
@@ -250,9 +292,8 @@ QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std
 // Raw bytes: the CSV must reach the file or pipe exactly as built.
 bool writeStdout(const QByteArray &bytes) { return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) && std::fflush(stdout) == 0; }
 
-// sessions: the archive list as the archive page filters it, one tab-separated line a session.
-int listSessions(const Options &o) {
-    if (!o.positional.isEmpty()) return usage(QStringLiteral("sessions takes no argument ") + o.positional.first());
+// The archive page's filter from --board, --from and --to.
+Result<SessionFilter> sessionFilter(const Options &o) {
     SessionFilter filter;
     if (o.board) filter.boardName = *o.board;
     // From first, then to: a --to before --from is held at the start bound.
@@ -260,31 +301,72 @@ int listSessions(const Options &o) {
     for (const auto &[text, picker] : bounds) {
         if (!*text) continue;
         const auto day = dayStart(**text);
-        if (!day) return usage(QStringLiteral("\"%1\" is not a date YYYY-MM-DD").arg(**text));
+        if (!day) return Result<SessionFilter>::err(QStringLiteral("\"%1\" is not a date YYYY-MM-DD").arg(**text));
         filter.setBound(picker, *day);
     }
+    return Result<SessionFilter>::ok(filter);
+}
+
+std::optional<QString> checkSessions(const Options &o) {
+    if (!o.positional.isEmpty()) return QStringLiteral("sessions takes no argument ") + o.positional.first();
+    return sessionFilter(o).errorMessage();
+}
+
+// sessions: the archive list as the archive page filters it, one tab-separated line a session.
+QCoro::Task<int> listSessions(Context &c) {
+    const SessionFilter filter = sessionFilter(c.options).value();
     const auto listed = SessionRepository::listAllSortedNow();
-    if (listed.is_err()) return failure(listed.error());
+    if (listed.is_err()) co_return failure(listed.error());
     QByteArray lines;
     for (const SessionSummary &s : filter.apply(listed.value()))
         lines += (s.time().toLocalTime().toString(Qt::ISODate) + QLatin1Char('\t') + s.boardName.value_or(QString()) + QLatin1Char('\t') +
                   QString::number(s.durationSecs) + QLatin1Char('\t') + s.path + QLatin1Char('\n'))
                      .toUtf8();
-    return writeStdout(lines) ? 0 : failure(QStringLiteral("cannot write to standard output"));
+    co_return writeStdout(lines) ? 0 : failure(QStringLiteral("cannot write to standard output"));
+}
+
+std::optional<QString> checkExport(const Options &o) {
+    if (o.positional.size() != 1) return QStringLiteral("export needs one session file");
+    return std::nullopt;
 }
 
 // export: one session file (its journal folded in) as CSV, to standard output or --out.
-int exportSession(const Options &o) {
-    if (o.positional.size() != 1) return usage(QStringLiteral("export needs one session file"));
+QCoro::Task<int> exportSession(Context &c) {
+    const Options &o = c.options;
     const QString &path = o.positional.first();
     const auto session = SessionRepository::loadFile(path);
-    if (session.is_err()) return failure(QStringLiteral("cannot export %1: %2").arg(path, session.error()));
+    if (session.is_err()) co_return failure(QStringLiteral("cannot export %1: %2").arg(path, session.error()));
     const auto csv = session.value().toCsv();
-    if (csv.is_err()) return failure(QStringLiteral("CSV of %1 failed: %2").arg(path, csv.error()));
+    if (csv.is_err()) co_return failure(QStringLiteral("CSV of %1 failed: %2").arg(path, csv.error()));
     const QByteArray bytes = csv.value().toUtf8();
-    if (!o.outPath) return writeStdout(bytes) ? 0 : failure(QStringLiteral("cannot write to standard output"));
+    if (!o.outPath) co_return writeStdout(bytes) ? 0 : failure(QStringLiteral("cannot write to standard output"));
     const auto written = FileRepository::writeAtomically(*o.outPath, bytes);
-    return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(*o.outPath, written.error())) : 0;
+    co_return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(*o.outPath, written.error())) : 0;
+}
+
+// record: the recorder opens the link itself, so the session starts with it.
+QCoro::Task<int> recordSession(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    auto &repository = registry.get<BoardRepository>();
+    auto &manager = registry.get<ConnectionManager>();
+    auto connecting = manager.connect(c.options.type);
+    const auto connected = co_await std::move(connecting);
+    if (connected.isError()) co_return failure(connected.error());
+    auto &clock = registry.get<Clock>();
+    const qint64 startMs = clock.monotonicMs();
+    auto waiting = boardLostWithin(repository, clock, std::chrono::seconds(c.options.seconds));
+    const bool lost = co_await std::move(waiting);
+    auto &recorder = registry.get<CurrentSessionRepository>();
+    const bool recorded = recorder.isActiveSession();
+    // Stops the recorder, which finishes the session file, and closes the link.
+    auto closing = manager.disconnect();
+    co_await std::move(closing);
+    if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
+    if (auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>())) store->waitForWrites();
+    out(SessionRepository::sessionPath(*registry.get<SessionProvider>().session()));
+    if (lost)
+        co_return failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
+    co_return 0;
 }
 
 // Progress of a dump or load, one line a message on standard error, while scope lives.
@@ -292,7 +374,9 @@ void showProgress(ServiceRegistry &registry, QObject *scope) {
     QObject::connect(&registry.get<DumpLog>(), &DumpLog::message, scope, [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 }
 
-QCoro::Task<int> dumpBoard(ServiceRegistry &registry, QString path) {
+QCoro::Task<int> dumpBoard(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    const QString &path = c.options.positional.first();
     QObject scope;
     showProgress(registry, &scope);
     auto dumping = getDump(registry);
@@ -302,26 +386,116 @@ QCoro::Task<int> dumpBoard(ServiceRegistry &registry, QString path) {
     co_return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(path, written.error())) : 0;
 }
 
+// A bad file is refused before the board is touched.
+std::optional<int> readDumpFile(Context &c) {
+    const auto read = FileRepository::read(c.options.positional.first());
+    if (read.is_err()) return failure(read.error());
+    c.dumpText = QString::fromUtf8(read.value());
+    const auto valid = validateDump(c.dumpText, c.registry->get<BoardConfiguration>().boardRegisters());
+    if (valid.is_err()) return failure(valid.error());
+    return std::nullopt;
+}
+
 QCoro::Task<bool> answer(bool write) { co_return write; }
 
-QCoro::Task<int> loadFile(ServiceRegistry &registry, QString text, bool dryRun) {
+QCoro::Task<int> loadOnBoard(Context &c) {
+    ServiceRegistry &registry = *c.registry;
     QObject scope;
     showProgress(registry, &scope);
     // Prints the differences; writes them unless this is a dry run.
-    ConfirmDumpLoad decide = [dryRun](DumpLoadPlan plan) {
+    ConfirmDumpLoad decide = [dryRun = c.options.dryRun](DumpLoadPlan plan) {
         QByteArray lines;
-        for (const DumpChange &c : plan.changes)
-            lines += (QString::number(c.address) + QLatin1Char('\t') + c.description + QLatin1Char('\t') + c.boardText() + QLatin1Char('\t') + c.fileText() +
-                      QLatin1Char('\n'))
+        for (const DumpChange &change : plan.changes)
+            lines += (QString::number(change.address) + QLatin1Char('\t') + change.description + QLatin1Char('\t') + change.boardText() + QLatin1Char('\t') +
+                      change.fileText() + QLatin1Char('\n'))
                          .toUtf8();
         writeStdout(lines);
         return answer(!dryRun);
     };
-    auto loading = loadDumpOnBoard(registry, text, registry.get<DumpLog>(), decide);
+    auto loading = loadDumpOnBoard(registry, c.dumpText, registry.get<DumpLog>(), decide);
     const Result<DumpLoadOutcome> loaded = co_await std::move(loading);
     if (loaded.is_err()) co_return failure(loaded.error());
     for (const DumpWriteFailure &f : loaded.value().failures) std::fprintf(stderr, "orvato-cli: register %d: %s\n", f.address, qPrintable(f.reason));
     if (!loaded.value().failures.isEmpty()) co_return failure(QStringLiteral("%1 registers were not loaded").arg(loaded.value().failures.size()));
+    co_return 0;
+}
+
+QCoro::Task<int> showInfo(Context &c) {
+    auto &reader = c.registry->get<BoardInfoReader>();
+    auto typeRead = reader.getType();
+    const auto type = co_await std::move(typeRead);
+    auto serialRead = reader.getSerialNumber();
+    const auto serial = co_await std::move(serialRead);
+    if (type.isError()) co_return failure(type.error());
+    if (serial.isError()) co_return failure(serial.error());
+    out(QStringLiteral("type ") + boardName(type.value()));
+    out(QStringLiteral("serial ") + QString::number(serial.value()));
+    co_return 0;
+}
+
+QCoro::Task<int> readRegisters(Context &c) {
+    const Options &o = c.options;
+    auto &repository = c.registry->get<BoardRepository>();
+    const auto &config = c.registry->get<BoardConfiguration>();
+    const int a = addressOf(o);
+    if (o.count == 1) {
+        auto reading = repository.readLongWordFrom(a);
+        const auto word = co_await std::move(reading);
+        if (word.isError()) co_return failure(word.error());
+        out(QString::number(a) + QLatin1Char(' ') + textOf(word.value(), o.as.value_or(asOfRegister(config, a))));
+        co_return 0;
+    }
+    auto reading = repository.readMultipleLongWords(a, 2 * o.count);
+    const auto words = co_await std::move(reading);
+    if (words.isError()) co_return failure(words.error().message());
+    for (qsizetype i = 0; i < words.value().size(); ++i)
+        out(QString::number(a + 2 * i) + QLatin1Char(' ') + textOf(words.value()[i], o.as.value_or(asOfRegister(config, int(a + 2 * i)))));
+    co_return 0;
+}
+
+// A value the register cannot take is refused before the board is touched,
+// by the same rules as the register editor's.
+std::optional<int> checkWriteValue(Context &c) {
+    const Options &o = c.options;
+    const auto &config = c.registry->get<BoardConfiguration>();
+    const int a = addressOf(o);
+    if (o.as && *o.as != asOfRegister(config, a))
+        return usage(QStringLiteral("--as %1 does not match register %2, which holds %3 values").arg(asName(*o.as)).arg(a).arg(asName(asOfRegister(config, a))));
+    const auto value = registerWriteValue(config, a, o.positional[1]);
+    if (value.isError()) return usage(QStringLiteral("cannot write \"%1\" to register %2: %3").arg(o.positional[1]).arg(a).arg(value.error()));
+    c.writeValue = value.value();
+    return std::nullopt;
+}
+
+QCoro::Task<int> writeRegister(Context &c) {
+    const int a = addressOf(c.options);
+    auto writing = c.registry->get<BoardRepository>().writeLongWordTo(a, c.writeValue);
+    const auto written = co_await std::move(writing);
+    if (written.isError()) co_return failure(written.error());
+    out(QString::number(a) + QLatin1Char(' ') + textOf(LongWord::fromUInt(c.writeValue), asOfRegister(c.registry->get<BoardConfiguration>(), a)));
+    co_return 0;
+}
+
+// The alarm catalogue depends on the board type: a failure status when it cannot be set.
+QCoro::Task<std::optional<int>> identify(ServiceRegistry &registry) {
+    auto reading = registry.get<BoardInfoReader>().getType();
+    const auto type = co_await std::move(reading);
+    if (type.isError()) co_return failure(type.error());
+    const auto set = registry.get<AlarmConfiguration>().setBoardType(type.value());
+    if (set.is_err()) co_return failure(set.error());
+    co_return std::nullopt;
+}
+
+QCoro::Task<int> activeAlarms(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    auto identifying = identify(registry);
+    const auto failed = co_await std::move(identifying);
+    if (failed) co_return *failed;
+    auto reading = registry.get<BoardRepository>().readLongWordFrom(registry.get<BoardConfiguration>().alarmsRegisterAddress());
+    const auto word = co_await std::move(reading);
+    if (word.isError()) co_return failure(word.error());
+    for (const Alarm &a : AlarmReader::alarmsInWord(registry.get<AlarmConfiguration>().supportedAlarms().value(), word.value()))
+        out(a.description + QStringLiteral(" [") + a.mnemonic + QLatin1Char(']'));
     co_return 0;
 }
 
@@ -331,6 +505,74 @@ QString alarmNames(const QList<Alarm> &alarms) {
     return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char(','));
 }
 
+QCoro::Task<int> alarmLog(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    auto identifying = identify(registry);
+    const auto failed = co_await std::move(identifying);
+    if (failed) co_return *failed;
+    auto reading = registry.get<AlarmReader>().getLogs();
+    const auto logs = co_await std::move(reading);
+    if (logs.isError()) co_return failure(logs.error());
+    if (c.options.csv) outRaw(registry.get<AlarmExporter>().exportLogs(logs.value()));
+    else
+        for (const AlarmStateLog &log : logs.value()) out(QString::number(log.duration) + QStringLiteral(" s ") + alarmNames(log.alarms));
+    co_return 0;
+}
+
+QCoro::Task<int> alarmStatistics(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    auto identifying = identify(registry);
+    const auto failed = co_await std::move(identifying);
+    if (failed) co_return *failed;
+    auto reading = registry.get<AlarmReader>().getStats();
+    const auto stats = co_await std::move(reading);
+    if (stats.isError()) co_return failure(stats.error());
+    if (c.options.csv) outRaw(registry.get<AlarmExporter>().exportStats(stats.value()));
+    else
+        for (const AlarmStatistics &s : stats.value())
+            out((s.alarm ? s.alarm->description : QStringLiteral("System OK")) + QStringLiteral(": ") + QString::number(s.count) + QStringLiteral(" events, ") +
+                QString::number(s.duration) + QStringLiteral(" s"));
+    co_return 0;
+}
+
+// What run() sets up before a command's own run.
+enum class Needs {
+    files,   // the session files only: no start-up, no board
+    startUp, // the engine; the command opens its own link
+    link,    // the engine and a link to the board, open for the run only
+};
+
+// One line of the command table.
+struct Command {
+    const char *name;
+    Needs needs;
+    // A usage error in the options, found before anything starts.
+    std::optional<QString> (*check)(const Options &);
+    QCoro::Task<int> (*run)(Context &);
+    // With the register map, before the link opens: an exit status stops the command there.
+    std::optional<int> (*prepare)(Context &) = nullptr;
+};
+
+// Checks run in one order for every command: arguments, --csv, --seconds, files, --dry-run.
+const Command kCommands[] = {
+    {"info", Needs::link, [](const Options &o) { return firstError({csvMisplaced(o), dryRunMisplaced(o)}); }, showInfo},
+    {"read", Needs::link,
+     [](const Options &o) { return firstError({addressMissing(o, QStringLiteral("read")), csvMisplaced(o), dryRunMisplaced(o)}); }, readRegisters},
+    {"write", Needs::link,
+     [](const Options &o) { return firstError({addressMissing(o, QStringLiteral("write")), valueMissing(o), csvMisplaced(o), dryRunMisplaced(o)}); },
+     writeRegister, checkWriteValue},
+    {"record", Needs::startUp, [](const Options &o) { return firstError({csvMisplaced(o), secondsMissing(o), dryRunMisplaced(o)}); }, recordSession},
+    {"alarms", Needs::link, [](const Options &o) { return firstError({csvMisplaced(o), dryRunMisplaced(o)}); }, activeAlarms},
+    {"log", Needs::link, dryRunMisplaced, alarmLog},
+    {"stats", Needs::link, dryRunMisplaced, alarmStatistics},
+    {"sessions", Needs::files, checkSessions, listSessions},
+    {"export", Needs::files, checkExport, exportSession},
+    {"dump", Needs::link,
+     [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("dump")), dryRunMisplaced(o)}); }, dumpBoard},
+    {"load", Needs::link, [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("load"))}); }, loadOnBoard,
+     readDumpFile},
+};
+
 } // namespace
 
 QCoro::Task<int> run(QStringList arguments) {
@@ -339,28 +581,22 @@ QCoro::Task<int> run(QStringList arguments) {
     Options o;
     if (const auto error = parse(arguments, o)) co_return usage(*error);
     if (o.positional.isEmpty()) co_return usage(QStringLiteral("no command"));
-    const QString command = o.positional.takeFirst();
-    const QStringList known{QStringLiteral("info"), QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("record"),
-                            QStringLiteral("alarms"), QStringLiteral("log"), QStringLiteral("stats"), QStringLiteral("sessions"),
-                            QStringLiteral("export"), QStringLiteral("dump"), QStringLiteral("load")};
-    if (!known.contains(command)) co_return usage(QStringLiteral("unknown command ") + command);
-    // Files only: no board start-up, no link.
-    if (command == QLatin1String("sessions")) co_return listSessions(o);
-    if (command == QLatin1String("export")) co_return exportSession(o);
-    std::optional<qint64> address;
-    if (command == QLatin1String("read") || command == QLatin1String("write")) {
-        if (o.positional.isEmpty() || !(address = tryParseInt(o.positional.first())))
-            co_return usage(command + QStringLiteral(" needs a register address"));
-        if (command == QLatin1String("write") && o.positional.size() < 2) co_return usage(QStringLiteral("write needs a value"));
+    const QString name = o.positional.takeFirst();
+    const auto command =
+        std::find_if(std::begin(kCommands), std::end(kCommands), [&name](const Command &c) { return name == QLatin1String(c.name); });
+    if (command == std::end(kCommands)) co_return usage(QStringLiteral("unknown command ") + name);
+    if (const auto error = command->check(o)) co_return usage(*error);
+
+    Context context{o};
+    if (command->needs == Needs::files) {
+        auto running = command->run(context);
+        co_return co_await std::move(running);
     }
-    if (o.csv && command != QLatin1String("log") && command != QLatin1String("stats")) co_return usage(QStringLiteral("--csv goes with log or stats"));
-    if (command == QLatin1String("record") && o.seconds == 0) co_return usage(QStringLiteral("record needs --seconds N"));
-    if ((command == QLatin1String("dump") || command == QLatin1String("load")) && o.positional.size() != 1) co_return usage(command + QStringLiteral(" needs one file"));
-    if (o.dryRun && command != QLatin1String("load")) co_return usage(QStringLiteral("--dry-run goes with load"));
 
     auto registryResult = setup(o.startup);
     if (registryResult.is_err()) co_return failure(QStringLiteral("start-up failed: ") + registryResult.error());
     ServiceRegistry &registry = *registryResult.value();
+    context.registry = &registry;
     if (o.trace) {
         // On the link's worker thread: one write per line, so lines never mix.
         registry.get<BusTrafficLog>().setListener([](const Transaction &t) {
@@ -368,128 +604,19 @@ QCoro::Task<int> run(QStringList arguments) {
             std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         });
     }
+    if (command->prepare)
+        if (const auto refused = command->prepare(context)) co_return *refused;
+    if (command->needs == Needs::startUp) {
+        auto running = command->run(context);
+        co_return co_await std::move(running);
+    }
+
     auto &repository = registry.get<BoardRepository>();
-    const auto &config = registry.get<BoardConfiguration>();
-
-    if (command == QLatin1String("record")) {
-        auto &manager = registry.get<ConnectionManager>();
-        auto connecting = manager.connect(o.type);
-        const auto connected = co_await std::move(connecting);
-        if (connected.isError()) co_return failure(connected.error());
-        auto &clock = registry.get<Clock>();
-        const qint64 startMs = clock.monotonicMs();
-        auto waiting = boardLostWithin(repository, clock, std::chrono::seconds(o.seconds));
-        const bool lost = co_await std::move(waiting);
-        auto &recorder = registry.get<CurrentSessionRepository>();
-        const bool recorded = recorder.isActiveSession();
-        // Stops the recorder, which finishes the session file, and closes the link.
-        auto closing = manager.disconnect();
-        co_await std::move(closing);
-        if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
-        if (auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>())) store->waitForWrites();
-        out(SessionRepository::sessionPath(*registry.get<SessionProvider>().session()));
-        if (lost)
-            co_return failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
-        co_return 0;
-    }
-
-    // A bad file is refused before the board is touched.
-    QString dumpText;
-    if (command == QLatin1String("load")) {
-        const auto read = FileRepository::read(o.positional.first());
-        if (read.is_err()) co_return failure(read.error());
-        dumpText = QString::fromUtf8(read.value());
-        const auto valid = validateDump(dumpText, config.boardRegisters());
-        if (valid.is_err()) co_return failure(valid.error());
-    }
-
-    // A value the register cannot take is refused before the board is touched,
-    // by the same rules as the register editor's.
-    std::optional<quint32> writeValue;
-    if (command == QLatin1String("write")) {
-        const int a = int(*address);
-        if (o.as && *o.as != asOfRegister(config, a))
-            co_return usage(QStringLiteral("--as %1 does not match register %2, which holds %3 values").arg(asName(*o.as)).arg(a).arg(asName(asOfRegister(config, a))));
-        const auto value = registerWriteValue(config, a, o.positional[1]);
-        if (value.isError()) co_return usage(QStringLiteral("cannot write \"%1\" to register %2: %3").arg(o.positional[1]).arg(a).arg(value.error()));
-        writeValue = value.value();
-    }
-
     auto connecting = repository.connect(o.type);
     const auto connected = co_await std::move(connecting);
     if (connected.isError()) co_return failure(connected.error());
-    int status = 0;
-
-    if (command == QLatin1String("dump")) {
-        auto dumping = dumpBoard(registry, o.positional.first());
-        status = co_await std::move(dumping);
-    } else if (command == QLatin1String("load")) {
-        auto loading = loadFile(registry, dumpText, o.dryRun);
-        status = co_await std::move(loading);
-    } else if (command == QLatin1String("info")) {
-        auto typeRead = registry.get<BoardInfoReader>().getType();
-        const auto type = co_await std::move(typeRead);
-        auto serialRead = registry.get<BoardInfoReader>().getSerialNumber();
-        const auto serial = co_await std::move(serialRead);
-        if (type.isError()) status = failure(type.error());
-        else if (serial.isError()) status = failure(serial.error());
-        else {
-            out(QStringLiteral("type ") + boardName(type.value()));
-            out(QStringLiteral("serial ") + QString::number(serial.value()));
-        }
-    } else if (command == QLatin1String("read")) {
-        const int a = int(*address);
-        const As as = o.as.value_or(asOfRegister(config, a));
-        if (o.count == 1) {
-            auto reading = repository.readLongWordFrom(a);
-            const auto word = co_await std::move(reading);
-            if (word.isError()) status = failure(word.error());
-            else out(QString::number(a) + QLatin1Char(' ') + textOf(word.value(), as));
-        } else {
-            auto reading = repository.readMultipleLongWords(a, 2 * o.count);
-            const auto words = co_await std::move(reading);
-            if (words.isError()) status = failure(words.error().message());
-            else
-                for (qsizetype i = 0; i < words.value().size(); ++i)
-                    out(QString::number(a + 2 * i) + QLatin1Char(' ') + textOf(words.value()[i], o.as.value_or(asOfRegister(config, int(a + 2 * i)))));
-        }
-    } else if (command == QLatin1String("write")) {
-        const int a = int(*address);
-        const As as = asOfRegister(config, a);
-        auto writing = repository.writeLongWordTo(a, *writeValue);
-        const auto written = co_await std::move(writing);
-        if (written.isError()) status = failure(written.error());
-        else out(QString::number(a) + QLatin1Char(' ') + textOf(LongWord::fromUInt(*writeValue), as));
-    } else {
-        auto identifying = identify(registry);
-        const auto board = co_await std::move(identifying);
-        if (board.isError()) {
-            status = failure(board.error());
-        } else if (command == QLatin1String("alarms")) {
-            auto reading = repository.readLongWordFrom(config.alarmsRegisterAddress());
-            const auto word = co_await std::move(reading);
-            if (word.isError()) status = failure(word.error());
-            else
-                for (const Alarm &a : AlarmReader::alarmsInWord(registry.get<AlarmConfiguration>().supportedAlarms().value(), word.value()))
-                    out(a.description + QStringLiteral(" [") + a.mnemonic + QLatin1Char(']'));
-        } else if (command == QLatin1String("log")) {
-            auto reading = registry.get<AlarmReader>().getLogs();
-            const auto logs = co_await std::move(reading);
-            if (logs.isError()) status = failure(logs.error());
-            else if (o.csv) outRaw(registry.get<AlarmExporter>().exportLogs(logs.value()));
-            else
-                for (const AlarmStateLog &log : logs.value()) out(QString::number(log.duration) + QStringLiteral(" s ") + alarmNames(log.alarms));
-        } else {
-            auto reading = registry.get<AlarmReader>().getStats();
-            const auto stats = co_await std::move(reading);
-            if (stats.isError()) status = failure(stats.error());
-            else if (o.csv) outRaw(registry.get<AlarmExporter>().exportStats(stats.value()));
-            else
-                for (const AlarmStatistics &s : stats.value())
-                    out((s.alarm ? s.alarm->description : QStringLiteral("System OK")) + QStringLiteral(": ") + QString::number(s.count) +
-                        QStringLiteral(" events, ") + QString::number(s.duration) + QStringLiteral(" s"));
-        }
-    }
+    auto running = command->run(context);
+    const int status = co_await std::move(running);
     auto closing = repository.disconnect();
     co_await std::move(closing);
     co_return status;

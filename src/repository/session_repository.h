@@ -1,23 +1,20 @@
 // The session store on disk: one JSON file per session (the map form) plus,
 // while it is recorded, a journal beside it ("<uuid>.journal", one line per
-// sample). A save appends only the new samples to the journal; the session file
-// is rewritten atomically at checkpoints (first save, journal as large as the
-// file, end of recording) and the journal then emptied. All file work runs on
-// one writer thread, so two writes never touch the same file at once; the UI
-// thread only hands over the new samples. Loading folds a leftover journal in.
+// sample). Recording goes to SessionJournalWriter, whose file work runs on its
+// own writer thread; reading goes to SessionLoader (whole sessions, journals
+// folded in) and SessionSummaryReader (the archive's listing). Lives on the UI
+// thread; the static reads say below where they run.
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 #include "model/session.h"
+#include "repository/session_journal_writer.h"
 #include "repository/session_store.h"
-#include "utils/serial_executor.h"
 
 namespace orvato {
 
@@ -31,7 +28,7 @@ public:
     // Blocks until every write posted so far is done (shutdown, tools, tests).
     void waitForWrites();
     // Bytes handed to the disk so far (journals and checkpoints), for the benchmarks.
-    qint64 bytesWritten() const { return _bytesWritten->load(); }
+    qint64 bytesWritten() const { return _journal.bytesWritten(); }
     void finish(const std::shared_ptr<Session> &session) override;
 
     // Every session of the folder that can be read, journals folded in; files that
@@ -60,15 +57,7 @@ public:
     static QString sessionPath(const Session &session);
 
 private:
-    struct Pending; // the writer thread's mirror of one session
-    void post(const QString &uuid, QList<std::pair<int, QList<Sample>>> fresh, qint64 durationSecs, bool last);
-
-    // UI thread: how many samples of each list the writer already has, per session.
-    QHash<QString, QHash<int, qsizetype>> _handedOver;
-    // Writer thread only.
-    std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
-    std::shared_ptr<std::atomic<qint64>> _bytesWritten = std::make_shared<std::atomic<qint64>>(0);
-    SerialExecutor _writer;
+    SessionJournalWriter _journal;
 };
 
 } // namespace orvato

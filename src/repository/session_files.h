@@ -1,0 +1,54 @@
+// Where the session store keeps its files (a session's file, its journal, the
+// folder's session files) and reading many of them at once. Stateless; any thread.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "functional_programming_utils/result.h"
+#include "model/session.h"
+#include "utils/logging.h"
+
+namespace orvato {
+
+struct SessionFiles {
+    static QString sessionPath(const Session &session);
+    // "<uuid>.journal" beside "<uuid>.json".
+    static QString journalPath(const QString &sessionPath);
+    // The folder's .json files, sorted by name.
+    static QStringList all();
+
+    // fn(path) for every path, on up to 8 threads (files are independent), in
+    // path order; a file fn cannot read is logged and left out.
+    template <typename T, typename Fn>
+    static QList<T> readEach(const QStringList &paths, Fn fn) {
+        std::vector<std::optional<Result<T>>> read(size_t(paths.size()));
+        std::atomic<qsizetype> next{0};
+        auto work = [&] {
+            for (qsizetype i = next++; i < paths.size(); i = next++) read[size_t(i)].emplace(fn(paths[i]));
+        };
+        const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        std::vector<std::thread> helpers;
+        for (unsigned c = 1; c < cores && c < unsigned(paths.size()); ++c) helpers.emplace_back(work);
+        work();
+        for (auto &t : helpers) t.join();
+        QList<T> out;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            auto &result = *read[size_t(i)];
+            if (result.is_err())
+                logError(lcSession, paths[i] + QStringLiteral(": ") + result.error());
+            else
+                out.append(std::move(result.value()));
+        }
+        return out;
+    }
+};
+
+} // namespace orvato

@@ -1,0 +1,138 @@
+#include "repository/session_journal_writer.h"
+
+#include "repository/file_repository.h"
+#include "repository/session_files.h"
+#include "utils/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <future>
+
+namespace orvato {
+
+struct SessionJournalWriter::Pending {
+    Session mirror;
+    QString path;
+    QFile journal;
+    qint64 fileBytes = 0;
+    qint64 journalBytes = 0;
+    bool checkpointed = false;
+};
+
+namespace {
+
+void saveError(const QString &text) { logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + text); }
+
+// The map form streamed into a new file that then replaces the old one.
+Result<QString> rewrite(const QString &path, const Session &session, qint64 &size) {
+    return FileRepository::writeAtomically(path, [&session, &size](QIODevice &file) {
+        return session.writeJson([&file, &size](const char *data, qsizetype n) {
+            size += n;
+            return file.write(data, n) == n;
+        });
+    });
+}
+
+} // namespace
+
+SessionJournalWriter::SessionJournalWriter() : _pending(std::make_shared<QHash<QString, std::shared_ptr<Pending>>>()) {}
+
+SessionJournalWriter::~SessionJournalWriter() = default;
+
+Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &session) {
+    qsizetype longest = -1;
+    for (const auto &entry : session->samples()) longest = std::max(longest, entry.second.size());
+    if (longest < 0) return Result<QString>::err(QStringLiteral("Empty list cannot be saved"));
+    if (longest < 2) return Result<QString>::err(QStringLiteral("Too few elements"));
+
+    // Only what the writer does not have yet crosses to its thread.
+    const QString uuid = session->uuid();
+    auto &handed = _handedOver[uuid];
+    QList<std::pair<int, QList<Sample>>> fresh;
+    for (const auto &[address, list] : session->samples()) {
+        const qsizetype from = handed.value(address, 0);
+        if (list.size() > from) fresh.append({address, list.mid(from)});
+        handed[address] = list.size();
+    }
+    const QString path = SessionFiles::sessionPath(*session);
+    const qint64 time = session->timeMillis();
+    const auto name = session->boardName();
+    const qint64 duration = session->durationSecs();
+    _writer.post([pending = _pending, bytes = _bytesWritten, uuid, path, time, name, fresh = std::move(fresh), duration] {
+        auto &p = (*pending)[uuid];
+        if (!p) {
+            p = std::make_shared<Pending>();
+            p->mirror = Session::empty(time);
+            if (name) p->mirror.setBoardName(*name);
+            p->path = path;
+            p->journal.setFileName(SessionFiles::journalPath(path));
+        }
+        QByteArray lines;
+        for (const auto &[address, samples] : fresh) {
+            const QList<Sample> *existing = p->mirror.samplesAt(address);
+            qsizetype index = existing ? existing->size() : 0;
+            for (const Sample &s : samples) {
+                lines += QByteArray::number(address) + ' ' + QByteArray::number(index++) + ' ' + numberText(s.value) + ' ' + QByteArray::number(s.time) + '\n';
+                p->mirror.appendSample(address, s);
+            }
+        }
+        p->mirror.setDurationSecs(duration);
+        lines += "d " + QByteArray::number(duration) + '\n';
+
+        // The sessions folder may not exist yet on a first recording.
+        if (!p->journal.isOpen() && !(QDir().mkpath(QFileInfo(p->path).absolutePath()) && p->journal.open(QIODevice::WriteOnly | QIODevice::Append)))
+            saveError(p->journal.errorString());
+        if (p->journal.isOpen()) {
+            p->journal.write(lines);
+            p->journal.flush();
+            p->journalBytes += lines.size();
+            *bytes += lines.size();
+        }
+        if (p->checkpointed && p->journalBytes < p->fileBytes) return;
+        qint64 size = 0;
+        const auto written = rewrite(p->path, p->mirror, size);
+        *bytes += size;
+        if (written.is_err()) {
+            saveError(written.error());
+            return;
+        }
+        p->checkpointed = true;
+        p->fileBytes = size;
+        if (p->journal.isOpen() && p->journal.resize(0)) p->journalBytes = 0;
+    });
+    return Result<QString>::ok(path);
+}
+
+void SessionJournalWriter::waitForWrites() {
+    std::promise<void> done;
+    auto future = done.get_future();
+    _writer.post([&done] { done.set_value(); });
+    future.wait();
+}
+
+void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
+    const QString uuid = session->uuid();
+    // What the last readings added, then a final checkpoint and an empty journal.
+    if (!session->samples().isEmpty()) (void)save(session);
+    _handedOver.remove(uuid);
+    _writer.post([pending = _pending, bytes = _bytesWritten, uuid] {
+        auto p = pending->take(uuid);
+        if (!p) return;
+        if (p->journalBytes > 0 || !p->checkpointed) {
+            qint64 size = 0;
+            const auto written = rewrite(p->path, p->mirror, size);
+            *bytes += size;
+            if (written.is_err()) {
+                saveError(written.error());
+                return; // the journal keeps what the file lacks
+            }
+        }
+        p->journal.close();
+        QFile::remove(p->journal.fileName());
+    });
+}
+
+} // namespace orvato

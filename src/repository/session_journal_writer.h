@@ -1,0 +1,49 @@
+// Records sessions into the store: a save appends only the new samples to the
+// session's journal (one line per sample); the session file is rewritten
+// atomically at checkpoints (first save, journal as large as the file, end of
+// recording) and the journal then emptied. Called on the UI thread, which only
+// hands over the new samples; all file work runs on one writer thread of its
+// own, so two writes never touch the same file at once.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+#include "functional_programming_utils/result.h"
+#include "model/session.h"
+#include "utils/serial_executor.h"
+
+namespace orvato {
+
+class SessionJournalWriter {
+public:
+    SessionJournalWriter();
+    // Runs the writes still queued (the final checkpoint included), then returns.
+    ~SessionJournalWriter();
+
+    // The session file's path; refuses a session without lists or whose longest
+    // list holds fewer than 2 samples.
+    Result<QString> save(const std::shared_ptr<Session> &session);
+    // The last samples, a final checkpoint and no journal left.
+    void finish(const std::shared_ptr<Session> &session);
+    // Blocks until every write posted so far is done.
+    void waitForWrites();
+    // Bytes handed to the disk so far (journals and checkpoints).
+    qint64 bytesWritten() const { return _bytesWritten->load(); }
+
+private:
+    struct Pending; // the writer thread's mirror of one session
+
+    // UI thread: how many samples of each list the writer already has, per session.
+    QHash<QString, QHash<int, qsizetype>> _handedOver;
+    // Writer thread only.
+    std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
+    std::shared_ptr<std::atomic<qint64>> _bytesWritten = std::make_shared<std::atomic<qint64>>(0);
+    SerialExecutor _writer;
+};
+
+} // namespace orvato
