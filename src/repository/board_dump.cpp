@@ -3,11 +3,8 @@
 #include "boards/board_configuration.h"
 #include "boards/register_values.h"
 #include "repository/board_repository.h"
-#include "repository/file_repository.h"
-#include "service/file_dialogs.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
-#include "utils/off_ui_thread.h"
 #include "utils/parsing.h"
 #include "utils/service_registry.h"
 
@@ -254,21 +251,6 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         log.publish(DumpLog::doneWithErrors(int(outcome.failures.size())));
     }
     co_return R::ok(outcome);
-}
-
-QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm) {
-    using R = Result<DumpLoadOutcome>;
-    auto asking = importFileDialog(registry.get<FileDialogs>());
-    const Result<QString> path = co_await std::move(asking);
-    if (path.is_err()) co_return R::err(path.error());
-    auto reading = offUiThread([path = path.value()] {
-        const Result<QByteArray> data = FileRepository::read(path);
-        return data.is_ok() ? Result<QString>::ok(QString::fromUtf8(data.value())) : Result<QString>::err(data.error());
-    });
-    const Result<QString> text = co_await std::move(reading);
-    if (text.is_err()) co_return R::err(text.error());
-    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
-    co_return co_await std::move(loading);
 }
 
 } // namespace orvato

@@ -122,7 +122,4 @@ QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, 
 // board that cannot be read. Progress and the outcome go on log.
 QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm);
 
-// The import dialog, the file's text, then loadDumpOnBoard on the registry's DumpLog.
-QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm);
-
 } // namespace orvato

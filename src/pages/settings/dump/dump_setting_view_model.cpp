@@ -1,7 +1,9 @@
 #include "pages/settings/dump/dump_setting_view_model.h"
 
 #include "service/file_dialogs.h"
+#include "utils/files.h"
 #include "utils/logging.h"
+#include "utils/off_ui_thread.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +18,19 @@ QCoro::Task<Result<Unit>> saveDump(ServiceRegistry &registry) {
     qCDebug(lcUi) << "dump and share call";
     auto saving = saveAndShare(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), text.value().toUtf8());
     co_return co_await std::move(saving);
+}
+
+// The file the technician picks, read off the UI thread, then checked and loaded.
+QCoro::Task<Result<DumpLoadOutcome>> loadPickedFile(ServiceRegistry &registry, ConfirmDumpLoad confirm) {
+    using R = Result<DumpLoadOutcome>;
+    auto asking = importFileDialog(registry.get<FileDialogs>());
+    const Result<QString> path = co_await std::move(asking);
+    if (path.is_err()) co_return R::err(path.error());
+    auto reading = offUiThread([path = path.value()] { return readFile(path).map([](const QByteArray &data) { return QString::fromUtf8(data); }); });
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return R::err(text.error());
+    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
+    co_return co_await std::move(loading);
 }
 
 } // namespace
@@ -56,7 +71,7 @@ QCoro::Task<Result<Unit>> DumpSettingViewModel::dump() {
 void DumpSettingViewModel::loadDump() {
     updateViewWith([&] { _failures.clear(); });
     ConfirmDumpLoad confirm = [self = QPointer<DumpSettingViewModel>(this)](DumpLoadPlan plan) { return askTechnician(self, std::move(plan)); };
-    launch(importAndLoadOnBoard(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
+    launch(loadPickedFile(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
         if (loaded.is_err()) {
             // Closing the dialog is no failure; anything else is said.
             if (loaded.error() != noFileSelected) {
