@@ -55,11 +55,24 @@ Result<DumpRow> parseRow(const QString &line) {
     return Result<DumpRow>::ok(DumpRow{int(*address), quint32(*value), fields[2]});
 }
 
+// Holds the log in an operation's phase; back to idle however the operation ends.
+class PhaseScope {
+public:
+    PhaseScope(DumpLog &log, DumpLog::Phase phase) : _log(log) { _log.setPhase(phase); }
+    ~PhaseScope() { _log.setPhase(DumpLog::Phase::idle); }
+    PhaseScope(const PhaseScope &) = delete;
+    PhaseScope &operator=(const PhaseScope &) = delete;
+
+private:
+    DumpLog &_log;
+};
+
 } // namespace
 
-bool DumpLog::isIdleText(const QString &text) {
-    return text.isEmpty() || text == doneSuccessfully || text.contains(QLatin1String("error"), Qt::CaseInsensitive) || text == nothingToWrite ||
-           text == loadCancelled;
+void DumpLog::setPhase(Phase phase) {
+    if (phase == _phase) return;
+    _phase = phase;
+    emit phaseChanged(phase);
 }
 
 QString DumpChange::boardText() const { return formatValueByType(dataType, LongWord::fromUInt(boardValue)).trimmed(); }
@@ -75,6 +88,7 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     const QList<BoardRegister> registers = registry.get<BoardConfiguration>().boardRegisters();
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
+    const PhaseScope busy(log, DumpLog::Phase::dumping);
     // N counts every entry, the skipped ones too: the last message may read 180/260.
     const qsizetype total = registers.size();
     qsizetype n = 0;
@@ -167,6 +181,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     // The whole file is checked before the first write: a regulator is never left half loaded.
     const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters());
     if (rows.is_err()) co_return R::err(rows.error());
+    const PhaseScope busy(log, DumpLog::Phase::loading);
 
     struct Writable {
         DumpRow row;
@@ -209,6 +224,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         co_return R::ok(outcome);
     }
     const qsizetype differing = outcome.plan.changes.size();
+    log.setPhase(DumpLog::Phase::confirming);
     log.publish(differing == 1 ? QStringLiteral("1 register differs from the file: waiting for confirmation.")
                                : QStringLiteral("%1 registers differ from the file: waiting for confirmation.").arg(differing));
     auto asking = confirm(outcome.plan);
@@ -217,6 +233,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         log.publish(DumpLog::loadCancelled);
         co_return R::ok(outcome);
     }
+    log.setPhase(DumpLog::Phase::loading);
 
     const QList<DumpChange> &changes = outcome.plan.changes;
     QList<const DumpChange *> acknowledged;

@@ -33,6 +33,16 @@ QCoro::Task<Result<DumpLoadOutcome>> loadPickedFile(ServiceRegistry &registry, C
     co_return co_await std::move(loading);
 }
 
+DumpSettingViewModel::Phase pagePhase(DumpLog::Phase phase) {
+    switch (phase) {
+    case DumpLog::Phase::idle: return DumpSettingViewModel::Idle;
+    case DumpLog::Phase::dumping: return DumpSettingViewModel::Dumping;
+    case DumpLog::Phase::loading: return DumpSettingViewModel::Loading;
+    case DumpLog::Phase::confirming: return DumpSettingViewModel::Confirming;
+    }
+    return DumpSettingViewModel::Idle;
+}
+
 } // namespace
 
 void DumpSettingViewModel::Decision::resolve(bool confirmed) {
@@ -45,16 +55,19 @@ void DumpSettingViewModel::Decision::resolve(bool confirmed) {
 DumpSettingViewModel::DumpSettingViewModel(QObject *parent) : DumpSettingViewModel(*ServiceRegistry::global(), parent) {}
 
 DumpSettingViewModel::DumpSettingViewModel(ServiceRegistry &registry, QObject *parent) : ViewModel(registry, parent) {
-    _listening = connect(&service<DumpLog>(), &DumpLog::message, this, [this](const QString &text) { updateViewWith([&] { _message = text; }); });
+    DumpLog &log = service<DumpLog>();
+    _listening = connect(&log, &DumpLog::message, this, [this](const QString &text) { updateViewWith([&] { _message = text; }); });
+    // A page opened while a dump or load runs follows it too.
+    _phase = pagePhase(log.phase());
+    _following = connect(&log, &DumpLog::phaseChanged, this, [this](DumpLog::Phase phase) { updateViewWith([&] { _phase = pagePhase(phase); }); });
     updateView();
 }
 
 DumpSettingViewModel::~DumpSettingViewModel() {
     QObject::disconnect(_listening);
+    QObject::disconnect(_following);
     if (_pending) std::exchange(_pending, nullptr)->resolve(false);
 }
-
-bool DumpSettingViewModel::enabled() const { return !_pending && DumpLog::isIdleText(_message); }
 
 void DumpSettingViewModel::_showStatus(const QString &text) {
     updateViewWith([&] { _message = text; });
