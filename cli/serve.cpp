@@ -3,6 +3,7 @@
 #include "boards/board.h"
 #include "bootstrapper.h"
 #include "repository/data_source/board_server.h"
+#include "repository/data_source/simulated_data_source.h"
 #include "utils/environment.h"
 #include "utils/parsing.h"
 
@@ -130,7 +131,7 @@ int serve(const QStringList &arguments) {
         std::fprintf(stderr, "orvato-cli: %s\n", qPrintable(opened.error()));
         return 1;
     }
-    say(QStringLiteral("Serving the simulated %1 board as unit 1 on %2").arg(boardName(registry.value()->get<Environment>().simulateBoard()), server.where()));
+    say(QStringLiteral("Serving the simulated %1 board as unit 1 on %2").arg(boardName(simulatedBoard(registry.value()->get<Environment>()).unwrap()), server.where()));
 
     QEventLoop loop;
     int status = 0;

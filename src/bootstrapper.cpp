@@ -92,6 +92,9 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
             auto env = EnvironmentImpl::init(assets, dotEnv, options.forceSimulate);
             if (env.is_err()) throw std::runtime_error(env.error().toStdString());
             registry->add<Environment>(std::shared_ptr<Environment>(env.value()));
+            // Whether or not the simulator is used this run, a board it cannot play stops start-up.
+            const Result<Board> board = simulatedBoard(*env.value());
+            if (board.is_err()) throw std::runtime_error(board.error().toStdString());
         }
         registry->add<DataSourceFactory>(std::make_shared<DataSourceFactory>(
             DataSourceFactory{options.dataSourceFactory ? options.dataSourceFactory : defaultDataSources(*registry)}));

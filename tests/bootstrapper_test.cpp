@@ -4,6 +4,7 @@
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
 #include "boards/status_configuration.h"
+#include "repository/data_source/simulated_data_source.h"
 #include "utils/clock.h"
 #include "utils/environment.h"
 
@@ -25,7 +26,7 @@ TEST(Setup, RegistersTheServicesFromAValidFolder) {
     EXPECT_EQ(&r.get<Clock>(), clock.get());
     EXPECT_EQ(r.get<StatusConfiguration>().supportedStatusList().size(), 2);
     EXPECT_EQ(r.get<BoardConfiguration>().boardRegisters().size(), 7);
-    EXPECT_EQ(r.get<Environment>().simulateBoard(), Board::summit);
+    EXPECT_EQ(simulatedBoard(r.get<Environment>()).value_opt(), Board::summit);
     EXPECT_FALSE(r.get<Environment>().simulate());
     EXPECT_EQ(r.get<AlarmConfigLoader>().list().size(), 4);
     EXPECT_EQ(&r.get<AlarmConfiguration>().alarmConfigLoader(), &r.get<AlarmConfigLoader>());

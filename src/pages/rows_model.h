@@ -1,6 +1,7 @@
 // A list for QML views: one row per entry, one role per field, the role names
-// given by the screen. Rows are replaced all at once when the holder publishes
-// new ones. Lives with its holder; UI thread.
+// given by the screen. New rows are applied in place, position by position, so
+// a polled list keeps its delegates and its scroll position. Lives with its
+// holder; UI thread.
 #pragma once
 
 #include <QAbstractListModel>
@@ -18,7 +19,9 @@ public:
     // roles: the field names, in the order each row gives its values.
     explicit RowsModel(QList<QByteArray> roles, QObject *parent = nullptr);
 
-    // Each row holds one value per role, in role order.
+    // Each row holds one value per role, in role order. A row that differs
+    // from the one at its position announces the roles that changed; rows past
+    // the old end are inserted, rows past the new end removed.
     void setRows(QList<QVariantList> rows);
     const QList<QVariantList> &rows() const { return _rows; }
     int count() const { return int(_rows.size()); }
@@ -31,6 +34,8 @@ signals:
     void countChanged();
 
 private:
+    QList<int> _changedRoles(const QVariantList &before, const QVariantList &after) const;
+
     QList<QByteArray> _roles;
     QList<QVariantList> _rows;
 };

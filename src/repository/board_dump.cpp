@@ -3,11 +3,8 @@
 #include "boards/board_configuration.h"
 #include "boards/register_values.h"
 #include "repository/board_repository.h"
-#include "repository/file_repository.h"
-#include "service/file_dialogs.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
-#include "utils/off_ui_thread.h"
 #include "utils/parsing.h"
 #include "utils/service_registry.h"
 
@@ -58,11 +55,24 @@ Result<DumpRow> parseRow(const QString &line) {
     return Result<DumpRow>::ok(DumpRow{int(*address), quint32(*value), fields[2]});
 }
 
+// Holds the log in an operation's phase; back to idle however the operation ends.
+class PhaseScope {
+public:
+    PhaseScope(DumpLog &log, DumpLog::Phase phase) : _log(log) { _log.setPhase(phase); }
+    ~PhaseScope() { _log.setPhase(DumpLog::Phase::idle); }
+    PhaseScope(const PhaseScope &) = delete;
+    PhaseScope &operator=(const PhaseScope &) = delete;
+
+private:
+    DumpLog &_log;
+};
+
 } // namespace
 
-bool DumpLog::isIdleText(const QString &text) {
-    return text.isEmpty() || text == doneSuccessfully || text.contains(QLatin1String("error"), Qt::CaseInsensitive) || text == nothingToWrite ||
-           text == loadCancelled;
+void DumpLog::setPhase(Phase phase) {
+    if (phase == _phase) return;
+    _phase = phase;
+    emit phaseChanged(phase);
 }
 
 QString DumpChange::boardText() const { return formatValueByType(dataType, LongWord::fromUInt(boardValue)).trimmed(); }
@@ -78,6 +88,7 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     const QList<BoardRegister> registers = registry.get<BoardConfiguration>().boardRegisters();
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
+    const PhaseScope busy(log, DumpLog::Phase::dumping);
     // N counts every entry, the skipped ones too: the last message may read 180/260.
     const qsizetype total = registers.size();
     qsizetype n = 0;
@@ -170,6 +181,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     // The whole file is checked before the first write: a regulator is never left half loaded.
     const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters());
     if (rows.is_err()) co_return R::err(rows.error());
+    const PhaseScope busy(log, DumpLog::Phase::loading);
 
     struct Writable {
         DumpRow row;
@@ -212,6 +224,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         co_return R::ok(outcome);
     }
     const qsizetype differing = outcome.plan.changes.size();
+    log.setPhase(DumpLog::Phase::confirming);
     log.publish(differing == 1 ? QStringLiteral("1 register differs from the file: waiting for confirmation.")
                                : QStringLiteral("%1 registers differ from the file: waiting for confirmation.").arg(differing));
     auto asking = confirm(outcome.plan);
@@ -220,6 +233,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         log.publish(DumpLog::loadCancelled);
         co_return R::ok(outcome);
     }
+    log.setPhase(DumpLog::Phase::loading);
 
     const QList<DumpChange> &changes = outcome.plan.changes;
     QList<const DumpChange *> acknowledged;
@@ -254,21 +268,6 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         log.publish(DumpLog::doneWithErrors(int(outcome.failures.size())));
     }
     co_return R::ok(outcome);
-}
-
-QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm) {
-    using R = Result<DumpLoadOutcome>;
-    auto asking = importFileDialog(registry.get<FileDialogs>());
-    const Result<QString> path = co_await std::move(asking);
-    if (path.is_err()) co_return R::err(path.error());
-    auto reading = offUiThread([path = path.value()] {
-        const Result<QByteArray> data = FileRepository::read(path);
-        return data.is_ok() ? Result<QString>::ok(QString::fromUtf8(data.value())) : Result<QString>::err(data.error());
-    });
-    const Result<QString> text = co_await std::move(reading);
-    if (text.is_err()) co_return R::err(text.error());
-    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
-    co_return co_await std::move(loading);
 }
 
 } // namespace orvato

@@ -22,13 +22,21 @@ class BoardRepository;
 class Clock;
 class ServiceRegistry;
 
-// DUMP_LOG: the process-wide stream of dump and load progress texts. A
-// broadcast: a listener hears only what is published after it connected.
-// One instance in the registry; UI thread.
+// DUMP_LOG: the process-wide stream of dump and load progress texts, a
+// broadcast (a listener hears only what is published after it connected), and
+// the phase of the dump or load running, replayable. One instance in the
+// registry; UI thread.
 class DumpLog : public QObject {
     Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
 public:
+    // Set by the operations themselves; idle again however they end.
+    enum class Phase { idle, dumping, loading, confirming };
+    Q_ENUM(Phase)
+
     void publish(const QString &text) { emit message(text); }
+    Phase phase() const { return _phase; }
+    void setPhase(Phase phase);
 
     static inline const QString doneSuccessfully = QStringLiteral("Done successfully.");
     static inline const QString errorReadingTheBoard = QStringLiteral("Error reading the board.");
@@ -37,12 +45,13 @@ public:
     static inline const QString loadCancelled = QStringLiteral("Load cancelled: nothing written.");
     static inline const QString outOfRange = QStringLiteral("Error: a value of the file lies outside its register's range; nothing written.");
     static QString doneWithErrors(int errors) { return QStringLiteral("Done with %1 errors.").arg(errors); }
-    // True when no dump or load is running as far as the text tells: empty, a
-    // final outcome, or any text with "error" in it.
-    static bool isIdleText(const QString &text);
 
 signals:
     void message(const QString &text);
+    void phaseChanged(orvato::DumpLog::Phase phase);
+
+private:
+    Phase _phase = Phase::idle;
 };
 
 // One line of a dump file: a register's relative address, its 32-bit value as
@@ -121,8 +130,5 @@ QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, 
 // error only when nothing was written: a bad text, an unknown address, a
 // board that cannot be read. Progress and the outcome go on log.
 QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm);
-
-// The import dialog, the file's text, then loadDumpOnBoard on the registry's DumpLog.
-QCoro::Task<Result<DumpLoadOutcome>> importAndLoadOnBoard(ServiceRegistry &registry, ConfirmDumpLoad confirm);
 
 } // namespace orvato

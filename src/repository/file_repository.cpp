@@ -1,20 +1,13 @@
 #include "repository/file_repository.h"
 
+#include "utils/files.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace orvato {
 
-QString FileRepository::localPath() {
-    const QString overridden = qEnvironmentVariable("ORVATO_SESSIONS_DIR");
-    if (!overridden.isEmpty()) return overridden;
-#ifdef Q_OS_WIN
-    return qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\Orvato\\Sessions");
-#else
-    return QDir::homePath() + QStringLiteral("/Orvato/Sessions");
-#endif
-}
+QString FileRepository::localPath() { return storageFolder(); }
 
 QStringList FileRepository::filenames() {
     QDir dir(localPath());
@@ -23,28 +16,12 @@ QStringList FileRepository::filenames() {
     return out;
 }
 
-Result<QByteArray> FileRepository::read(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Result<QByteArray>::err(QStringLiteral("Error while reading file ") + path);
-    QByteArray data = file.readAll();
-    if (data.isEmpty()) return Result<QByteArray>::err(QStringLiteral("Error while reading file ") + path);
-    return Result<QByteArray>::ok(std::move(data));
-}
+Result<QByteArray> FileRepository::read(const QString &path) { return readFile(path); }
 
 Result<QString> FileRepository::writeAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return Result<QString>::err(QStringLiteral("Error while creating file"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Result<QString>::err(QStringLiteral("Error while creating file"));
-    if (!write(file) || !file.commit()) return Result<QString>::err(QStringLiteral("Error while writing file ") + path + QStringLiteral(": ") + file.errorString());
-    return Result<QString>::ok(path);
+    return writeFileAtomically(path, write);
 }
 
-Result<QString> FileRepository::writeAtomically(const QString &path, const QByteArray &data) {
-    return writeAtomically(path, [&data](QIODevice &file) { return file.write(data) == data.size(); });
-}
-
-Result<QString> FileRepository::writeData(const QString &name, const QString &extension, const QByteArray &data) {
-    return writeAtomically(localPath() + QLatin1Char('/') + name + QLatin1Char('.') + extension, data);
-}
+Result<QString> FileRepository::writeAtomically(const QString &path, const QByteArray &data) { return writeFileAtomically(path, data); }
 
 } // namespace orvato

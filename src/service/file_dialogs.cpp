@@ -1,7 +1,7 @@
 #include "service/file_dialogs.h"
 
-#include "repository/file_repository.h"
 #include "utils/clock.h"
+#include "utils/files.h"
 #include "utils/logging.h"
 #include "utils/off_ui_thread.h"
 #include "utils/service_registry.h"
@@ -35,12 +35,12 @@ QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, 
             co_return Result<Unit>::ok(Unit{});
         }
         if (path.is_err()) co_return Result<Unit>::err(path.error()); // the dialog itself failed
-        auto writing = offUiThread([path = path.value(), data] { return FileRepository::writeAtomically(path, data); });
+        auto writing = offUiThread([path = path.value(), data] { return writeFileAtomically(path, data); });
         const auto written = co_await std::move(writing);
         if (written.is_err()) co_return Result<Unit>::err(written.error());
         co_return Result<Unit>::ok(Unit{});
     }
-    auto writing = offUiThread([name = name + QLatin1Char('_') + exportStamp(clock), extension, data] { return FileRepository::writeData(name, extension, data); });
+    auto writing = offUiThread([name = name + QLatin1Char('_') + exportStamp(clock), extension, data] { return writeIntoStorageFolder(name, extension, data); });
     const auto written = co_await std::move(writing);
     if (written.is_err()) co_return Result<Unit>::err(written.error());
     auto sharing = registry.get<ShareSheet>().share(written.value(), name);

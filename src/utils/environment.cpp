@@ -1,7 +1,5 @@
 #include "utils/environment.h"
 
-#include "boards/board.h"
-
 #include "utils/assets.h"
 #include "utils/config_error.h"
 #include "utils/dot_env.h"
@@ -18,10 +16,7 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
 
         env->_simulate = parseBool(dotEnv.require(QStringLiteral("SIMULATE"))) || forceSimulate;
 
-        const QString boardText = dotEnv.require(QStringLiteral("SIMULATE_BOARD"));
-        const auto board = BoardParse::parseBoard(boardText);
-        if (!board) throw ConfigError(fileName, QStringLiteral("key \"SIMULATE_BOARD\": \"%1\" names no board type").arg(boardText));
-        env->_simulateBoard = *board;
+        env->_simulateBoardName = dotEnv.require(QStringLiteral("SIMULATE_BOARD"));
 
         const QString maxErrorsText = dotEnv.require(QStringLiteral("MAX_ERRORS"));
         const auto maxErrors = tryParseInt(maxErrorsText);

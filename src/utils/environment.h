@@ -10,8 +10,6 @@
 
 namespace orvato {
 
-enum class Board; // boards/board.h
-
 class AssetBundle;
 class DotEnv;
 
@@ -19,7 +17,8 @@ class Environment {
 public:
     virtual ~Environment() = default;
     virtual bool simulate() const = 0;
-    virtual Board simulateBoard() const = 0;
+    // SIMULATE_BOARD as written: board types are not known here; simulatedBoard() parses it.
+    virtual QString simulateBoardName() const = 0;
     virtual int maxErrorsCount() const = 0;
     virtual QUrl websiteUrl() const = 0;
     virtual QUrl productsUrl() const = 0;
@@ -45,7 +44,7 @@ public:
     static bool parseBool(const QString &text);
 
     bool simulate() const override { return _simulate; }
-    Board simulateBoard() const override { return _simulateBoard; }
+    QString simulateBoardName() const override { return _simulateBoardName; }
     int maxErrorsCount() const override { return _maxErrorsCount; }
     QUrl websiteUrl() const override { return _websiteUrl; }
     QUrl productsUrl() const override { return _productsUrl; }
@@ -59,7 +58,7 @@ private:
     EnvironmentImpl() = default;
 
     bool _simulate = false;
-    Board _simulateBoard{}; // ridge
+    QString _simulateBoardName;
     int _maxErrorsCount = 0;
     QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl, _supportUrl;
     QString _advancedSettingsPassword;

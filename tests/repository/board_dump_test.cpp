@@ -326,13 +326,37 @@ TEST_F(BoardDump, ABoardThatCannotBeReadBeforeWritingEndsTheLoadWithNothingWritt
     EXPECT_EQ(messages.last(), DumpLog::errorReadingTheBoard);
 }
 
-TEST_F(BoardDump, StatusTextsThatLeaveTheButtonsEnabled) {
-    for (const QString &idle : {QString(), DumpLog::doneSuccessfully, DumpLog::errorReadingTheBoard, DumpLog::doneWithErrors(3), DumpLog::nothingToWrite,
-                                DumpLog::loadCancelled, QStringLiteral("Load ERROR: x")})
-        EXPECT_TRUE(DumpLog::isIdleText(idle)) << idle.toStdString();
-    for (const QString &busy : {QStringLiteral("Reading register: 1/7"), QStringLiteral("Writing register: 2/3"), QStringLiteral("Comparing register: 1/2"),
-                                QStringLiteral("Verifying register: 1/1"), QStringLiteral("1 register differs from the file: waiting for confirmation.")})
-        EXPECT_FALSE(DumpLog::isIdleText(busy)) << busy.toStdString();
+// What the screen enables and disables follows the phase, never the texts.
+TEST_F(BoardDump, EachOperationSaysItsPhaseAndEndsIdleHoweverItEnds) {
+    using P = DumpLog::Phase;
+    QList<P> phases;
+    QObject::connect(&service<DumpLog>(), &DumpLog::phaseChanged, &context, [&](P phase) { phases << phase; });
+    const auto failReadsAt = [&](int failing) {
+        source->failRead = [failing](int address, int) { return address == failing ? readError("Error while reading") : std::nullopt; };
+    };
+    // Each run says whether the operation came to an end; the cases run in order on the same board.
+    const struct {
+        const char *name;
+        std::function<bool()> run;
+        QList<P> phases;
+    } cases[] = {
+        {"dump", [&] { return finish(getDump(*registry)).has_value(); }, {P::dumping, P::idle}},
+        {"dump of a board that cannot be read", [&] { failReadsAt(40); return finish(getDump(*registry)).has_value(); }, {P::dumping, P::idle}},
+        {"load confirmed", [&] { return load(QStringLiteral("02 9 a\n")).has_value(); }, {P::loading, P::confirming, P::loading, P::idle}},
+        {"load cancelled", [&] { return load(QStringLiteral("02 8 a\n"), false).has_value(); }, {P::loading, P::confirming, P::idle}},
+        {"nothing to write", [&] { return load(QStringLiteral("02 9 a\n")).has_value(); }, {P::loading, P::idle}},
+        {"a bad file", [&] { return load(QStringLiteral("02 x a\n")).has_value(); }, {}},
+        {"a board that cannot be read before writing", [&] { failReadsAt(2); return load(QStringLiteral("02 7 a\n")).has_value(); }, {P::loading, P::idle}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->failRead = nullptr;
+        phases.clear();
+        ASSERT_TRUE(c.run());
+        EXPECT_EQ(phases, c.phases);
+        EXPECT_EQ(service<DumpLog>().phase(), P::idle);
+    }
+    EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, 9u}}));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "utils/dot_env.h"
 #include "utils/environment.h"
 
-#include "boards/board.h"
 
 #include "support/asset_folder.h"
 
@@ -50,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SimulateValues,
 TEST(Environment, ReadsEveryKey) {
     auto env = load(envText("false", "SummitPlus", "0x0A", "ADVANCED_SETTINGS_PASSWORD=s3cret # comment\nSUPPORT_URL=https://help.example.org\n"));
     ASSERT_TRUE(env);
-    EXPECT_EQ(env->simulateBoard(), Board::summitPlus);
+    EXPECT_EQ(env->simulateBoardName(), QStringLiteral("SummitPlus"));
     EXPECT_EQ(env->maxErrorsCount(), 10);
     EXPECT_EQ(env->websiteUrl(), QUrl(QStringLiteral("https://example.com/")));
     EXPECT_EQ(env->productsUrl().toString(), QStringLiteral("/products"));

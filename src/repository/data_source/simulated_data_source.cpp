@@ -3,12 +3,20 @@
 #include "boards/alarm_config_loader.h"
 #include "boards/board_configuration.h"
 #include "libmodbus/bus_traffic.h"
+#include "utils/config_error.h"
 #include "utils/environment.h"
 #include "utils/logging.h"
 #include "utils/random_source.h"
 #include "utils/service_registry.h"
 
 namespace orvato {
+
+Result<Board> simulatedBoard(const Environment &environment) {
+    const QString name = environment.simulateBoardName();
+    if (const auto board = BoardParse::parseBoard(name)) return Result<Board>::ok(*board);
+    return Result<Board>::err(
+        ConfigError(EnvironmentImpl::fileName, QStringLiteral("key \"SIMULATE_BOARD\": \"%1\" names no board type").arg(name)).text());
+}
 
 SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random)
     : _alarmLoader(registry.get<AlarmConfigLoader>()), _config(registry.get<BoardConfiguration>()), _environment(registry.get<Environment>()),
@@ -17,7 +25,7 @@ SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_
 }
 
 void SimulatedDataSource::initialize() {
-    const Board board = _environment.simulateBoard();
+    const Board board = simulatedBoard(_environment).unwrap(); // checked at start-up
     initializeFakeCache();
     initializeSwConfigRegister(board);
     initializeSupportedAlarms(board);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "boards/board.h"
+#include "functional_programming_utils/result.h"
 #include "model/long_word.h"
 #include "repository/data_source/board_data_source.h"
 
@@ -20,6 +21,10 @@ class BoardConfiguration;
 class Environment;
 class RandomSource;
 class ServiceRegistry;
+
+// The board type ".env" names under SIMULATE_BOARD, or the configuration error
+// naming the file and key. Start-up checks it, so a running program has a board.
+Result<Board> simulatedBoard(const Environment &environment);
 
 class SimulatedDataSource final : public BoardDataSource {
 public:

@@ -60,7 +60,7 @@ protected:
     }
     // The software configuration word of the board type the settings name.
     quint32 typeWord() const {
-        const auto bits = BoardUtils::toBitList(registry->get<Environment>().simulateBoard());
+        const auto bits = BoardUtils::toBitList(simulatedBoard(registry->get<Environment>()).unwrap());
         return LongWord::fromUInt(0).setBit(config->avrTypeBit1(), bits[0]).setBit(config->avrTypeBit2(), bits[1]).setBit(config->avrTypeBit3(), bits[2]).toUInt();
     }
 

@@ -1,6 +1,9 @@
 #include "repository/data_source/simulated_data_source.h"
 
 #include "boards/board_configuration.h"
+#include "utils/assets.h"
+#include "utils/dot_env.h"
+#include "utils/environment.h"
 #include "utils/random_source.h"
 #include "utils/service_registry.h"
 
@@ -157,6 +160,25 @@ TEST_F(SimulatedBoard, RandomAlarmIsNoneWhileNoAlarmIsKnown) {
     EXPECT_FALSE(unknown.supportedAlarmKeys().has_value());
     random->reals = {0.9, 0.9};
     EXPECT_EQ(awaitFor(unknown.readUint32List(config->alarmLogStartingRegisterAddress(), 2))->value(), QList<quint32>{0u});
+}
+
+TEST(SimulatedBoardType, IsTheOneDotEnvNamesInAnyLetterCase) {
+    const struct {
+        const char *name;
+        std::optional<Board> board; // nullopt: start-up stops with the error
+    } cases[] = {{"SummitPlus", Board::summitPlus}, {"RIDGE", Board::ridge}, {"summitMax", Board::summitMax}, {"plateau", std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetFolder folder;
+        folder.write(QStringLiteral(".env"), QByteArray("SIMULATE=false\nSIMULATE_BOARD=") + c.name +
+                                                 "\nMAX_ERRORS=3\nWEBSITE_URL=https://example.com/\nPRODUCTS_URL=/p\nDOWNLOADS_URL=/d\nFAQ_URL=/f\nCONTACTS_URL=/c\n");
+        DotEnv dotEnv;
+        const auto env = EnvironmentImpl::init(AssetBundle(folder.path()), dotEnv);
+        ASSERT_TRUE(env.is_ok()) << env.error().toStdString();
+        const Result<Board> board = simulatedBoard(*env.value());
+        if (c.board) EXPECT_EQ(board.value_opt(), c.board);
+        else EXPECT_EQ(board.error(), QStringLiteral(".env: key \"SIMULATE_BOARD\": \"plateau\" names no board type"));
+    }
 }
 
 } // namespace

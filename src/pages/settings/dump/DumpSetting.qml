@@ -27,7 +27,7 @@ ColumnLayout {
         Layout.fillWidth: !Platform.desktop
         text: "Save current settings"
         iconGlyph: Icons.download
-        enabled: root.viewModel.enabled
+        enabled: root.viewModel.phase === DumpSettingViewModel.Idle
         onClicked: root.viewModel.save()
     }
     OrvatoButton {
@@ -38,7 +38,7 @@ ColumnLayout {
         Layout.fillWidth: !Platform.desktop
         text: "Load settings"
         iconGlyph: Icons.upload
-        enabled: root.viewModel.enabled
+        enabled: root.viewModel.phase === DumpSettingViewModel.Idle
         onClicked: root.viewModel.loadDump()
     }
     Text {

@@ -1,7 +1,9 @@
 #include "pages/settings/dump/dump_setting_view_model.h"
 
 #include "service/file_dialogs.h"
+#include "utils/files.h"
 #include "utils/logging.h"
+#include "utils/off_ui_thread.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +20,29 @@ QCoro::Task<Result<Unit>> saveDump(ServiceRegistry &registry) {
     co_return co_await std::move(saving);
 }
 
+// The file the technician picks, read off the UI thread, then checked and loaded.
+QCoro::Task<Result<DumpLoadOutcome>> loadPickedFile(ServiceRegistry &registry, ConfirmDumpLoad confirm) {
+    using R = Result<DumpLoadOutcome>;
+    auto asking = importFileDialog(registry.get<FileDialogs>());
+    const Result<QString> path = co_await std::move(asking);
+    if (path.is_err()) co_return R::err(path.error());
+    auto reading = offUiThread([path = path.value()] { return readFile(path).map([](const QByteArray &data) { return QString::fromUtf8(data); }); });
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return R::err(text.error());
+    auto loading = loadDumpOnBoard(registry, text.value(), registry.get<DumpLog>(), std::move(confirm));
+    co_return co_await std::move(loading);
+}
+
+DumpSettingViewModel::Phase pagePhase(DumpLog::Phase phase) {
+    switch (phase) {
+    case DumpLog::Phase::idle: return DumpSettingViewModel::Idle;
+    case DumpLog::Phase::dumping: return DumpSettingViewModel::Dumping;
+    case DumpLog::Phase::loading: return DumpSettingViewModel::Loading;
+    case DumpLog::Phase::confirming: return DumpSettingViewModel::Confirming;
+    }
+    return DumpSettingViewModel::Idle;
+}
+
 } // namespace
 
 void DumpSettingViewModel::Decision::resolve(bool confirmed) {
@@ -30,16 +55,19 @@ void DumpSettingViewModel::Decision::resolve(bool confirmed) {
 DumpSettingViewModel::DumpSettingViewModel(QObject *parent) : DumpSettingViewModel(*ServiceRegistry::global(), parent) {}
 
 DumpSettingViewModel::DumpSettingViewModel(ServiceRegistry &registry, QObject *parent) : ViewModel(registry, parent) {
-    _listening = connect(&service<DumpLog>(), &DumpLog::message, this, [this](const QString &text) { updateViewWith([&] { _message = text; }); });
+    DumpLog &log = service<DumpLog>();
+    _listening = connect(&log, &DumpLog::message, this, [this](const QString &text) { updateViewWith([&] { _message = text; }); });
+    // A page opened while a dump or load runs follows it too.
+    _phase = pagePhase(log.phase());
+    _following = connect(&log, &DumpLog::phaseChanged, this, [this](DumpLog::Phase phase) { updateViewWith([&] { _phase = pagePhase(phase); }); });
     updateView();
 }
 
 DumpSettingViewModel::~DumpSettingViewModel() {
     QObject::disconnect(_listening);
+    QObject::disconnect(_following);
     if (_pending) std::exchange(_pending, nullptr)->resolve(false);
 }
-
-bool DumpSettingViewModel::enabled() const { return !_pending && DumpLog::isIdleText(_message); }
 
 void DumpSettingViewModel::_showStatus(const QString &text) {
     updateViewWith([&] { _message = text; });
@@ -56,7 +84,7 @@ QCoro::Task<Result<Unit>> DumpSettingViewModel::dump() {
 void DumpSettingViewModel::loadDump() {
     updateViewWith([&] { _failures.clear(); });
     ConfirmDumpLoad confirm = [self = QPointer<DumpSettingViewModel>(this)](DumpLoadPlan plan) { return askTechnician(self, std::move(plan)); };
-    launch(importAndLoadOnBoard(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
+    launch(loadPickedFile(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
         if (loaded.is_err()) {
             // Closing the dialog is no failure; anything else is said.
             if (loaded.error() != noFileSelected) {

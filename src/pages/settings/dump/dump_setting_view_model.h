@@ -24,7 +24,9 @@ class DumpSettingViewModel : public orvato::ViewModel {
     QML_ELEMENT
     // The status line: the last dump log text, or a load's or save's failure.
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
-    Q_PROPERTY(bool enabled READ enabled NOTIFY stateChanged)
+    // What the dump or load running does, whichever page started it; both
+    // buttons are enabled only when Idle.
+    Q_PROPERTY(orvato::DumpSettingViewModel::Phase phase READ phase NOTIFY stateChanged)
     // A load has read the board and waits for confirmLoad() or cancelLoad().
     Q_PROPERTY(bool awaitingConfirmation READ awaitingConfirmation NOTIFY stateChanged)
     // The rows the load would change: roles "address", "description",
@@ -36,13 +38,17 @@ class DumpSettingViewModel : public orvato::ViewModel {
     Q_PROPERTY(QStringList failures READ failures NOTIFY stateChanged)
 
 public:
+    // Dumping: the board is read for a save. Loading: a load compares or
+    // writes. Confirming: a load waits for the technician's answer.
+    enum Phase { Idle, Dumping, Loading, Confirming };
+    Q_ENUM(Phase)
+
     explicit DumpSettingViewModel(QObject *parent = nullptr);
     DumpSettingViewModel(ServiceRegistry &registry, QObject *parent);
     ~DumpSettingViewModel() override;
 
     const QString &message() const { return _message; }
-    // Both buttons: nothing is running and no load waits for an answer.
-    bool enabled() const;
+    Phase phase() const { return _phase; }
     bool awaitingConfirmation() const { return _pending != nullptr; }
     RowsModel *changes() { return &_changes; }
     const QString &summary() const { return _summary; }
@@ -72,11 +78,13 @@ private:
     void _showStatus(const QString &text);
 
     QString _message;
+    Phase _phase = Idle;
     QString _summary;
     QStringList _failures;
     std::shared_ptr<Decision> _pending;
     RowsModel _changes{{"address", "description", "boardValue", "fileValue"}};
     QMetaObject::Connection _listening;
+    QMetaObject::Connection _following;
 };
 
 } // namespace orvato

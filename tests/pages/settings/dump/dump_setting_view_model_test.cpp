@@ -1,5 +1,5 @@
 // The dump setting's view model over the fake board: its status line and
-// buttons through a save and a load, the question before a load writes, and
+// phase through a save and a load, the question before a load writes, and
 // the failures a technician must see.
 #include "pages/settings/dump/dump_setting_view_model.h"
 
@@ -67,15 +67,15 @@ protected:
 TEST_F(DumpSetting, SavesTheFileWithTheButtonsDisabledWhileReading) {
     EXPECT_TRUE(vm->ready());
     EXPECT_TRUE(vm->message().isEmpty());
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     dialogs->savePath = Result<QString>::ok(dir.filePath(QStringLiteral("saved.dat")));
     source->holdReads = true;
     vm->save();
     EXPECT_EQ(vm->message(), QStringLiteral("Reading register: 1/7"));
-    EXPECT_FALSE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Dumping);
     source->releaseReads();
     ASSERT_TRUE(shows(DumpLog::doneSuccessfully));
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     ASSERT_TRUE(settle([&] { return QFile::exists(dir.filePath(QStringLiteral("saved.dat"))); }));
     QFile saved(dir.filePath(QStringLiteral("saved.dat")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -84,19 +84,31 @@ TEST_F(DumpSetting, SavesTheFileWithTheButtonsDisabledWhileReading) {
     EXPECT_TRUE(bytes.endsWith("\r\n80 00000080 Last register\r\n"));
 }
 
+TEST_F(DumpSetting, APageOpenedWhileADumpRunsShowsItBusyUntilItEnds) {
+    dialogs->savePath = Result<QString>::ok(dir.filePath(QStringLiteral("saved.dat")));
+    source->holdReads = true;
+    vm->save();
+    vm.reset(); // closed while the board is read; the dump goes on
+    DumpSettingViewModel reopened(*registry, nullptr);
+    EXPECT_EQ(reopened.phase(), DumpSettingViewModel::Dumping);
+    source->releaseReads();
+    ASSERT_TRUE(settle([&] { return reopened.message() == DumpLog::doneSuccessfully; })) << reopened.message().toStdString();
+    EXPECT_EQ(reopened.phase(), DumpSettingViewModel::Idle);
+}
+
 TEST_F(DumpSetting, ABoardThatCannotBeReadOrAFileThatCannotBeWrittenIsShown) {
     source->failRead = [](int address, int) { return address == 40 ? boardError("Error while reading") : std::nullopt; };
     dialogs->savePath = Result<QString>::ok(dir.filePath(QStringLiteral("never.dat")));
     vm->save();
     ASSERT_TRUE(shows(DumpLog::errorReadingTheBoard));
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.dat"))));
 
     source->failRead = nullptr;
     dialogs->savePath = Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/saved.dat"));
     vm->save();
     ASSERT_TRUE(settle([&] { return vm->message().startsWith(QLatin1String("Save error: ")); })) << vm->message().toStdString();
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
 }
 
 TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
@@ -106,7 +118,7 @@ TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
     vm->loadDump();
     ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
     EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Please select a settings file to load")});
-    EXPECT_FALSE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Confirming);
     EXPECT_EQ(vm->changes()->rows(), (QList<QVariantList>{{2, QStringLiteral("Set point"), QStringLiteral("230.5"), QStringLiteral("240")}}));
     EXPECT_EQ(vm->summary(), QStringLiteral("Already as in the file: 1 \u00b7 Read-only, not written: 1"));
     clock->advance(10min); // the question waits for the technician, however long
@@ -118,7 +130,7 @@ TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
     EXPECT_EQ(vm->changes()->count(), 0);
     ASSERT_TRUE(shows(DumpLog::doneSuccessfully));
     EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, 1131413504u}}));
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     EXPECT_TRUE(vm->failures().isEmpty());
 }
 
@@ -128,7 +140,7 @@ TEST_F(DumpSetting, CancelOrAClosedViewWritesNothing) {
     ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
     vm->cancelLoad();
     ASSERT_TRUE(shows(DumpLog::loadCancelled));
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
 
     // A second view hears the log from now on; the first one closes while asking.
     DumpSettingViewModel other(*registry, nullptr);
@@ -161,7 +173,7 @@ TEST_F(DumpSetting, WhyALoadCouldNotStartIsOnTheStatusLine) {
         if (c.message.isEmpty()) settle([] { return false; }, 200);
         else EXPECT_TRUE(shows(c.message)) << vm->message().toStdString();
         EXPECT_EQ(vm->message().toStdString(), c.message.toStdString());
-        EXPECT_TRUE(vm->enabled());
+        EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     }
     EXPECT_TRUE(source->writes.isEmpty());
 }
@@ -173,7 +185,7 @@ TEST_F(DumpSetting, RegistersNotLoadedAreCountedAndListed) {
     ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
     vm->confirmLoad();
     ASSERT_TRUE(shows(QStringLiteral("Done with 1 errors.")));
-    EXPECT_TRUE(vm->enabled());
+    EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     EXPECT_EQ(vm->failures(), QStringList{QStringLiteral("Register 12: write failed: Error while writing")});
     EXPECT_EQ(source->values[2], 9u);
 }

@@ -1,0 +1,32 @@
+// Plain file access shared by the engine and the services: the program's own
+// storage folder, whole-file reads and atomic writes. Stateless; any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+
+#include "functional_programming_utils/result.h"
+
+namespace orvato {
+
+// Where the recorded sessions live, and on phones the exports before they are
+// shared. ORVATO_SESSIONS_DIR when set; on Windows %USERPROFILE%\Orvato\Sessions;
+// elsewhere $HOME/Orvato/Sessions.
+QString storageFolder();
+
+// The whole file; an error for a missing, unreadable or empty file.
+Result<QByteArray> readFile(const QString &path);
+
+// Replaces the file's content at once: a new file is written and renamed over the old one,
+// so a reader never finds it half written. Missing folders are created. The path on success.
+Result<QString> writeFileAtomically(const QString &path, const QByteArray &data);
+// The same, for content produced piece by piece: write returns false after a failed write.
+Result<QString> writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
+
+// writeFileAtomically(storageFolder()/name.extension).
+Result<QString> writeIntoStorageFolder(const QString &name, const QString &extension, const QByteArray &data);
+
+} // namespace orvato
