@@ -439,9 +439,9 @@ QCoro::Task<int> readRegisters(Context &c) {
     const auto &config = c.registry->get<BoardConfiguration>();
     const int a = addressOf(o);
     if (o.count == 1) {
-        auto reading = repository.readLongWordFrom(a);
+        auto reading = repository.readLongWord(a);
         const auto word = co_await std::move(reading);
-        if (word.isError()) co_return failure(word.error());
+        if (word.isError()) co_return failure(word.error().message());
         out(QString::number(a) + QLatin1Char(' ') + textOf(word.value(), o.as.value_or(asOfRegister(config, a))));
         co_return 0;
     }
@@ -469,9 +469,9 @@ std::optional<int> checkWriteValue(Context &c) {
 
 QCoro::Task<int> writeRegister(Context &c) {
     const int a = addressOf(c.options);
-    auto writing = c.registry->get<BoardRepository>().writeLongWordTo(a, c.writeValue);
+    auto writing = c.registry->get<BoardRepository>().writeLongWord(a, LongWord::fromUInt(c.writeValue));
     const auto written = co_await std::move(writing);
-    if (written.isError()) co_return failure(written.error());
+    if (written.isError()) co_return failure(written.error().message());
     out(QString::number(a) + QLatin1Char(' ') + textOf(LongWord::fromUInt(c.writeValue), asOfRegister(c.registry->get<BoardConfiguration>(), a)));
     co_return 0;
 }
@@ -491,9 +491,9 @@ QCoro::Task<int> activeAlarms(Context &c) {
     auto identifying = identify(registry);
     const auto failed = co_await std::move(identifying);
     if (failed) co_return *failed;
-    auto reading = registry.get<BoardRepository>().readLongWordFrom(registry.get<BoardConfiguration>().alarmsRegisterAddress());
+    auto reading = registry.get<BoardRepository>().readLongWord(registry.get<BoardConfiguration>().alarmsRegisterAddress());
     const auto word = co_await std::move(reading);
-    if (word.isError()) co_return failure(word.error());
+    if (word.isError()) co_return failure(word.error().message());
     for (const Alarm &a : AlarmReader::alarmsInWord(registry.get<AlarmConfiguration>().supportedAlarms().value(), word.value()))
         out(a.description + QStringLiteral(" [") + a.mnemonic + QLatin1Char(']'));
     co_return 0;

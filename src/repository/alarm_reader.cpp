@@ -41,9 +41,9 @@ QCoro::Task<Expected<QList<AlarmStateLog>, QString>> AlarmReader::getLogs() {
     const auto supported = _alarmConfiguration.supportedAlarms();
     if (supported.is_err()) co_return R(std::unexpect, supported.error());
 
-    auto indexRead = _repository.readLongWordFrom(_config.alarmLogStartingIndexRegisterAddress());
+    auto indexRead = _repository.readLongWord(_config.alarmLogStartingIndexRegisterAddress());
     const auto index = co_await std::move(indexRead);
-    if (index.isError()) co_return R(std::unexpect, index.error());
+    if (index.isError()) co_return R(std::unexpect, index.error().message());
     auto statesRead = readArea(_config.alarmLogStartingRegisterAddress(), _config.alarmLogEndingRegisterAddress());
     const auto states = co_await std::move(statesRead);
     if (states.isError()) co_return R(std::unexpect, states.error());

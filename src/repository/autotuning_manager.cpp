@@ -26,14 +26,15 @@ std::optional<AlternatorSize> AutotuningManager::sizeOf(double value) {
 }
 
 QCoro::Task<Expected<std::optional<AlternatorSize>, QString>> AutotuningManager::readAutotuningSetting() {
-    auto reading = _repository.readLongWordFrom(_config.autotuningFinalSettingRegisterAddress());
+    auto reading = _repository.readLongWord(_config.autotuningFinalSettingRegisterAddress());
     const auto word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return sizeOf(w.toDouble()); });
+    co_return word.map([](const LongWord &w) { return sizeOf(w.toDouble()); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 QCoro::Task<Expected<Unit, QString>> AutotuningManager::writeAutotuningSetting(AlternatorSize size) {
-    auto writing = _repository.writeLongWordTo(_config.autotuningWriteRegisterAddress(), LongWord::fromDouble(alternatorSizeValue(size)).toUInt());
-    co_return co_await std::move(writing);
+    auto writing = _repository.writeLongWord(_config.autotuningWriteRegisterAddress(), LongWord::fromDouble(alternatorSizeValue(size)));
+    const auto written = co_await std::move(writing);
+    co_return written.mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 QCoro::Task<Expected<Unit, QString>> AutotuningManager::setAutotuningEnabled(bool hwEnabled, bool swEnabled) {

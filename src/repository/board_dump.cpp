@@ -79,9 +79,9 @@ QString DumpChange::boardText() const { return formatValueByType(dataType, LongW
 QString DumpChange::fileText() const { return formatValueByType(dataType, LongWord::fromUInt(fileValue)).trimmed(); }
 
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress) {
-    auto reading = repository.readLongWordFrom(relativeAddress);
-    const Expected<LongWord, QString> word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return w.toUInt(); });
+    auto reading = repository.readLongWord(relativeAddress);
+    const BoardResult<LongWord> word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
@@ -240,10 +240,10 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     for (qsizetype i = 0; i < changes.size(); ++i) {
         qCDebug(lcBoard).noquote() << progress(QStringLiteral("Writing item: "), i + 1, changes.size());
         log.publish(progress(QStringLiteral("Writing register: "), i + 1, changes.size()));
-        auto writing = repository.writeLongWordTo(changes[i].address, changes[i].fileValue);
-        const Expected<Unit, QString> written = co_await std::move(writing);
+        auto writing = repository.writeLongWord(changes[i].address, LongWord::fromUInt(changes[i].fileValue));
+        const BoardResult<Unit> written = co_await std::move(writing);
         // A refused write does not stop the load: the others may still go through.
-        if (written.isError()) outcome.failures.append({changes[i].address, QStringLiteral("write failed: ") + written.error()});
+        if (written.isError()) outcome.failures.append({changes[i].address, QStringLiteral("write failed: ") + written.error().message()});
         else acknowledged.append(&changes[i]);
     }
     outcome.written = int(acknowledged.size());

@@ -11,9 +11,9 @@ BoardInfoReader::BoardInfoReader(ServiceRegistry &registry)
 
 QCoro::Task<Expected<Board, QString>> BoardInfoReader::getType() {
     using R = Expected<Board, QString>;
-    auto reading = _repository.readLongWordFrom(_config.softwareConfigRegisterAddress());
-    const Expected<LongWord, QString> word = co_await std::move(reading);
-    if (word.isError()) co_return R(std::unexpect, word.error());
+    auto reading = _repository.readLongWord(_config.softwareConfigRegisterAddress());
+    const BoardResult<LongWord> word = co_await std::move(reading);
+    if (word.isError()) co_return R(std::unexpect, word.error().message());
     const LongWord w = word.value();
     const auto board = BoardUtils::fromBitList({w.getBit(_config.avrTypeBit1()), w.getBit(_config.avrTypeBit2()), w.getBit(_config.avrTypeBit3())});
     if (!board) co_return R(std::unexpect, QStringLiteral("The board reports an unknown board type"));
@@ -21,9 +21,9 @@ QCoro::Task<Expected<Board, QString>> BoardInfoReader::getType() {
 }
 
 QCoro::Task<Expected<quint32, QString>> BoardInfoReader::getSerialNumber() {
-    auto reading = _repository.readLongWordFrom(_config.serialNumberRegisterAddress());
-    const Expected<LongWord, QString> word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return w.toUInt(); });
+    auto reading = _repository.readLongWord(_config.serialNumberRegisterAddress());
+    const BoardResult<LongWord> word = co_await std::move(reading);
+    co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 } // namespace orvato

@@ -64,8 +64,9 @@ void RegisterStream::poll() {
 
 QCoro::Task<void> RegisterStream::pollOnce() {
     QPointer<RegisterStream> self(this);
-    auto reading = _repository.readLongWordFrom(_address);
-    const LongWordEvent outcome = co_await std::move(reading);
+    auto reading = _repository.readLongWord(_address);
+    const BoardResult<LongWord> read = co_await std::move(reading);
+    const LongWordEvent outcome = read.mapError([](const OrvatoError &e) { return e.message(); });
     if (!self) co_return;
     _reading = false;
     // A stream the repository forgot (after a disconnect) reports nothing more.
@@ -142,22 +143,6 @@ QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
     co_return LongWord::fromUInt(read.value().first());
 }
 
-QCoro::Task<Expected<LongWord, QString>> BoardRepository::readLongWordFrom(int address) {
-    using R = Expected<LongWord, QString>;
-    if (_isAddressOutOfRange(address)) co_return R(std::unexpect, QStringLiteral("Address out of range"));
-    if (address % 2 != 0) co_return R(std::unexpect, QStringLiteral("The register should be even"));
-    if (!_ds) co_return R(std::unexpect, DisconnectedBoardError().message());
-    auto ds = _ds;
-    auto reading = ds->readUint32List(address, 2);
-    const BoardResult<QList<quint32>> read = co_await std::move(reading);
-    if (read.isError()) {
-        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
-        co_return R(std::unexpect, read.error().message());
-    }
-    if (read.value().isEmpty()) co_return R(std::unexpect, QStringLiteral("Error while reading"));
-    co_return LongWord::fromUInt(read.value().first());
-}
-
 QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address, int count) {
     QList<quint32> values;
     int remaining = count;
@@ -204,19 +189,6 @@ QCoro::Task<BoardResult<Unit>> BoardRepository::writeLongWord(int address, LongW
     co_return written;
 }
 
-QCoro::Task<Expected<Unit, QString>> BoardRepository::writeLongWordTo(int address, quint32 value) {
-    using R = Expected<Unit, QString>;
-    if (_isAddressOutOfRange(address)) co_return R(std::unexpect, QStringLiteral("Address out of range"));
-    if (address % 2 != 0) co_return R(std::unexpect, QStringLiteral("The register should be even"));
-    if (!_ds) co_return R(std::unexpect, DisconnectedBoardError().message());
-    auto ds = _ds;
-    auto writing = ds->writeUint32(address, value);
-    const BoardResult<Unit> written = co_await std::move(writing);
-    if (written.isError()) co_return R(std::unexpect, written.error().message());
-    publishWritten(address, value);
-    co_return Unit{};
-}
-
 void BoardRepository::publishWritten(int address, quint32 value) {
     // Listeners of the address learn an acknowledged value at once instead of
     // at their next poll: conversions that follow a word never lag a write.
@@ -256,11 +228,13 @@ QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address
         int address;
         ~EndTurn() { repository->endModifyTurn(address); }
     } endTurn{this, address};
-    auto reading = readLongWordFrom(address);
-    const Expected<LongWord, QString> word = co_await std::move(reading);
-    if (word.isError()) co_return Expected<Unit, QString>(std::unexpect, word.error());
-    auto writing = writeLongWordTo(address, change(word.value()).toUInt());
-    co_return co_await std::move(writing);
+    auto reading = readLongWord(address);
+    const BoardResult<LongWord> word = co_await std::move(reading);
+    if (word.isError()) co_return Expected<Unit, QString>(std::unexpect, word.error().message());
+    auto writing = writeLongWord(address, change(word.value()));
+    const BoardResult<Unit> written = co_await std::move(writing);
+    if (written.isError()) co_return Expected<Unit, QString>(std::unexpect, written.error().message());
+    co_return Unit{};
 }
 
 std::shared_ptr<RegisterStream> BoardRepository::getStream(int address, StreamRefreshRate rate) {

@@ -101,11 +101,10 @@ public:
     QCoro::Task<Expected<Nothing, QString>> connect(DataSourceType type);
     QCoro::Task<void> disconnect();
 
+    // One long word; an address outside the map or odd fails before the board is asked.
     QCoro::Task<BoardResult<LongWord>> readLongWord(int address);
-    QCoro::Task<Expected<LongWord, QString>> readLongWordFrom(int address);
     QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count);
     QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word);
-    QCoro::Task<Expected<Unit, QString>> writeLongWordTo(int address, quint32 value);
     // Reads the long word at address, writes change(word) back. Changes of one
     // address run one after the other, each reading the word when its turn
     // comes, so two screens changing different bits of a word never undo each

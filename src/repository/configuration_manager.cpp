@@ -10,21 +10,23 @@ ConfigurationManager::ConfigurationManager(ServiceRegistry &registry)
 
 template <typename Data>
 QCoro::Task<Expected<Data, QString>> ConfigurationManager::readWord(int address) {
-    auto reading = _repository.readLongWordFrom(address);
+    auto reading = _repository.readLongWord(address);
     const auto word = co_await std::move(reading);
-    co_return word.map([](const LongWord &w) { return Data(w); });
+    co_return word.map([](const LongWord &w) { return Data(w); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() { return readWord<Config1Data>(_config.configuration1RegisterAddress()); }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data) {
-    return _repository.writeLongWordTo(_config.configuration1RegisterAddress(), data.word().toUInt());
-}
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data) { return writeWord(_config.configuration1RegisterAddress(), data.word()); }
 
 QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() { return readWord<Config2Data>(_config.configuration2RegisterAddress()); }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data) {
-    return _repository.writeLongWordTo(_config.configuration2RegisterAddress(), data.word().toUInt());
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data) { return writeWord(_config.configuration2RegisterAddress(), data.word()); }
+
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeWord(int address, LongWord word) {
+    auto writing = _repository.writeLongWord(address, word);
+    const auto written = co_await std::move(writing);
+    co_return written.mapError([](const OrvatoError &e) { return e.message(); });
 }
 
 QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig1(std::function<Config1Data(Config1Data)> change) {

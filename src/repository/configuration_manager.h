@@ -29,6 +29,7 @@ public:
 private:
     template <typename Data>
     QCoro::Task<Expected<Data, QString>> readWord(int address);
+    QCoro::Task<Expected<Unit, QString>> writeWord(int address, LongWord word);
 
     const BoardConfiguration &_config;
     BoardRepository &_repository;

@@ -53,7 +53,7 @@ public:
 class OddAddressError : public OrvatoError {
 public:
     static constexpr Kind staticKind = Kind::OddAddress;
-    OddAddressError() : OrvatoError(staticKind, QStringLiteral("The address should be even")) {}
+    OddAddressError() : OrvatoError(staticKind, QStringLiteral("The register should be even")) {}
 };
 
 class InvalidAddressError : public OrvatoError {

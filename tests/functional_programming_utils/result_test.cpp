@@ -99,7 +99,7 @@ TEST(OrvatoError, KindsCarryTheirMessagesAndSurviveCopies) {
     EXPECT_FALSE(copied.is<AddressOutOfRangeError>());
     EXPECT_EQ(copied.message(), QStringLiteral("Board disconnected"));
     EXPECT_EQ(AddressOutOfRangeError().message(), QStringLiteral("Address out of range"));
-    EXPECT_EQ(OddAddressError().message(), QStringLiteral("The address should be even"));
+    EXPECT_EQ(OddAddressError().message(), QStringLiteral("The register should be even"));
     EXPECT_EQ(InvalidAddressError().message(), QStringLiteral("Invalid address"));
     const OrvatoError plain(QStringLiteral("Write failed"));
     EXPECT_FALSE(plain.is<DisconnectedBoardError>());

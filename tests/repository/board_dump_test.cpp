@@ -353,7 +353,8 @@ TEST_F(BoardDump, EachOperationSaysItsPhaseAndEndsIdleHoweverItEnds) {
         source->failRead = nullptr;
         phases.clear();
         ASSERT_TRUE(c.run());
-        EXPECT_EQ(phases, c.phases);
+        // As vectors: comparing two empty lists of enums trips the sanitizer inside Qt.
+        EXPECT_EQ(std::vector<P>(phases.cbegin(), phases.cend()), std::vector<P>(c.phases.cbegin(), c.phases.cend()));
         EXPECT_EQ(service<DumpLog>().phase(), P::idle);
     }
     EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{2, 9u}}));

@@ -56,16 +56,12 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
     const Case cases[] = {
         {"readLongWord below range", [&] { return awaitFor(repository->readLongWord(-2))->error().message(); }, "Address out of range"},
         {"readLongWord above range", [&] { return awaitFor(repository->readLongWord(82))->error().message(); }, "Address out of range"},
-        {"readLongWord odd", [&] { return awaitFor(repository->readLongWord(11))->error().message(); }, "The address should be even"},
-        {"readLongWordFrom odd", [&] { return awaitFor(repository->readLongWordFrom(11))->error(); }, "The register should be even"},
-        {"readLongWordFrom out", [&] { return awaitFor(repository->readLongWordFrom(84))->error(); }, "Address out of range"},
+        {"readLongWord odd", [&] { return awaitFor(repository->readLongWord(11))->error().message(); }, "The register should be even"},
         {"readMultiple end beyond", [&] { return awaitFor(repository->readMultipleLongWords(80, 4))->error().message(); }, "Address out of range"},
-        {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The address should be even"},
+        {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The register should be even"},
         {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1)))->error().message(); }, "Address out of range"},
-        {"writeLongWordTo out", [&] { return awaitFor(repository->writeLongWordTo(82, 1))->error(); }, "Address out of range"},
         // An odd address would write the high half of one long word and the low half of the next.
-        {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->error().message(); }, "The address should be even"},
-        {"writeLongWordTo odd", [&] { return awaitFor(repository->writeLongWordTo(11, 7))->error(); }, "The register should be even"},
+        {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->error().message(); }, "The register should be even"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +107,6 @@ TEST_F(Repository, ReadErrorsSayWhatHappened) {
     const auto word = awaitFor(repository->readLongWord(10));
     EXPECT_FALSE(word->error().is<DisconnectedBoardError>()) << "a failed read on a link that stays up is no lost board";
     EXPECT_EQ(word->error().message(), QStringLiteral("Error while reading"));
-    EXPECT_EQ(awaitFor(repository->readLongWordFrom(10))->error(), QStringLiteral("Error while reading"));
     EXPECT_EQ(awaitFor(repository->readMultipleLongWords(10, 4))->error().message(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(repository->isHardwareConnected()) << "plain errors keep the link";
     EXPECT_EQ(source->disconnects, 0);
@@ -125,7 +120,6 @@ TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
     };
     const Case cases[] = {
         {"readLongWord", [&] { return awaitFor(repository->readLongWord(12))->error().message(); }},
-        {"readLongWordFrom", [&] { return awaitFor(repository->readLongWordFrom(12))->error(); }},
         {"readMultipleLongWords", [&] { return awaitFor(repository->readMultipleLongWords(12, 4))->error().message(); }},
     };
     for (const Case &c : cases) {

@@ -63,14 +63,14 @@ void connectToTheSimulatedBoard(AppDriver &app) {
 quint32 config2(AppDriver &app) {
     auto &repository = app.registry->get<BoardRepository>();
     const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
-    const auto word = awaitFor(repository.readLongWordFrom(address));
+    const auto word = awaitFor(repository.readLongWord(address));
     return word && word->isSuccess() ? word->value().toUInt() : 0xFFFFFFFFu;
 }
 
 bool setConfig2(AppDriver &app, quint32 value) {
     auto &repository = app.registry->get<BoardRepository>();
     const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
-    const auto written = awaitFor(repository.writeLongWordTo(address, value));
+    const auto written = awaitFor(repository.writeLongWord(address, LongWord::fromUInt(value)));
     return written && written->isSuccess();
 }
 
@@ -133,10 +133,10 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     if (::testing::Test::HasFatalFailure()) return;
     auto &repository = app.registry->get<BoardRepository>();
     const int config1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
-    const auto word = awaitFor(repository.readLongWordFrom(config1At));
+    const auto word = awaitFor(repository.readLongWord(config1At));
     ASSERT_TRUE(word && word->isSuccess());
     const quint32 software = word->value().toUInt() & ~(1u << 1);
-    ASSERT_TRUE(awaitFor(repository.writeLongWordTo(config1At, software))->isSuccess()) << "start with the voltage set in software";
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(software)))->isSuccess()) << "start with the voltage set in software";
 
     ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
@@ -166,7 +166,7 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     const auto volts = awaitFor(app.registry->get<VoltageManager>().getVoltageValue());
     ASSERT_TRUE(volts && volts->isSuccess());
     EXPECT_NEAR(volts->value(), chosen, 0.05);
-    const auto after = awaitFor(repository.readLongWordFrom(config1At));
+    const auto after = awaitFor(repository.readLongWord(config1At));
     ASSERT_TRUE(after && after->isSuccess());
     EXPECT_EQ(after->value().toUInt(), software | (1u << 1));
     // The outcome stays 2 s, then the saved view offers no Save.
@@ -185,12 +185,12 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     auto &autotuning = app.registry->get<AutotuningManager>();
     const int config1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
     const auto word1 = [&]() -> std::optional<quint32> {
-        const auto word = awaitFor(repository.readLongWordFrom(config1At));
+        const auto word = awaitFor(repository.readLongWord(config1At));
         return word && word->isSuccess() ? std::optional<quint32>(word->value().toUInt()) : std::nullopt;
     };
     const auto start = word1();
     ASSERT_TRUE(start);
-    ASSERT_TRUE(awaitFor(repository.writeLongWordTo(config1At, *start & ~(1u << 1)))->isSuccess()) << "voltage set in software";
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(*start & ~(1u << 1))))->isSuccess()) << "voltage set in software";
     ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
     ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
     const auto asked = [&](const QString &title) {
@@ -243,7 +243,7 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     const auto saved = word1();
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved & ((1u << 12) | (1u << 28)), 0u) << "software autotuning off, the jumper still disconnected";
-    const auto size = awaitFor(repository.readLongWordFrom(app.registry->get<BoardConfiguration>().autotuningWriteRegisterAddress()));
+    const auto size = awaitFor(repository.readLongWord(app.registry->get<BoardConfiguration>().autotuningWriteRegisterAddress()));
     ASSERT_TRUE(size && size->isSuccess());
     EXPECT_EQ(size->value().toDouble(), alternatorSizeValue(AlternatorSize::medium)) << "no size written with software autotuning off";
 
@@ -284,7 +284,7 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
     EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("12.5"); })) << "read again after the write";
     EXPECT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText"))) << "after a success the save bar goes until the value is edited";
-    const auto held = awaitFor(app.registry->get<BoardRepository>().readLongWordFrom(140));
+    const auto held = awaitFor(app.registry->get<BoardRepository>().readLongWord(140));
     ASSERT_TRUE(held && held->isSuccess());
     EXPECT_EQ(held->value().toUInt(), 0x41480000u);
 

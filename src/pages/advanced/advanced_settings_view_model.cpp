@@ -63,10 +63,10 @@ void AdvancedSettingsViewModel::_updateRegisterValue() {
         return;
     }
     const BoardRegisterDataType type = _register ? _register->dataType : BoardRegisterDataType::uInt;
-    launch(service<BoardRepository>().readLongWordFrom(*_address), [this, read, type](const Expected<LongWord, QString> &word) {
+    launch(service<BoardRepository>().readLongWord(*_address), [this, read, type](const BoardResult<LongWord> &word) {
         // An answer for an address typed over since is no longer this field's value.
         if (read != _readsStarted) return;
-        updateViewWith([&] { _registerValue = word.isSuccess() ? formatValueByType(type, word.value()) : word.error(); });
+        updateViewWith([&] { _registerValue = word.isSuccess() ? formatValueByType(type, word.value()) : word.error().message(); });
     });
 }
 
@@ -120,8 +120,9 @@ void AdvancedSettingsViewModel::onSave() {
     QPointer<AdvancedSettingsViewModel> self(this);
     BoardRepository *repository = &service<BoardRepository>();
     SaveStep write = [self, repository, address, value]() -> QCoro::Task<Expected<Unit, QString>> {
-        auto writing = repository->writeLongWordTo(address, value);
-        auto written = co_await std::move(writing);
+        auto writing = repository->writeLongWord(address, LongWord::fromUInt(value));
+        const auto board = co_await std::move(writing);
+        const Expected<Unit, QString> written = board.mapError([](const OrvatoError &e) { return e.message(); });
         if (written.isError()) logError(lcUi, written.error());
         // The shown value is read again at once, whatever the outcome.
         if (self && self->_address == address) self->_updateRegisterValue();

@@ -71,14 +71,14 @@ void ConfigDialogViewModel::_readRegister() {
     setLoading(true);
     setLoadError({});
     if (ready()) updateView(); // a re-read: hide the word of before
-    launch(service<BoardRepository>().readLongWordFrom(_address), [this](const Expected<LongWord, QString> &word) {
+    launch(service<BoardRepository>().readLongWord(_address), [this](const BoardResult<LongWord> &word) {
         setLoading(false);
         if (word.isError()) {
             // No word to edit: a save would write a word the board never gave.
-            qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error();
+            qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error().message();
             _value.reset();
             _read.reset();
-            setLoadError(word.error());
+            setLoadError(word.error().message());
         } else {
             _value = word.value();
             _read = word.value();

@@ -19,7 +19,7 @@ StatusDialogViewModel::StatusDialogViewModel(ServiceRegistry &registry, QObject 
 
 void StatusDialogViewModel::initialize() {
     const int address = service<BoardConfiguration>().statusRegisterAddress();
-    launch(service<BoardRepository>().readLongWordFrom(address), [this](const Expected<LongWord, QString> &word) {
+    launch(service<BoardRepository>().readLongWord(address), [this](const BoardResult<LongWord> &word) {
         // A failed read leaves the dialog without rows.
         if (word.isError()) return;
         StatusList list;

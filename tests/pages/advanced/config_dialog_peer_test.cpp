@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
     }
     quint32 boardWord(int address) {
-        const auto word = awaitFor(repository->readLongWordFrom(address));
+        const auto word = awaitFor(repository->readLongWord(address));
         EXPECT_TRUE(word && word->isSuccess());
         return word && word->isSuccess() ? word->value().toUInt() : 0xDEADBEEF;
     }

@@ -68,7 +68,7 @@ protected:
         folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
     }
     quint32 boardWord(int address) {
-        const auto word = awaitFor(repository->readLongWordFrom(address));
+        const auto word = awaitFor(repository->readLongWord(address));
         EXPECT_TRUE(word && word->isSuccess());
         return word && word->isSuccess() ? word->value().toUInt() : 0xDEADBEEF;
     }

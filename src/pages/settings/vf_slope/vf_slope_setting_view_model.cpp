@@ -29,12 +29,12 @@ using ReadValues = Expected<std::pair<double, double>, ReadFailure>;
 
 // Threshold and slope, as the board holds them; the first failure ends the reads.
 QCoro::Task<ReadValues> readThresholdAndSlope(BoardRepository &repository, int thresholdAddress, int slopeAddress) {
-    auto readingThreshold = repository.readLongWordFrom(thresholdAddress);
+    auto readingThreshold = repository.readLongWord(thresholdAddress);
     const auto threshold = co_await std::move(readingThreshold);
-    if (threshold.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("ufloPercentagePosition"), threshold.error()});
-    auto readingSlope = repository.readLongWordFrom(slopeAddress);
+    if (threshold.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("ufloPercentagePosition"), threshold.error().message()});
+    auto readingSlope = repository.readLongWord(slopeAddress);
     const auto slope = co_await std::move(readingSlope);
-    if (slope.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("slopeAngularCoefficient"), slope.error()});
+    if (slope.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("slopeAngularCoefficient"), slope.error().message()});
     co_return std::pair{threshold.value().toDouble(), slope.value().toDouble()};
 }
 
@@ -43,12 +43,13 @@ QCoro::Task<ReadValues> readThresholdAndSlope(BoardRepository &repository, int t
 // one reported, being the first.
 QCoro::Task<Expected<Unit, QString>> writeThresholdAndSlope(BoardRepository &repository, int thresholdAddress, double threshold,
                                                            int slopeAddress, double slope) {
-    auto writingThreshold = repository.writeLongWordTo(thresholdAddress, LongWord::fromDouble(threshold).toUInt());
+    auto writingThreshold = repository.writeLongWord(thresholdAddress, LongWord::fromDouble(threshold));
     const auto thresholdWritten = co_await std::move(writingThreshold);
-    auto writingSlope = repository.writeLongWordTo(slopeAddress, LongWord::fromDouble(slope).toUInt());
+    auto writingSlope = repository.writeLongWord(slopeAddress, LongWord::fromDouble(slope));
     const auto slopeWritten = co_await std::move(writingSlope);
-    if (thresholdWritten.isError()) co_return thresholdWritten;
-    co_return slopeWritten;
+    if (thresholdWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, thresholdWritten.error().message());
+    if (slopeWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, slopeWritten.error().message());
+    co_return Unit{};
 }
 
 } // namespace
