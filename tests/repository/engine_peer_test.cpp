@@ -5,13 +5,9 @@
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
-#include "repository/data_source/wifi_data_source.h"
 #include "model/session.h"
-#include "utils/clock.h"
 
-#include "support/await.h"
-#include "support/modbus_peer.h"
-#include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,29 +48,23 @@ private:
     WifiDataSource _link;
 };
 
-TEST(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
-    AssetFolder folder;
+// The fixture's clock is virtual: the pollers read only when the test moves it.
+class EnginePeer : public WifiPeerFixture {};
+
+TEST_F(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     // Test configuration: serial at 2, type bits 31/5/6, voltage 4, frequency 6, excitation 8, word 2 at 16.
-    RegisterTable table = zeroTable(0, 84);
+    RegisterTable table = blankBoard();
     putLongWord(table, 2, 987654);
     putLongWord(table, 0, 1u << 31); // summit
-    putLongWord(table, 4, LongWord::fromDouble(230.0).toUInt());
-    putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
-    putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
+    putLongWord(table, 4, floatWord(230.0));
+    putLongWord(table, 6, floatWord(50.0));
+    putLongWord(table, 8, floatWord(12.5));
     putLongWord(table, 16, 0x1800);
-    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
-    LinkSettings links;
-    links.wifiHost = QStringLiteral("127.0.0.1");
-    links.wifiPort = peer.port();
-    links.responseTimeoutMs = 1000;
-    // Virtual time: the pollers read only when the test moves the clock.
-    auto clock = std::make_shared<VirtualClock>();
-    auto link = std::make_shared<CountingLink>(links);
-    auto registry = makeRegistry(folder, links, clock, [link](DataSourceType) { return link; });
-    ASSERT_TRUE(registry);
+    startPeer(table);
+    auto link = std::make_shared<CountingLink>(peerLinks());
+    ASSERT_NO_FATAL_FAILURE(makeRegistryOverPeer([link](DataSourceType) { return link; }));
     auto &manager = registry->get<ConnectionManager>();
     auto &recorder = registry->get<CurrentSessionRepository>();
-    auto &repository = registry->get<BoardRepository>();
 
     ASSERT_TRUE(awaitFor(manager.connect(DataSourceType::wifi))->isSuccess());
     ASSERT_TRUE(waitUntil(*clock, [&] { return recorder.isActiveSession(); }));
@@ -82,8 +72,8 @@ TEST(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     const auto session = registry->get<SessionProvider>().session();
     ASSERT_TRUE(waitUntil(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
 
-    peer.kill();
-    ASSERT_TRUE(waitUntil(*clock, [&] { return !repository.isHardwareConnected(); })) << "a read meets the closed socket";
+    peer->kill();
+    ASSERT_TRUE(waitUntil(*clock, [&] { return !repository->isHardwareConnected(); })) << "a read meets the closed socket";
     const qsizetype recorded = session->sampleCount();
     const int readsAtLoss = link->reads;
     ASSERT_GT(readsAtLoss, 0);
