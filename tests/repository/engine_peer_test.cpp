@@ -11,24 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop, the virtual clock moving on in 10 ms steps, until cond
-// holds or ms of real time pass.
-bool waitUntil(VirtualClock &clock, const std::function<bool()> &cond, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) {
-        clock.advance(10ms);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return cond();
-}
 
 // The Wi-Fi link, counting the reads asked of it.
 class CountingLink final : public BoardDataSource {
@@ -67,20 +54,20 @@ TEST_F(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     auto &recorder = registry->get<CurrentSessionRepository>();
 
     ASSERT_TRUE(awaitFor(manager.connect(DataSourceType::wifi))->isSuccess());
-    ASSERT_TRUE(waitUntil(*clock, [&] { return recorder.isActiveSession(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return recorder.isActiveSession(); }, 10000));
     EXPECT_EQ(recorder.sessionName(), QStringLiteral("Orvato-987654"));
     const auto session = registry->get<SessionProvider>().session();
-    ASSERT_TRUE(waitUntil(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
+    ASSERT_TRUE(settle(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }, 10000));
 
     peer->kill();
-    ASSERT_TRUE(waitUntil(*clock, [&] { return !repository->isHardwareConnected(); })) << "a read meets the closed socket";
+    ASSERT_TRUE(settle(*clock, [&] { return !repository->isHardwareConnected(); }, 10000)) << "a read meets the closed socket";
     const qsizetype recorded = session->sampleCount();
     const int readsAtLoss = link->reads;
     ASSERT_GT(readsAtLoss, 0);
     // Eight poll periods: each poller still running would read in every one.
     for (int step = 0; step < 200; ++step) {
         clock->advance(10ms);
-        QCoreApplication::processEvents();
+        settle();
     }
     EXPECT_EQ(link->reads, readsAtLoss) << "the pollers stop";
     EXPECT_LE(session->sampleCount(), recorded + 2);
