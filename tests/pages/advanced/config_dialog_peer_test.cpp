@@ -5,8 +5,6 @@
 
 #include "support/wifi_peer_fixture.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 using namespace orvato;
@@ -26,7 +24,7 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s);
-        QCoreApplication::processEvents();
+        settle();
     }
 };
 

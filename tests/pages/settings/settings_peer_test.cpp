@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s); // the shown outcomes end
-        QCoreApplication::processEvents();
+        settle();
     }
 };
 
