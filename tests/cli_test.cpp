@@ -1,5 +1,4 @@
 // orvato-cli against the pymodbus board peer, as a script would use it.
-#include "libmodbus/modbus_client.h"
 #include "model/long_word.h"
 #include "model/session.h"
 #include "repository/session_repository.h"
@@ -7,6 +6,7 @@
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/modbus_peer.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +46,6 @@ protected:
         table.remove(78);
         table.remove(79);
         peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
-    }
-    // The long word the peer holds at address, read over a connection of its own.
-    std::optional<quint32> peerWord(int address) {
-        ModbusClient client;
-        if (!client.connectTcp(QStringLiteral("127.0.0.1"), peer->port(), 3000, 3000)) return std::nullopt;
-        const auto read = client.read(address, 2);
-        if (!read) return std::nullopt;
-        return quint32(read.value->at(0)) | quint32(read.value->at(1)) << 16;
     }
     CliRun cli(QStringList args) {
         QProcess p;
@@ -237,10 +229,10 @@ TEST_F(Cli, WriteEncodesTheValueInTheBoardsRegisters) {
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_EQ(r.out.toStdString(), c.out);
-        EXPECT_EQ(peerWord(c.args[1].toInt() & ~1), c.stored);
+        EXPECT_EQ(peerWord(*peer, c.args[1].toInt() & ~1), c.stored);
     }
     // An odd address's neighbours stay as they were too.
-    EXPECT_EQ(peerWord(12), 16u);
+    EXPECT_EQ(peerWord(*peer, 12), 16u);
 }
 
 // sessions and export read files only: every run is given a start-up that
@@ -546,7 +538,7 @@ TEST_F(Cli, LoadPrintsTheDifferencesAndWritesThemUnlessDryRun) {
     EXPECT_TRUE(load.err.contains(QLatin1String("Writing register: 2/2"))) << load.err.toStdString();
     using Writes = QList<std::pair<int, QList<quint16>>>;
     EXPECT_EQ(peer->writes(), (Writes{{2, {0x0000, 0x4370}}, {12, {0xFFF9, 0xFFFF}}}));
-    EXPECT_EQ(peerWord(12), 0xFFFFFFF9u);
+    EXPECT_EQ(peerWord(*peer, 12), 0xFFFFFFF9u);
 
     const CliRun again = cli({QStringLiteral("load"), path});
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();

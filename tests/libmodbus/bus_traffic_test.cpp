@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/modbus_peer.h"
 #include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -170,17 +171,9 @@ protected:
     std::shared_ptr<BusTrafficLog> traffic = std::make_shared<BusTrafficLog>();
 };
 
-LinkSettings wifiTo(int port, int responseTimeoutMs) {
-    LinkSettings s;
-    s.wifiHost = QStringLiteral("127.0.0.1");
-    s.wifiPort = port;
-    s.responseTimeoutMs = responseTimeoutMs;
-    return s;
-}
-
 TEST_F(LinkTraffic, WifiAnswerAndExceptionAreRecordedWithTheirRequest) {
     ModbusPeer peer(ModbusPeer::Mode::tcp, table());
-    WifiDataSource source(wifiTo(peer.port(), 30000), traffic);
+    WifiDataSource source(wifiLinksTo(peer.port(), 30000), traffic);
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
     ASSERT_TRUE(read(source, 30).isSuccess());
     ASSERT_TRUE(read(source, 5000).isError()); // the peer answers "illegal data address"
@@ -206,7 +199,7 @@ TEST_F(LinkTraffic, WifiAnswerAndExceptionAreRecordedWithTheirRequest) {
 
 TEST_F(LinkTraffic, MutePeerIsATimeoutAndTheRequestsAfterItFindTheBoardLost) {
     ModbusPeer peer(ModbusPeer::Mode::mute, {});
-    WifiDataSource source(wifiTo(peer.port(), 300), traffic);
+    WifiDataSource source(wifiLinksTo(peer.port(), 300), traffic);
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
     EXPECT_TRUE(read(source, 30).isError());
     EXPECT_TRUE(read(source, 30).isError());
@@ -217,7 +210,7 @@ TEST_F(LinkTraffic, MutePeerIsATimeoutAndTheRequestsAfterItFindTheBoardLost) {
 
 TEST_F(LinkTraffic, KilledPeerIsABoardLost) {
     ModbusPeer peer(ModbusPeer::Mode::tcp, table());
-    WifiDataSource source(wifiTo(peer.port(), 30000), traffic);
+    WifiDataSource source(wifiLinksTo(peer.port(), 30000), traffic);
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
     ASSERT_TRUE(read(source, 30).isSuccess());
     peer.kill();

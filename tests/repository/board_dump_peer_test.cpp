@@ -2,13 +2,7 @@
 // byte for byte, and what a load writes as the peer records it.
 #include "repository/board_dump.h"
 
-#include "repository/board_repository.h"
-#include "repository/data_source/wifi_data_source.h"
-#include "utils/clock.h"
-
-#include "support/await.h"
-#include "support/modbus_peer.h"
-#include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,37 +16,28 @@ using Writes = QList<std::pair<int, QList<quint16>>>;
 
 // The test register map: VOLT 10 (read-only), SET 2 (writable float), CNT 40
 // (read-only), OFS 12 (writable int), CFG 10, SW 0, TOP 80 (read-only).
-class DumpOverTheLink : public ::testing::Test {
+class DumpOverTheLink : public WifiPeerFixture {
 protected:
+    // The saved file's date is this clock's.
+    DumpOverTheLink() { clock = std::make_shared<VirtualClock>(QDateTime(QDate(2023, 3, 7), QTime(16, 5)).toMSecsSinceEpoch()); }
+
     void startBoard(QList<int> frozen = {}) {
-        RegisterTable table = zeroTable(0, 84);
+        RegisterTable table = blankBoard();
         putLongWord(table, 10, 0x43668000); // 230.5
         putLongWord(table, 2, 0x43700000);  // 240
         putLongWord(table, 40, 4294967295u);
         putLongWord(table, 12, 0xFFFFFFFD); // -3
         putLongWord(table, 80, 7);
-        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, frozen);
-        LinkSettings links;
-        links.wifiHost = QStringLiteral("127.0.0.1");
-        links.wifiPort = peer->port();
-        links.responseTimeoutMs = 1000;
-        registry = makeRegistry(folder, links, clock, [links](DataSourceType) { return std::make_shared<WifiDataSource>(links); });
-        ASSERT_TRUE(registry);
-        ASSERT_TRUE(awaitFor(registry->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess());
+        WifiPeerFixture::startBoard(table, frozen);
     }
     void TearDown() override {
-        if (registry) awaitFor(registry->get<BoardRepository>().disconnect());
+        if (registry) awaitFor(repository->disconnect());
     }
     std::optional<Result<DumpLoadOutcome>> load(const QString &text) {
         ConfirmDumpLoad yes = [](DumpLoadPlan) { return confirm(); };
         return awaitAdvancing(loadDumpOnBoard(*registry, text, registry->get<DumpLog>(), yes), *clock);
     }
     static QCoro::Task<bool> confirm() { co_return true; }
-
-    AssetFolder folder;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(QDateTime(QDate(2023, 3, 7), QTime(16, 5)).toMSecsSinceEpoch());
-    std::unique_ptr<ModbusPeer> peer;
-    std::unique_ptr<ServiceRegistry> registry;
 };
 
 TEST_F(DumpOverTheLink, SavedFileByteForByte) {

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override {
         clock->advance(60s);
-        QCoreApplication::processEvents();
+        settle();
     }
     void listen() {
         QObject::connect(&service<DumpLog>(), &DumpLog::message, &context, [this](const QString &text) { messages << text; });

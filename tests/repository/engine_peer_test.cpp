@@ -5,34 +5,17 @@
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
-#include "repository/data_source/wifi_data_source.h"
 #include "model/session.h"
-#include "utils/clock.h"
 
-#include "support/await.h"
-#include "support/modbus_peer.h"
-#include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <QDeadlineTimer>
 
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop, the virtual clock moving on in 10 ms steps, until cond
-// holds or ms of real time pass.
-bool waitUntil(VirtualClock &clock, const std::function<bool()> &cond, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!cond() && !deadline.hasExpired()) {
-        clock.advance(10ms);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return cond();
-}
 
 // The Wi-Fi link, counting the reads asked of it.
 class CountingLink final : public BoardDataSource {
@@ -52,45 +35,39 @@ private:
     WifiDataSource _link;
 };
 
-TEST(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
-    AssetFolder folder;
+// The fixture's clock is virtual: the pollers read only when the test moves it.
+class EnginePeer : public WifiPeerFixture {};
+
+TEST_F(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     // Test configuration: serial at 2, type bits 31/5/6, voltage 4, frequency 6, excitation 8, word 2 at 16.
-    RegisterTable table = zeroTable(0, 84);
+    RegisterTable table = blankBoard();
     putLongWord(table, 2, 987654);
     putLongWord(table, 0, 1u << 31); // summit
-    putLongWord(table, 4, LongWord::fromDouble(230.0).toUInt());
-    putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
-    putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
+    putLongWord(table, 4, floatWord(230.0));
+    putLongWord(table, 6, floatWord(50.0));
+    putLongWord(table, 8, floatWord(12.5));
     putLongWord(table, 16, 0x1800);
-    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
-    LinkSettings links;
-    links.wifiHost = QStringLiteral("127.0.0.1");
-    links.wifiPort = peer.port();
-    links.responseTimeoutMs = 1000;
-    // Virtual time: the pollers read only when the test moves the clock.
-    auto clock = std::make_shared<VirtualClock>();
-    auto link = std::make_shared<CountingLink>(links);
-    auto registry = makeRegistry(folder, links, clock, [link](DataSourceType) { return link; });
-    ASSERT_TRUE(registry);
+    startPeer(table);
+    auto link = std::make_shared<CountingLink>(peerLinks());
+    ASSERT_NO_FATAL_FAILURE(makeRegistryOverPeer([link](DataSourceType) { return link; }));
     auto &manager = registry->get<ConnectionManager>();
     auto &recorder = registry->get<CurrentSessionRepository>();
-    auto &repository = registry->get<BoardRepository>();
 
     ASSERT_TRUE(awaitFor(manager.connect(DataSourceType::wifi))->isSuccess());
-    ASSERT_TRUE(waitUntil(*clock, [&] { return recorder.isActiveSession(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return recorder.isActiveSession(); }, 10000));
     EXPECT_EQ(recorder.sessionName(), QStringLiteral("Orvato-987654"));
     const auto session = registry->get<SessionProvider>().session();
-    ASSERT_TRUE(waitUntil(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }));
+    ASSERT_TRUE(settle(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }, 10000));
 
-    peer.kill();
-    ASSERT_TRUE(waitUntil(*clock, [&] { return !repository.isHardwareConnected(); })) << "a read meets the closed socket";
+    peer->kill();
+    ASSERT_TRUE(settle(*clock, [&] { return !repository->isHardwareConnected(); }, 10000)) << "a read meets the closed socket";
     const qsizetype recorded = session->sampleCount();
     const int readsAtLoss = link->reads;
     ASSERT_GT(readsAtLoss, 0);
     // Eight poll periods: each poller still running would read in every one.
     for (int step = 0; step < 200; ++step) {
         clock->advance(10ms);
-        QCoreApplication::processEvents();
+        settle();
     }
     EXPECT_EQ(link->reads, readsAtLoss) << "the pollers stop";
     EXPECT_LE(session->sampleCount(), recorded + 2);

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,25 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 20000) {
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
+    }
+    return true;
+}
+
+// Lets the work already queued run, without waiting for more.
+inline void settle() { QCoreApplication::processEvents(); }
+
+// Like waitUntil, moving a virtual clock on by step between turns of the event
+// loop, for work that waits on that clock. Each turn also waits a little in
+// real time: pool threads and peers do not follow the virtual clock.
+template <typename Clock>
+bool settle(Clock &clock, const std::function<bool()> &done, int realMs = 20000, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+    QDeadlineTimer deadline(realMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+        clock.advance(step);
     }
     return true;
 }

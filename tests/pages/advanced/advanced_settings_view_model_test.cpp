@@ -37,15 +37,13 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s); // the save's pause
-        QCoreApplication::processEvents();
+        settle();
     }
     std::unique_ptr<AdvancedSettingsViewModel> editor() {
         auto vm = std::make_unique<AdvancedSettingsViewModel>(*registry, nullptr);
         vm->onEditPassword(QStringLiteral("gravelon"));
         return vm;
     }
-    // The value shown once the address's read has completed.
-    static void settle() { QCoreApplication::processEvents(); }
 };
 
 TEST_F(RegisterEditor, ThePasswordIsExactAndAskedOncePerRun) {

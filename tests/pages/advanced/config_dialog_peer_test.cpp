@@ -3,14 +3,7 @@
 // was with exactly the ticked or cleared bit changed.
 #include "pages/advanced/config_dialog_view_model.h"
 
-#include "repository/board_repository.h"
-#include "repository/data_source/wifi_data_source.h"
-
-#include "support/await.h"
-#include "support/modbus_peer.h"
-#include "support/test_registry.h"
-
-#include <QCoreApplication>
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,40 +13,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 bit(int n) { return 1u << n; }
-
 // Test configuration: word 1 at 14 (bits 1 and 3 described), word 2 at 16 (bit 11).
-class ConfigDialogOverTheLink : public ::testing::Test {
+class ConfigDialogOverTheLink : public WifiPeerFixture {
 protected:
     void startBoard(quint32 word1, quint32 word2) {
-        RegisterTable table = zeroTable(0, 84);
+        RegisterTable table = blankBoard();
         putLongWord(table, 14, word1);
         putLongWord(table, 16, word2);
-        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
-        LinkSettings links;
-        links.wifiHost = QStringLiteral("127.0.0.1");
-        links.wifiPort = peer->port();
-        links.responseTimeoutMs = 1000;
-        registry = makeRegistry(folder, links, clock, [links](DataSourceType) { return std::make_shared<WifiDataSource>(links); });
-        ASSERT_TRUE(registry);
-        repository = &registry->get<BoardRepository>();
-        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
-    }
-    quint32 boardWord(int address) {
-        const auto word = awaitFor(repository->readLongWord(address));
-        EXPECT_TRUE(word && word->isSuccess());
-        return word && word->isSuccess() ? word->value().toUInt() : 0xDEADBEEF;
+        WifiPeerFixture::startBoard(table);
     }
     void TearDown() override {
         clock->advance(10s);
-        QCoreApplication::processEvents();
+        settle();
     }
-
-    AssetFolder folder;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::unique_ptr<ModbusPeer> peer;
-    std::unique_ptr<ServiceRegistry> registry;
-    BoardRepository *repository = nullptr;
 };
 
 TEST_F(ConfigDialogOverTheLink, EachWordIsWrittenWholeWithOnlyItsToggledBitChanged) {

@@ -4,8 +4,6 @@
 
 #include "support/engine_fixture.h"
 
-#include <QCoreApplication>
-
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
@@ -42,7 +40,7 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s); // shown outcomes end
-        QCoreApplication::processEvents();
+        settle();
     }
     // A view model as its dialog makes it, once its first read has ended.
     std::unique_ptr<ConfigDialogViewModel> open(int number, QObject *host = nullptr) {
@@ -120,7 +118,7 @@ TEST_F(ConfigDialog, TogglingAndClosingWritesNothing) {
         EXPECT_EQ(vm->list()->rows()[1][2], QVariant(true));
     }
     clock->advance(10s);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(source->writes.isEmpty());
     EXPECT_EQ(source->values[14], bit(1));
 }
@@ -164,7 +162,7 @@ TEST_F(ConfigDialog, ASaveOutlivesItsDialogAndAFailedWriteReachesTheUser) {
         source->holdReads = true; // the re-read after the write is still on the line
         vm->onSave();
         dialog.reset(); // Save closes the dialog at once
-        QCoreApplication::processEvents();
+        settle();
         ASSERT_TRUE(vm);
         source->releaseReads();
         EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{14, bit(1) | bit(3)}}));

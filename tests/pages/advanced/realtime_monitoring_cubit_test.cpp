@@ -6,8 +6,6 @@
 #include "support/await.h"
 #include "support/test_registry.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 using namespace orvato;
@@ -68,7 +66,7 @@ protected:
     void advance(int ms) {
         for (int t = 0; t < ms; t += 10) {
             clock->advance(10ms);
-            QCoreApplication::processEvents();
+            settle();
         }
     }
     // The table as shown: "label | value" per row.

@@ -23,6 +23,7 @@ const auto readError = [](int, int) { return std::optional<OrvatoError>(OrvatoEr
 // The test configuration: log index at 38, three log states at 40-44, their
 // durations at 46-50, statistics slotValues 0 to 4 from 52 (count, then seconds).
 // A summit board supports UV (mask 1, slot 1), OV (2, 2), OE (4, 3), DIO (8, 4).
+// The log reads pause between pieces, so waits move the virtual clock.
 class AlarmTabs : public EngineFixture {
 protected:
     void SetUp() override {
@@ -43,22 +44,13 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s);
-        QCoreApplication::processEvents();
+        settle();
     }
     void setSlots(const QList<std::pair<quint32, quint32>> &slotValues) {
         for (int s = 0; s < slotValues.size(); ++s) {
             source->values[52 + 4 * s] = slotValues[s].first;
             source->values[54 + 4 * s] = slotValues[s].second;
         }
-    }
-    // Runs the event loop and virtual time (the log reads pause between pieces) until done holds.
-    bool settle(const std::function<bool()> &done) {
-        for (int step = 0; step < 2000; ++step) {
-            QCoreApplication::processEvents();
-            if (done()) return true;
-            clock->advance(10ms);
-        }
-        return done();
     }
     template <typename T>
     std::optional<T> finish(QCoro::Task<T> task) {
@@ -80,7 +72,7 @@ protected:
 
 TEST_F(AlarmTabs, LogIsNumberedNewestFirstAndReversingKeepsEachPosition) {
     AlarmStateLogTabCubit log(*registry, nullptr);
-    ASSERT_TRUE(settle([&] { return !log.state().loading; }));
+    ASSERT_TRUE(settle(*clock, [&] { return !log.state().loading; }));
     ASSERT_TRUE(log.state().loadError.isEmpty()) << log.state().loadError.toStdString();
 
     const QStringList newestFirst{QStringLiteral("System OK"), QStringLiteral("UV + OE"), QStringLiteral("OV")};
@@ -111,7 +103,7 @@ TEST_F(AlarmTabs, LogIsNumberedNewestFirstAndReversingKeepsEachPosition) {
 TEST_F(AlarmTabs, AnEntryWithTwoAlarmsListsTheirDescriptionsInCatalogueOrder) {
     source->values[42] = 4 | 1; // OE is set before UV in the word's bits
     AlarmStateLogTabCubit log(*registry, nullptr);
-    ASSERT_TRUE(settle([&] { return !log.state().loading; }));
+    ASSERT_TRUE(settle(*clock, [&] { return !log.state().loading; }));
     ASSERT_EQ(log.rows()->count(), 3);
     EXPECT_EQ(log.rows()->rows()[1][1].toString(), QStringLiteral("UV + OE"));
     EXPECT_EQ(log.rows()->rows()[1][3].toStringList(), (QStringList{QStringLiteral("Under voltage"), QStringLiteral("Over excitation")}));
@@ -138,7 +130,7 @@ TEST_F(AlarmTabs, StatisticsCsvStartsWithTheActiveTimeTheTabShows) {
         SCOPED_TRACE(c.name);
         setSlots(c.slotValues);
         AlarmStatisticsCubit stats(*registry, nullptr);
-        ASSERT_TRUE(settle([&] { return !stats.state().loading; }));
+        ASSERT_TRUE(settle(*clock, [&] { return !stats.state().loading; }));
         EXPECT_EQ(stats.state().activeTime, c.activeTime);
         EXPECT_EQ(column(*stats.rows(), 0), c.names);
 
@@ -158,7 +150,7 @@ TEST_F(AlarmTabs, FailedReadsShowTheFailureAndRetryReadsAgain) {
     source->failRead = readError;
     AlarmStateLogTabCubit log(*registry, nullptr);
     AlarmStatisticsCubit stats(*registry, nullptr);
-    ASSERT_TRUE(settle([&] { return !log.state().loading && !stats.state().loading; })) << "a failed read must not leave the tab loading";
+    ASSERT_TRUE(settle(*clock, [&] { return !log.state().loading && !stats.state().loading; })) << "a failed read must not leave the tab loading";
     EXPECT_EQ(log.state().loadError, QStringLiteral("Error while reading"));
     EXPECT_EQ(stats.state().loadError, QStringLiteral("Error while reading"));
     EXPECT_EQ(log.rows()->count(), 0);
@@ -169,7 +161,7 @@ TEST_F(AlarmTabs, FailedReadsShowTheFailureAndRetryReadsAgain) {
     log.retry();
     stats.retry();
     EXPECT_TRUE(log.state().loading) << "retry shows loading again";
-    ASSERT_TRUE(settle([&] { return !log.state().loading && !stats.state().loading; }));
+    ASSERT_TRUE(settle(*clock, [&] { return !log.state().loading && !stats.state().loading; }));
     EXPECT_TRUE(log.state().loadError.isEmpty());
     EXPECT_TRUE(stats.state().loadError.isEmpty());
     EXPECT_EQ(log.rows()->count(), 3);
@@ -179,7 +171,7 @@ TEST_F(AlarmTabs, FailedReadsShowTheFailureAndRetryReadsAgain) {
 TEST_F(AlarmTabs, AFailedDownloadIsToldACancelledOneIsNot) {
     AlarmStateLogTabCubit log(*registry, nullptr);
     AlarmStatisticsCubit stats(*registry, nullptr);
-    ASSERT_TRUE(settle([&] { return !log.state().loading && !stats.state().loading; }));
+    ASSERT_TRUE(settle(*clock, [&] { return !log.state().loading && !stats.state().loading; }));
 
     // A file where a folder should be: the write fails.
     QFile blocker(dir.path() + QStringLiteral("/file"));
@@ -220,7 +212,7 @@ TEST_F(AlarmTabs, RealTimeListsEverySupportedAlarmWithWhetherItIsPresent) {
                  {8, false, {"false", "false", "false", "true"}}};
     for (const auto &c : cases) {
         source->values[config->alarmsRegisterAddress()] = c.word;
-        ASSERT_TRUE(settle([&] { return !realtime.state().loading && column(*realtime.rows(), 1) == c.present; })) << c.word;
+        ASSERT_TRUE(settle(*clock, [&] { return !realtime.state().loading && column(*realtime.rows(), 1) == c.present; })) << c.word;
         EXPECT_EQ(realtime.state().systemOk, c.systemOk) << c.word;
         EXPECT_EQ(column(*realtime.rows(), 0), (QStringList{"[UV] Under voltage", "[OV] Over voltage", "[OE] Over excitation", "[DIO] Rotating diode fault"}));
     }
@@ -236,7 +228,7 @@ TEST_F(AlarmTabs, RealTimeKeepsLoadingWhileTheBoardTypeIsUnknown) {
     RealtimeAlarmMonitoringCubit realtime(*registry, nullptr);
     source->values[config->alarmsRegisterAddress()] = 0;
     clock->advance(1s);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(realtime.state().loading);
 }
 

@@ -10,13 +10,9 @@
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
 
 #include "boards/board_configuration.h"
-#include "repository/board_repository.h"
-#include "repository/data_source/wifi_data_source.h"
 #include "repository/voltage_manager.h"
 
-#include "support/await.h"
-#include "support/modbus_peer.h"
-#include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -31,31 +27,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr quint32 bit(int n) { return 1u << n; }
-quint32 floatWord(double value) { return LongWord::fromDouble(value).toUInt(); }
-
 // Test configuration: word 1 at 14, KP/TI/TD 18/20/22, AMP 24, DROOP 26,
 // threshold 28, soft start 32, V/F slope 34, voltage set point 36, size 64/66.
 constexpr int config1At = 14;
 constexpr quint32 bystanders = bit(0) | bit(5) | bit(17) | bit(30); // bits no setting owns
 
-class SettingsOverTheLink : public ::testing::Test {
+class SettingsOverTheLink : public WifiPeerFixture {
 protected:
     // The board before the save: word 1 = word, the registers as given.
     void startBoard(quint32 word, const QMap<int, double> &floats = {}) {
-        RegisterTable table = zeroTable(0, 84);
+        RegisterTable table = blankBoard();
         putLongWord(table, config1At, word);
         for (auto it = floats.cbegin(); it != floats.cend(); ++it) putLongWord(table, it.key(), floatWord(it.value()));
-        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
-        LinkSettings links;
-        links.wifiHost = QStringLiteral("127.0.0.1");
-        links.wifiPort = peer->port();
-        links.responseTimeoutMs = 1000;
         addVfSlopeRegisters();
-        registry = makeRegistry(folder, links, clock, [links](DataSourceType) { return std::make_shared<WifiDataSource>(links); });
-        ASSERT_TRUE(registry);
-        repository = &registry->get<BoardRepository>();
-        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        WifiPeerFixture::startBoard(table);
     }
     // The register map of the tests lacks the V/F slope entries; the board here has them.
     void addVfSlopeRegisters() {
@@ -66,11 +51,6 @@ protected:
             list.append(QJsonObject{{"name", name}, {"description", name}, {"relative_address", address},
                                     {"access_type", "readWrite"}, {"data_type", "Float"}, {"unit", ""}});
         folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
-    }
-    quint32 boardWord(int address) {
-        const auto word = awaitFor(repository->readLongWord(address));
-        EXPECT_TRUE(word && word->isSuccess());
-        return word && word->isSuccess() ? word->value().toUInt() : 0xDEADBEEF;
     }
     // Holder h of a state-record view: loaded, then edit(h), then save(h), then DONE.
     template <typename Holder, typename Edit, typename Save>
@@ -84,14 +64,8 @@ protected:
     }
     void TearDown() override {
         clock->advance(10s); // the shown outcomes end
-        QCoreApplication::processEvents();
+        settle();
     }
-
-    AssetFolder folder;
-    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::unique_ptr<ModbusPeer> peer;
-    std::unique_ptr<ServiceRegistry> registry;
-    BoardRepository *repository = nullptr;
 };
 
 TEST_F(SettingsOverTheLink, VoltageWritesTheSetPointAndOnlyBit1) {

@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "support/modbus_peer.h"
 #include "support/test_registry.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,7 @@ protected:
         ASSERT_GT(server->port(), 0);
     }
     std::unique_ptr<WifiDataSource> wifi() {
-        LinkSettings links;
-        links.wifiHost = QStringLiteral("127.0.0.1");
-        links.wifiPort = server->port();
-        links.responseTimeoutMs = 3000;
-        auto source = std::make_unique<WifiDataSource>(links);
+        auto source = std::make_unique<WifiDataSource>(wifiLinksTo(server->port(), 3000));
         const auto connected = awaitFor(source->connect());
         EXPECT_TRUE(connected && connected->isSuccess());
         return source;

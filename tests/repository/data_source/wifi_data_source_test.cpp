@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 #include "support/modbus_peer.h"
+#include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ using namespace orvato::testing;
 namespace {
 
 // A long response timeout by default: a lost link must be noticed without it.
-LinkSettings settingsFor(int port, int responseTimeoutMs = 30000) {
-    LinkSettings s;
-    s.wifiHost = QStringLiteral("127.0.0.1");
-    s.wifiPort = port;
-    s.responseTimeoutMs = responseTimeoutMs;
-    return s;
-}
+LinkSettings settingsFor(int port, int responseTimeoutMs = 30000) { return wifiLinksTo(port, responseTimeoutMs); }
 
 class WifiLink : public ::testing::Test {
 protected:

@@ -8,7 +8,6 @@
 #include "support/engine_fixture.h"
 #include "support/scripted_dialogs.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,20 +31,7 @@ protected:
     void TearDown() override {
         vm.reset();
         clock->advance(60s);
-        QCoreApplication::processEvents();
-    }
-    // Runs the event loop and virtual time until done holds; file reads and
-    // writes run on pool threads in real time.
-    bool settle(const std::function<bool()> &done, int realMs = 20000) {
-        QDeadlineTimer deadline(realMs);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QEventLoop loop;
-            QTimer::singleShot(1, &loop, &QEventLoop::quit);
-            loop.exec();
-            clock->advance(10ms);
-        }
-        return true;
+        settle();
     }
     QString file(const QByteArray &content) {
         const QString path = dir.filePath(QStringLiteral("settings.dat"));
@@ -56,7 +42,7 @@ protected:
     }
     void pickFile(const QByteArray &content) { dialogs->openPath = Result<QString>::ok(file(content)); }
     bool shows(const QString &text) {
-        return settle([&] { return vm->message() == text; });
+        return settle(*clock, [&] { return vm->message() == text; });
     }
 
     QTemporaryDir dir;
@@ -76,7 +62,7 @@ TEST_F(DumpSetting, SavesTheFileWithTheButtonsDisabledWhileReading) {
     source->releaseReads();
     ASSERT_TRUE(shows(DumpLog::doneSuccessfully));
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
-    ASSERT_TRUE(settle([&] { return QFile::exists(dir.filePath(QStringLiteral("saved.dat"))); }));
+    ASSERT_TRUE(settle(*clock, [&] { return QFile::exists(dir.filePath(QStringLiteral("saved.dat"))); }));
     QFile saved(dir.filePath(QStringLiteral("saved.dat")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -92,7 +78,7 @@ TEST_F(DumpSetting, APageOpenedWhileADumpRunsShowsItBusyUntilItEnds) {
     DumpSettingViewModel reopened(*registry, nullptr);
     EXPECT_EQ(reopened.phase(), DumpSettingViewModel::Dumping);
     source->releaseReads();
-    ASSERT_TRUE(settle([&] { return reopened.message() == DumpLog::doneSuccessfully; })) << reopened.message().toStdString();
+    ASSERT_TRUE(settle(*clock, [&] { return reopened.message() == DumpLog::doneSuccessfully; })) << reopened.message().toStdString();
     EXPECT_EQ(reopened.phase(), DumpSettingViewModel::Idle);
 }
 
@@ -107,7 +93,7 @@ TEST_F(DumpSetting, ABoardThatCannotBeReadOrAFileThatCannotBeWrittenIsShown) {
     source->failRead = nullptr;
     dialogs->savePath = Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/saved.dat"));
     vm->save();
-    ASSERT_TRUE(settle([&] { return vm->message().startsWith(QLatin1String("Save error: ")); })) << vm->message().toStdString();
+    ASSERT_TRUE(settle(*clock, [&] { return vm->message().startsWith(QLatin1String("Save error: ")); })) << vm->message().toStdString();
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
 }
 
@@ -116,13 +102,13 @@ TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
     source->values[12] = 5;
     pickFile("% Orvato\r\n02 1131413504 Set point\r\n12 00000005 Offset\r\n40 00000001 Counter\r\n");
     vm->loadDump();
-    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return vm->awaitingConfirmation(); }));
     EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Please select a settings file to load")});
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Confirming);
     EXPECT_EQ(vm->changes()->rows(), (QList<QVariantList>{{2, QStringLiteral("Set point"), QStringLiteral("230.5"), QStringLiteral("240")}}));
     EXPECT_EQ(vm->summary(), QStringLiteral("Already as in the file: 1 \u00b7 Read-only, not written: 1"));
     clock->advance(10min); // the question waits for the technician, however long
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(source->writes.isEmpty());
 
     vm->confirmLoad();
@@ -137,7 +123,7 @@ TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
 TEST_F(DumpSetting, CancelOrAClosedViewWritesNothing) {
     pickFile("02 00000009 Set point\r\n");
     vm->loadDump();
-    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return vm->awaitingConfirmation(); }));
     vm->cancelLoad();
     ASSERT_TRUE(shows(DumpLog::loadCancelled));
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
@@ -146,9 +132,9 @@ TEST_F(DumpSetting, CancelOrAClosedViewWritesNothing) {
     DumpSettingViewModel other(*registry, nullptr);
     EXPECT_TRUE(other.message().isEmpty());
     vm->loadDump();
-    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return vm->awaitingConfirmation(); }));
     vm.reset();
-    ASSERT_TRUE(settle([&] { return other.message() == DumpLog::loadCancelled; })) << other.message().toStdString();
+    ASSERT_TRUE(settle(*clock, [&] { return other.message() == DumpLog::loadCancelled; })) << other.message().toStdString();
     EXPECT_TRUE(source->writes.isEmpty());
 }
 
@@ -170,7 +156,7 @@ TEST_F(DumpSetting, WhyALoadCouldNotStartIsOnTheStatusLine) {
         vm = std::make_unique<DumpSettingViewModel>(*registry, nullptr);
         c.arrange();
         vm->loadDump();
-        if (c.message.isEmpty()) settle([] { return false; }, 200);
+        if (c.message.isEmpty()) settle(*clock, [] { return false; }, 200);
         else EXPECT_TRUE(shows(c.message)) << vm->message().toStdString();
         EXPECT_EQ(vm->message().toStdString(), c.message.toStdString());
         EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
@@ -182,7 +168,7 @@ TEST_F(DumpSetting, RegistersNotLoadedAreCountedAndListed) {
     source->failWrite = [](int address, quint32) { return address == 12 ? boardError("Error while writing") : std::nullopt; };
     pickFile("02 00000009 Set point\r\n12 00000007 Offset\r\n");
     vm->loadDump();
-    ASSERT_TRUE(settle([&] { return vm->awaitingConfirmation(); }));
+    ASSERT_TRUE(settle(*clock, [&] { return vm->awaitingConfirmation(); }));
     vm->confirmLoad();
     ASSERT_TRUE(shows(QStringLiteral("Done with 1 errors.")));
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
