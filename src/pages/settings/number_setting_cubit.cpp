@@ -3,18 +3,46 @@
 #include "repository/number_setting_access.h"
 #include "utils/logging.h"
 
+#include <QDebug>
+
 namespace orvato {
 
-NumberSettingCubit::NumberSettingCubit(ServiceRegistry &registry, const NumberSetting &setting, QObject *parent)
-    : SettingCubit(registry, parent), _setting(setting) {
-    const NumberRange range = numberSettingRange(registry, setting);
+NumberSettingCubit::NumberSettingCubit(QObject *parent) : SettingCubit(*ServiceRegistry::global(), parent) {}
+
+NumberSettingCubit::NumberSettingCubit(ServiceRegistry &registry, const NumberSetting &setting, QObject *parent) : SettingCubit(registry, parent) {
+    _start(setting);
+}
+
+void NumberSettingCubit::setKey(const QString &key) {
+    if (_setting) {
+        if (key != _setting->key) qWarning().noquote() << "[NumberSettingCubit] the setting cannot change after the read";
+        return;
+    }
+    for (const NumberSetting *setting : numberSettings())
+        if (setting->key == key) {
+            _setting = setting;
+            emit stateChanged();
+            return;
+        }
+    qFatal("Unknown number setting");
+}
+
+void NumberSettingCubit::componentComplete() {
+    if (!_setting) qFatal("A number setting needs its key");
+    _start(*_setting);
+}
+
+void NumberSettingCubit::_start(const NumberSetting &setting) {
+    _setting = &setting;
+    const NumberRange range = numberSettingRange(registry(), setting);
     _min = range.min;
     _max = range.max;
     retry();
 }
 
 void NumberSettingCubit::retry() {
-    load(_state, readNumberSetting(registry(), _setting), [this](NumberSettingState &s, const NumberSettingRead &read) {
+    if (!_setting) return;
+    load(_state, readNumberSetting(registry(), *_setting), [this](NumberSettingState &s, const NumberSettingRead &read) {
         s.trimmerEnabled = read.trimmerConnected.value_or(false);
         s.value = read.value;
         s.outsideRange = !(read.value >= _min && read.value <= _max);
@@ -23,7 +51,7 @@ void NumberSettingCubit::retry() {
 
 void NumberSettingCubit::onTrimmer(double value) {
     if (!(value >= _min && value <= _max)) {
-        qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(_setting.key).arg(value).arg(_min).arg(_max);
+        qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(key()).arg(value).arg(_min).arg(_max);
         return;
     }
     markValueMoved();
@@ -34,13 +62,13 @@ void NumberSettingCubit::onTrimmer(double value) {
 }
 
 void NumberSettingCubit::setTrimmerEnabled(bool enabled) {
-    if (!_setting.trimmer) return;
+    if (!hasHardwareSwitch()) return;
     markTrimmerChanged();
     edit(_state, [enabled](NumberSettingState &s) { s.trimmerEnabled = enabled; });
 }
 
 void NumberSettingCubit::saveWithWarnings() {
-    if (!_setting.trimmer) {
+    if (!hasHardwareSwitch()) {
         save();
         return;
     }
@@ -51,8 +79,9 @@ void NumberSettingCubit::save() { runSave(_state, buildSaveSteps()); }
 
 QList<SaveStep> NumberSettingCubit::buildSaveSteps() {
     ServiceRegistry &services = registry();
-    const NumberSetting &setting = _setting;
     QList<SaveStep> steps;
+    if (!_setting) return steps;
+    const NumberSetting &setting = *_setting;
     // Only what the technician touched: a value or switch read from the board
     // is never written back.
     if (_valueMoved) {
@@ -65,10 +94,5 @@ QList<SaveStep> NumberSettingCubit::buildSaveSteps() {
     }
     return steps;
 }
-
-VoltageSettingsCubit::VoltageSettingsCubit(QObject *parent) : VoltageSettingsCubit(*ServiceRegistry::global(), parent) {}
-DroopSettingsCubit::DroopSettingsCubit(QObject *parent) : DroopSettingsCubit(*ServiceRegistry::global(), parent) {}
-OverExcitationSettingsCubit::OverExcitationSettingsCubit(QObject *parent) : OverExcitationSettingsCubit(*ServiceRegistry::global(), parent) {}
-SoftStartSettingsCubit::SoftStartSettingsCubit(QObject *parent) : SoftStartSettingsCubit(*ServiceRegistry::global(), parent) {}
 
 } // namespace orvato

@@ -5,6 +5,8 @@
 // typed it, and the trimmer switch only when it was touched. UI thread.
 #pragma once
 
+#include <QQmlParserStatus>
+
 #include "boards/number_settings.h"
 #include "pages/settings/setting_cubit.h"
 
@@ -23,33 +25,40 @@ public:
     bool operator==(const NumberSettingState &) const = default;
 };
 
-class NumberSettingCubit : public orvato::SettingCubit {
+// Made by QML with the setting's key ("voltage", "droop", "overExcitation",
+// "softStart"): reads the board once the key is set. Made by tests with a
+// description: reads at once.
+class NumberSettingCubit : public orvato::SettingCubit, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made through one of the settings below")
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY stateChanged)
     Q_PROPERTY(orvato::NumberSettingState state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString unit READ unit CONSTANT)
-    // Read when the view is built: the voltage's follow the sensing scale.
-    Q_PROPERTY(double min READ min CONSTANT)
-    Q_PROPERTY(double max READ max CONSTANT)
-    Q_PROPERTY(double step READ step CONSTANT)
-    Q_PROPERTY(bool hasHardwareSwitch READ hasHardwareSwitch CONSTANT)
-    Q_PROPERTY(QString questionTitle READ questionTitle CONSTANT)
-    Q_PROPERTY(QString questionMessage READ questionMessage CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY stateChanged)
+    Q_PROPERTY(QString unit READ unit NOTIFY stateChanged)
+    // Read when the key is set: the voltage's follow the sensing scale.
+    Q_PROPERTY(double min READ min NOTIFY stateChanged)
+    Q_PROPERTY(double max READ max NOTIFY stateChanged)
+    Q_PROPERTY(double step READ step NOTIFY stateChanged)
+    Q_PROPERTY(bool hasHardwareSwitch READ hasHardwareSwitch NOTIFY stateChanged)
+    Q_PROPERTY(QString questionTitle READ questionTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString questionMessage READ questionMessage NOTIFY stateChanged)
 public:
+    explicit NumberSettingCubit(QObject *parent = nullptr);
     NumberSettingCubit(ServiceRegistry &registry, const NumberSetting &setting, QObject *parent);
 
     const NumberSettingState &state() const { return _state.get(); }
-    const NumberSetting &setting() const { return _setting; }
-    QString title() const { return _setting.title; }
-    QString unit() const { return _setting.unit; }
+    QString key() const { return _setting ? _setting->key : QString(); }
+    // Any key but the four is a programming error.
+    void setKey(const QString &key);
+    QString title() const { return _setting ? _setting->title : QString(); }
+    QString unit() const { return _setting ? _setting->unit : QString(); }
     double min() const { return _min; }
     double max() const { return _max; }
-    double step() const { return _setting.step; }
-    bool hasHardwareSwitch() const { return _setting.trimmer.has_value(); }
-    QString questionTitle() const { return _setting.trimmer ? _setting.trimmer->questionTitle : QString(); }
-    QString questionMessage() const { return _setting.trimmer ? _setting.trimmer->questionMessage : QString(); }
+    double step() const { return _setting ? _setting->step : 0; }
+    bool hasHardwareSwitch() const { return _setting && _setting->trimmer.has_value(); }
+    QString questionTitle() const { return hasHardwareSwitch() ? _setting->trimmer->questionTitle : QString(); }
+    QString questionMessage() const { return hasHardwareSwitch() ? _setting->trimmer->questionMessage : QString(); }
 
     // A value the technician chose, from the slider or typed; outside the range it is refused.
     Q_INVOKABLE void onTrimmer(double value);
@@ -59,47 +68,19 @@ public:
     Q_INVOKABLE void save();
     void retry() override;
 
+    void classBegin() override {}
+    void componentComplete() override;
+
 protected:
     QList<SaveStep> buildSaveSteps() override;
 
 private:
-    const NumberSetting &_setting;
-    double _min;
-    double _max;
+    void _start(const NumberSetting &setting);
+
+    const NumberSetting *_setting = nullptr;
+    double _min = 0;
+    double _max = 0;
     Published<NumberSettingState> _state{this};
-};
-
-// The four settings, each a QML type of its own.
-class VoltageSettingsCubit : public orvato::NumberSettingCubit {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit VoltageSettingsCubit(QObject *parent = nullptr);
-    VoltageSettingsCubit(ServiceRegistry &registry, QObject *parent) : NumberSettingCubit(registry, voltageSetting(), parent) {}
-};
-
-class DroopSettingsCubit : public orvato::NumberSettingCubit {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit DroopSettingsCubit(QObject *parent = nullptr);
-    DroopSettingsCubit(ServiceRegistry &registry, QObject *parent) : NumberSettingCubit(registry, droopSetting(), parent) {}
-};
-
-class OverExcitationSettingsCubit : public orvato::NumberSettingCubit {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit OverExcitationSettingsCubit(QObject *parent = nullptr);
-    OverExcitationSettingsCubit(ServiceRegistry &registry, QObject *parent) : NumberSettingCubit(registry, overExcitationSetting(), parent) {}
-};
-
-class SoftStartSettingsCubit : public orvato::NumberSettingCubit {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit SoftStartSettingsCubit(QObject *parent = nullptr);
-    SoftStartSettingsCubit(ServiceRegistry &registry, QObject *parent) : NumberSettingCubit(registry, softStartSetting(), parent) {}
 };
 
 } // namespace orvato

@@ -93,11 +93,11 @@ protected:
         runSave(state, buildSaveSteps());
     }
     // LOADING, the steps in order (the first failure ends them), DONE or ERROR
-    // for 2 s, READY. After a success the changes count as saved, unless the
+    // for outcomeShown, READY. After a success the changes count as saved, unless the
     // technician changed something again while it ran; after a failure they
     // are still to be written.
     template <typename State>
-    void runSave(Published<State> &state, QList<SaveStep> steps) {
+    void runSave(Published<State> &state, QList<SaveStep> steps, std::chrono::milliseconds outcomeShown = std::chrono::seconds(2)) {
         const quint64 changesAtPress = _changes;
         runSaveSequence(this, clock(), std::move(steps), [this, &state, changesAtPress](SaveButtonState button, bool saved) {
             const bool allSaved = saved && _changes == changesAtPress;
@@ -109,7 +109,7 @@ protected:
                 s.saveButtonState = button;
                 if (allSaved) s.modified = false;
             });
-        });
+        }, outcomeShown);
     }
     // The technician's own changes: only what they touched is written.
     void markTrimmerChanged() {

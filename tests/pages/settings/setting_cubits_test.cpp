@@ -2,8 +2,7 @@
 // board's words, the hardware questions, the save sequence in virtual time,
 // and that a view whose reads failed offers nothing to save.
 #include "pages/settings/autotuning_setting_cubit.h"
-#include "pages/settings/freq_setting_cubit.h"
-#include "pages/settings/lams_setting_view_model.h"
+#include "pages/settings/switch_setting_cubit.h"
 #include "pages/settings/number_setting_cubit.h"
 #include "pages/settings/stability_settings_cubit.h"
 
@@ -62,7 +61,7 @@ protected:
 TEST_F(Settings, VoltageShowsTheBoardsSwitchAndValueAndNoSaveUntilChanged) {
     source->values[config1At] = bit(1); // the hardware trimmer is connected
     setFloat(config->trimmerVOLTRegisterAddress(), 250); // 200 V on the low scale, winding bit clear
-    VoltageSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, voltageSetting(), nullptr);
     waitLoaded(cubit);
     const double read = awaitFor(service<VoltageManager>().getVoltageValue())->value();
     EXPECT_TRUE(cubit.state().trimmerEnabled);
@@ -78,7 +77,7 @@ TEST_F(Settings, VoltageShowsTheBoardsSwitchAndValueAndNoSaveUntilChanged) {
 
 TEST_F(Settings, ReconnectingTheHardwareTrimmerAsksAtEveryPressAndWritesOnlyAfterYes) {
     source->values[config1At] = 0; // software voltage
-    VoltageSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, voltageSetting(), nullptr);
     waitLoaded(cubit);
     cubit.onTrimmer(231.5);
     cubit.setTrimmerEnabled(true);
@@ -111,7 +110,7 @@ TEST_F(Settings, ReconnectingTheHardwareTrimmerAsksAtEveryPressAndWritesOnlyAfte
 
 TEST_F(Settings, DisconnectingTheHardwareTrimmerSavesWithoutAQuestion) {
     source->values[config1At] = bit(1) | bit(5);
-    VoltageSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, voltageSetting(), nullptr);
     waitLoaded(cubit);
     cubit.setTrimmerEnabled(false);
     cubit.saveWithWarnings();
@@ -136,7 +135,7 @@ TEST_F(Settings, TheSaveButtonShowsTheOutcomeForTwoSecondsThenReadyOrGone) {
         source->failWrite = [&](int address, quint32) {
             return c.failSetPoint && address == setPointAt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
         };
-        VoltageSettingsCubit cubit(*registry, nullptr);
+        NumberSettingCubit cubit(*registry, voltageSetting(), nullptr);
         waitLoaded(cubit);
         cubit.onTrimmer(200);
         cubit.setTrimmerEnabled(false);
@@ -159,11 +158,19 @@ TEST_F(Settings, TheSaveButtonShowsTheOutcomeForTwoSecondsThenReadyOrGone) {
 // --- Reads that fail: the failure, Retry, and never a Save ---------------------
 
 // The load error a freshly made holder ends its loading with.
-template <typename Holder>
-QString loadErrorOf(ServiceRegistry &registry) {
-    Holder holder(registry, nullptr);
+template <typename Holder, typename... Description>
+QString loadErrorOf(ServiceRegistry &registry, const Description &...description) {
+    Holder holder(registry, description..., nullptr);
     if (!waitUntil([&] { return !holder.state().loading; })) return QStringLiteral("still loading");
     return holder.state().loadError;
+}
+template <const NumberSetting &(*Describe)()>
+QString numberLoadErrorOf(ServiceRegistry &registry) {
+    return loadErrorOf<NumberSettingCubit>(registry, Describe());
+}
+template <const SwitchSetting &(*Describe)()>
+QString switchLoadErrorOf(ServiceRegistry &registry) {
+    return loadErrorOf<SwitchSettingCubit>(registry, Describe());
 }
 
 // Each holder on a board that refuses one read while it loads.
@@ -174,15 +181,16 @@ TEST_F(Settings, EveryViewWhoseReadsFailShowsTheFailureAndOffersNoSave) {
         QString (*open)(ServiceRegistry &);
     };
     const QList<Case> cases{
-        {"voltage, word", config1At, &loadErrorOf<VoltageSettingsCubit>},
-        {"voltage, set point", config->trimmerVOLTRegisterAddress(), &loadErrorOf<VoltageSettingsCubit>},
+        {"voltage, word", config1At, &numberLoadErrorOf<voltageSetting>},
+        {"voltage, set point", config->trimmerVOLTRegisterAddress(), &numberLoadErrorOf<voltageSetting>},
         {"stability, word", config1At, &loadErrorOf<StabilitySettingsCubit>},
         {"stability, TD", config->tdRegisterAddress(), &loadErrorOf<StabilitySettingsCubit>},
-        {"droop, word", config1At, &loadErrorOf<DroopSettingsCubit>},
-        {"droop, value", config->trimmerDROOPRegisterAddress(), &loadErrorOf<DroopSettingsCubit>},
-        {"over-excitation", config->trimmerAMPRegisterAddress(), &loadErrorOf<OverExcitationSettingsCubit>},
-        {"soft start", config->startupSetpointMaxRateRegisterAddress(), &loadErrorOf<SoftStartSettingsCubit>},
-        {"frequency", config1At, &loadErrorOf<FreqSettingCubit>},
+        {"droop, word", config1At, &numberLoadErrorOf<droopSetting>},
+        {"droop, value", config->trimmerDROOPRegisterAddress(), &numberLoadErrorOf<droopSetting>},
+        {"over-excitation", config->trimmerAMPRegisterAddress(), &numberLoadErrorOf<overExcitationSetting>},
+        {"soft start", config->startupSetpointMaxRateRegisterAddress(), &numberLoadErrorOf<softStartSetting>},
+        {"frequency", config1At, &switchLoadErrorOf<frequencySetting>},
+        {"LAMS", config1At, &switchLoadErrorOf<lamsSetting>},
         {"autotuning, word", config1At, &loadErrorOf<AutotuningSettingCubit>},
         {"autotuning, size", config->autotuningFinalSettingRegisterAddress(), &loadErrorOf<AutotuningSettingCubit>},
     };
@@ -205,7 +213,7 @@ TEST_F(Settings, RetryAfterAFailedReadLoadsTheBoardsValues) {
     source->failRead = [droopAt](int address, int) {
         return address == droopAt ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
     };
-    DroopSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
     waitLoaded(cubit);
     EXPECT_FALSE(cubit.state().loadError.isEmpty());
 
@@ -225,19 +233,20 @@ TEST_F(Settings, LamsWhoseReadFailsShowsTheFailureAndRetryReadsAgain) {
     source->failRead = [this](int address, int) {
         return address == config1At ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))) : std::nullopt;
     };
-    LAMSSettingViewModel vm(*registry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
-    EXPECT_EQ(vm.loadError(), QStringLiteral("Timed out"));
+    SwitchSettingCubit cubit(*registry, lamsSetting(), nullptr);
+    waitLoaded(cubit);
+    EXPECT_EQ(cubit.state().loadError, QStringLiteral("Timed out"));
 
     source->failRead = nullptr;
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
     source->values[config1At] = bit(25);
     source->holdReads = true;
-    vm.syncValues();
-    EXPECT_TRUE(vm.loading()) << "the values of before are not shown while reading";
+    cubit.retry();
+    EXPECT_TRUE(cubit.state().loading) << "the values of before are not shown while reading";
     source->releaseReads();
-    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
-    EXPECT_TRUE(vm.loadError().isEmpty());
-    EXPECT_TRUE(vm.lamSwitchEnabled());
+    waitLoaded(cubit);
+    EXPECT_TRUE(cubit.state().loadError.isEmpty());
+    EXPECT_TRUE(cubit.state().on);
 }
 
 // --- What each view shows of the board -----------------------------------------
@@ -319,7 +328,7 @@ TEST_F(Settings, ASaveWritesOnlyWhatTheTechnicianTouched) {
 
 TEST_F(Settings, AFailedSaveWritesTheSameChangesAtTheNextPress) {
     const int droopAt = config->trimmerDROOPRegisterAddress();
-    DroopSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
     waitLoaded(cubit);
     cubit.onTrimmer(12.5);
     source->failWrite = [droopAt](int address, quint32) {
@@ -344,7 +353,7 @@ TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
     for (const Case c : {Case{bit(26), true}, Case{bit(26) | bit(2), false}, Case{bit(26) | bit(11), false}, Case{0, false},
                          Case{bit(2) | bit(11), false}, Case{bit(26) | bit(5), true}}) {
         source->values[config1At] = c.word;
-        DroopSettingsCubit cubit(*registry, nullptr);
+        NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
         waitLoaded(cubit);
         EXPECT_EQ(cubit.state().trimmerEnabled, c.connected) << Qt::hex << c.word;
     }
@@ -353,7 +362,7 @@ TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
 TEST_F(Settings, SoftStartSavesWithoutQuestionAndNeverTouchesTheWord) {
     const int softAt = config->startupSetpointMaxRateRegisterAddress();
     setFloat(softAt, 10);
-    SoftStartSettingsCubit cubit(*registry, nullptr);
+    NumberSettingCubit cubit(*registry, softStartSetting(), nullptr);
     waitLoaded(cubit);
     cubit.onTrimmer(63.25);
     source->writes.clear();
@@ -365,83 +374,78 @@ TEST_F(Settings, SoftStartSavesWithoutQuestionAndNeverTouchesTheWord) {
 
 // --- Frequency -------------------------------------------------------------------
 
-TEST_F(Settings, FrequencyShowsTheJumpersAndSavesBits7And8And22) {
-    struct Load {
+TEST_F(Settings, SwitchSettingsShowTheirBits) {
+    struct Case {
+        const SwitchSetting &setting;
         quint32 word;
-        bool software;
-        int hertz;
+        bool on;
+        int choice;
     };
-    for (const Load c : {Load{0, true, 0}, Load{bit(7), false, 0}, Load{bit(8) | bit(22), false, 1}, Load{bit(22), true, 1}}) {
+    const Case cases[] = {
+        {frequencySetting(), 0, true, 0},          {frequencySetting(), bit(7), false, 0}, {frequencySetting(), bit(8) | bit(22), false, 1},
+        {frequencySetting(), bit(22), true, 1},    {lamsSetting(), bit(10) | bit(25), false, 0}, // the hardware switch decides
+        {lamsSetting(), bit(25), true, 0},         {lamsSetting(), 0, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.key.toStdString() + " " + QString::number(c.word, 16).toStdString());
         source->values[config1At] = c.word;
-        FreqSettingCubit cubit(*registry, nullptr);
+        SwitchSettingCubit cubit(*registry, c.setting, nullptr);
         waitLoaded(cubit);
-        EXPECT_EQ(cubit.state().switchEnabled, c.software) << Qt::hex << c.word;
-        EXPECT_EQ(cubit.state().hertzSetting, c.hertz) << Qt::hex << c.word;
+        EXPECT_EQ(cubit.state().on, c.on);
+        EXPECT_EQ(cubit.state().choice, c.choice);
     }
+}
 
-    struct Save {
+TEST_F(Settings, SwitchSettingsWriteOnlyTheBitsOfWhatWasTouched) {
+    struct Case {
         const char *name;
+        const SwitchSetting &setting;
         quint32 before;
-        bool software;
-        int hertz; // -1: not chosen
+        std::optional<bool> on;     // none: the switch not touched
+        std::optional<int> choice;  // none: no choice made
         quint32 after;
     };
-    for (const Save c : {Save{"jumpers back, frequency kept", bit(22) | bit(3), false, -1, bit(7) | bit(8) | bit(22) | bit(3)},
-                         Save{"software 60 Hz", bit(7) | bit(8), true, 1, bit(22)}}) {
+    const Case cases[] = {
+        {"frequency: jumpers back, frequency kept", frequencySetting(), bit(22) | bit(3), false, {}, bit(7) | bit(8) | bit(22) | bit(3)},
+        {"frequency: software 60 Hz", frequencySetting(), bit(7) | bit(8), true, 1, bit(22)},
+        {"frequency: only 50 Hz chosen", frequencySetting(), bit(22) | bit(5), {}, 0, bit(5)},
+        {"LAMS on: the hardware switch disconnected", lamsSetting(), bit(10) | bit(1), true, {}, bit(25) | bit(1)},
+        {"LAMS switched twice: still a change", lamsSetting(), bit(10) | bit(25) | bit(1), false, {}, bit(1)},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         source->values[config1At] = c.before;
-        FreqSettingCubit cubit(*registry, nullptr);
+        SwitchSettingCubit cubit(*registry, c.setting, nullptr);
         waitLoaded(cubit);
-        cubit.onSpeedEnabled(c.software);
-        if (c.hertz >= 0) cubit.onSpeedSelected(c.hertz);
-        cubit.onSave();
+        if (c.on) {
+            cubit.setOn(!*c.on);
+            cubit.setOn(*c.on);
+        }
+        if (c.choice) cubit.choose(*c.choice);
+        EXPECT_TRUE(cubit.state().modified);
+        cubit.save();
         waitButton(cubit, SaveButtonState::DONE);
         EXPECT_EQ(source->values[config1At], c.after);
+        pass(c.setting.outcomeShown - 100ms);
+        EXPECT_EQ(cubit.state().saveButtonState, SaveButtonState::DONE) << "the outcome stays its setting's time";
+        pass(100ms);
+        waitButton(cubit, SaveButtonState::READY);
+        EXPECT_FALSE(cubit.state().modified);
     }
 }
 
-// --- LAMS --------------------------------------------------------------------------
-
-TEST_F(Settings, LamsShowsOffWhileTheHardwareSwitchIsConnectedAndSavingDisconnectsIt) {
-    struct Case {
-        quint32 word;
-        bool shown;
-    };
-    for (const Case c : {Case{bit(10) | bit(25), false}, Case{bit(25), true}, Case{0, false}}) {
-        source->values[config1At] = c.word;
-        LAMSSettingViewModel vm(*registry, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
-        EXPECT_EQ(vm.lamSwitchEnabled(), c.shown) << Qt::hex << c.word;
-    }
-
-    source->values[config1At] = bit(10) | bit(25) | bit(1);
-    LAMSSettingViewModel vm(*registry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
-    vm.setLamSwitchEnabled(true);
-    vm.setLamSwitchEnabled(false); // twice: still a change
-    EXPECT_TRUE(vm.modified());
-    vm.onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::DONE; }));
-    EXPECT_EQ(source->values[config1At], bit(1));
-    pass(3900ms);
-    EXPECT_EQ(vm.buttonState(), SaveButtonState::DONE) << "shown for 4 s";
-    pass(100ms);
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::READY; }));
-    EXPECT_FALSE(vm.modified());
-}
-
-TEST_F(Settings, AFailedLamsSaveShowsTheErrorForFourSecondsAndKeepsSave) {
+TEST_F(Settings, AFailedSwitchSaveShowsTheErrorForItsTimeAndKeepsSave) {
     source->values[config1At] = 0;
-    LAMSSettingViewModel vm(*registry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
+    SwitchSettingCubit cubit(*registry, lamsSetting(), nullptr);
+    waitLoaded(cubit);
     source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))); };
-    vm.setLamSwitchEnabled(true);
-    vm.onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::ERROR; }));
+    cubit.setOn(true);
+    cubit.save();
+    waitButton(cubit, SaveButtonState::ERROR);
     pass(4s);
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::READY; }));
-    EXPECT_TRUE(vm.modified()) << "the switch shows a value the board does not hold";
-    EXPECT_TRUE(vm.lamSwitchEnabled());
+    waitButton(cubit, SaveButtonState::READY);
+    EXPECT_TRUE(cubit.state().modified) << "the switch shows a value the board does not hold";
+    EXPECT_TRUE(cubit.state().on);
 }
 
 // --- Stability ---------------------------------------------------------------------

@@ -3,8 +3,7 @@
 // before with exactly the setting's bits changed, and every value register
 // holds the intended single-precision value.
 #include "pages/settings/autotuning_setting_cubit.h"
-#include "pages/settings/freq_setting_cubit.h"
-#include "pages/settings/lams_setting_view_model.h"
+#include "pages/settings/switch_setting_cubit.h"
 #include "pages/settings/stability_settings_cubit.h"
 #include "pages/settings/number_setting_cubit.h"
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
@@ -56,6 +55,20 @@ protected:
     template <typename Holder, typename Edit, typename Save>
     void saveWith(Edit edit, Save save) {
         Holder holder(*registry, nullptr);
+        saveHeld(holder, edit, save);
+    }
+    template <typename Edit, typename Save>
+    void saveNumber(const NumberSetting &setting, Edit edit, Save save) {
+        NumberSettingCubit holder(*registry, setting, nullptr);
+        saveHeld(holder, edit, save);
+    }
+    template <typename Edit, typename Save>
+    void saveSwitch(const SwitchSetting &setting, Edit edit, Save save) {
+        SwitchSettingCubit holder(*registry, setting, nullptr);
+        saveHeld(holder, edit, save);
+    }
+    template <typename Holder, typename Edit, typename Save>
+    void saveHeld(Holder &holder, Edit edit, Save save) {
         ASSERT_TRUE(waitUntil([&] { return !holder.state().loading; }));
         ASSERT_TRUE(holder.state().loadError.isEmpty()) << holder.state().loadError.toStdString();
         edit(holder);
@@ -70,12 +83,12 @@ protected:
 
 TEST_F(SettingsOverTheLink, VoltageWritesTheSetPointAndOnlyBit1) {
     startBoard(bystanders | bit(1));
-    saveWith<VoltageSettingsCubit>(
-        [](VoltageSettingsCubit &c) {
+    saveNumber(voltageSetting(), 
+        [](NumberSettingCubit &c) {
             c.setTrimmerEnabled(false);
             c.onTrimmer(231.25);
         },
-        [](VoltageSettingsCubit &c) { c.saveWithWarnings(); });
+        [](NumberSettingCubit &c) { c.saveWithWarnings(); });
     EXPECT_EQ(boardWord(config1At), bystanders);
     const auto volts = awaitFor(registry->get<VoltageManager>().getVoltageValue());
     ASSERT_TRUE(volts && volts->isSuccess());
@@ -93,12 +106,12 @@ TEST_F(SettingsOverTheLink, DroopWritesAHundredthAndMovesBits2And11And26Together
                          Case{"software droop", bystanders | bit(26), false, bystanders | bit(2) | bit(11)}}) {
         SCOPED_TRACE(c.name);
         startBoard(c.before, {{26, 0.05}});
-        saveWith<DroopSettingsCubit>(
-            [&](DroopSettingsCubit &h) {
+        saveNumber(droopSetting(), 
+            [&](NumberSettingCubit &h) {
                 h.setTrimmerEnabled(c.connect);
                 h.onTrimmer(12.5);
             },
-            [](DroopSettingsCubit &h) { h.save(); }); // as after "Yes"
+            [](NumberSettingCubit &h) { h.save(); }); // as after "Yes"
         EXPECT_EQ(boardWord(config1At), c.after);
         EXPECT_EQ(boardWord(26), floatWord(0.125));
     }
@@ -106,19 +119,19 @@ TEST_F(SettingsOverTheLink, DroopWritesAHundredthAndMovesBits2And11And26Together
 
 TEST_F(SettingsOverTheLink, OverExcitationWritesTheValueAndOnlyBit4) {
     startBoard(bystanders | bit(4), {{24, 100}});
-    saveWith<OverExcitationSettingsCubit>(
-        [](OverExcitationSettingsCubit &h) {
+    saveNumber(overExcitationSetting(), 
+        [](NumberSettingCubit &h) {
             h.setTrimmerEnabled(false);
             h.onTrimmer(77.5);
         },
-        [](OverExcitationSettingsCubit &h) { h.saveWithWarnings(); });
+        [](NumberSettingCubit &h) { h.saveWithWarnings(); });
     EXPECT_EQ(boardWord(config1At), bystanders);
     EXPECT_EQ(boardWord(24), floatWord(77.5));
 }
 
 TEST_F(SettingsOverTheLink, SoftStartWritesTheValueUnchangedAndLeavesTheWord) {
     startBoard(bystanders, {{32, 10}});
-    saveWith<SoftStartSettingsCubit>([](SoftStartSettingsCubit &h) { h.onTrimmer(42.5); }, [](SoftStartSettingsCubit &h) { h.save(); });
+    saveNumber(softStartSetting(), [](NumberSettingCubit &h) { h.onTrimmer(42.5); }, [](NumberSettingCubit &h) { h.save(); });
     EXPECT_EQ(boardWord(config1At), bystanders);
     EXPECT_EQ(boardWord(32), floatWord(42.5));
 }
@@ -140,12 +153,13 @@ TEST_F(SettingsOverTheLink, StabilityWritesThePresetsKpTiTdAndOnlyBit3) {
 
 TEST_F(SettingsOverTheLink, FrequencyWritesBits7And8And22) {
     startBoard(bystanders | bit(7) | bit(8));
-    saveWith<FreqSettingCubit>(
-        [](FreqSettingCubit &h) {
-            h.onSpeedEnabled(true);
-            h.onSpeedSelected(1);
+    saveSwitch(
+        frequencySetting(),
+        [](SwitchSettingCubit &h) {
+            h.setOn(true);
+            h.choose(1);
         },
-        [](FreqSettingCubit &h) { h.onSave(); });
+        [](SwitchSettingCubit &h) { h.save(); });
     EXPECT_EQ(boardWord(config1At), bystanders | bit(22));
 }
 
@@ -164,12 +178,7 @@ TEST_F(SettingsOverTheLink, AutotuningWritesBits12And28ThenTheSize) {
 
 TEST_F(SettingsOverTheLink, LamsDisconnectsTheHardwareSwitchAndWritesBit25) {
     startBoard(bystanders | bit(10));
-    LAMSSettingViewModel vm(*registry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vm.ready() && !vm.loading(); }));
-    ASSERT_TRUE(vm.loadError().isEmpty());
-    vm.setLamSwitchEnabled(true);
-    vm.onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::DONE; }));
+    saveSwitch(lamsSetting(), [](SwitchSettingCubit &h) { h.setOn(true); }, [](SwitchSettingCubit &h) { h.save(); });
     EXPECT_EQ(boardWord(config1At), bystanders | bit(25));
 }
 
