@@ -37,8 +37,10 @@ QCoro::Task<Expected<Unit, QString>> runInOrder(QList<SaveStep> steps);
 // READY that follows a success, to be published together with modified = false.
 // The steps run to their end even when owner goes away; show is called only
 // while owner lives. pause: how long DONE or ERROR stay (2 s on the state-record
-// views, 4 s on the view-model views).
+// views, 4 s on the view-model views). A failure is logged either way; when
+// owner has gone by then, failedWhenGone(error) is called so that it still
+// reaches the technician.
 void runSaveSequence(QObject *owner, Clock &clock, QList<SaveStep> steps, std::function<void(SaveButtonState state, bool saved)> show,
-                     std::chrono::milliseconds pause = std::chrono::seconds(2));
+                     std::chrono::milliseconds pause = std::chrono::seconds(2), std::function<void(const QString &error)> failedWhenGone = {});
 
 } // namespace orvato

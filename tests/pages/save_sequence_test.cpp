@@ -88,4 +88,34 @@ TEST_F(SaveSequence, AClosedViewKeepsItsWritesGoingButShowsNothingMore) {
     EXPECT_EQ(shown, (QList<Shown>{{SaveButtonState::LOADING, false}}));
 }
 
+TEST_F(SaveSequence, AFailureAfterTheOwnerHasGoneStillReachesTheTechnician) {
+    struct Case {
+        const char *name;
+        StepResult result;
+        QStringList reported;
+    };
+    const Case cases[] = {
+        {"refused", StepResult(std::unexpect, QStringLiteral("Illegal data address")), {QStringLiteral("Illegal data address")}},
+        {"written", Unit{}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner = std::make_unique<QObject>();
+        shown.clear();
+        QStringList reported;
+        // The step waits on the line while its view closes.
+        const SaveStep slow = [this, result = c.result]() -> QCoro::Task<StepResult> {
+            co_await clock.sleep(100ms);
+            co_return result;
+        };
+        runSaveSequence(owner.get(), clock, {slow}, [this](SaveButtonState s, bool saved) { shown << Shown{s, saved}; }, 2s,
+                        [&reported](const QString &error) { reported << error; });
+        owner.reset();
+        clock.advance(100ms);
+        settle();
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(shown, (QList<Shown>{{SaveButtonState::LOADING, false}})) << "nothing shown on a view that has gone";
+    }
+}
+
 } // namespace

@@ -6,7 +6,6 @@
 #include "utils/clock.h"
 
 #include <QDebug>
-#include <QJSEngine>
 
 #include <memory>
 
@@ -15,15 +14,11 @@ namespace orvato {
 namespace {
 
 // The write of a save: the bits the technician changed, laid over the word the
-// board holds when the write's turn comes; its error text, if any, is left in
-// failure for the report.
-QCoro::Task<Expected<Unit, QString>> writeChangedBits(BoardRepository &repository, int address, quint32 changed, quint32 edited,
-                                                      std::shared_ptr<QString> failure) {
+// board holds when the write's turn comes.
+QCoro::Task<Expected<Unit, QString>> writeChangedBits(BoardRepository &repository, int address, quint32 changed, quint32 edited) {
     if (changed == 0) co_return Unit{}; // nothing chosen, nothing written
     auto writing = repository.modifyLongWord(address, [changed, edited](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~changed) | (edited & changed)); });
-    Expected<Unit, QString> written = co_await std::move(writing);
-    if (written.isError()) *failure = written.error();
-    co_return written;
+    co_return co_await std::move(writing);
 }
 
 } // namespace
@@ -104,45 +99,26 @@ void ConfigDialogViewModel::setValue(int bitIndex, bool set) {
 void ConfigDialogViewModel::onSave() {
     if (!_value || !_read || loading() || _saving) return;
     qDebug().noquote() << "[ConfigurationDialogViewModel] onSave";
-    _keepAliveWhileSaving();
-    auto failure = std::make_shared<QString>();
+    _saving = true;
     BoardRepository &repository = service<BoardRepository>();
     const int address = _address;
     const quint32 edited = _value->toUInt();
     const quint32 changed = edited ^ _read->toUInt();
     const int number = _configurationNumber;
+    const auto report = [number](const QString &error) {
+        ErrorReports::instance().report(QStringLiteral("Configuration word %1 could not be written to the board: %2").arg(number).arg(error));
+    };
+    // The dialog closes as the save starts; the write goes on without it, and
+    // its failure still reaches the technician.
     runSaveSequence(
-        this, service<Clock>(), {[&repository, address, changed, edited, failure] { return writeChangedBits(repository, address, changed, edited, failure); }},
-        [this, failure, number](SaveButtonState state, bool) {
+        this, service<Clock>(), {[&repository, address, changed, edited] { return writeChangedBits(repository, address, changed, edited); }},
+        [this](SaveButtonState state, bool) {
             setButtonState(state);
-            if (state == SaveButtonState::ERROR)
-                ErrorReports::instance().report(QStringLiteral("Configuration word %1 could not be written to the board: %2").arg(number).arg(*failure));
             // Right after the write, whatever its outcome: show what the board holds now.
             if (state == SaveButtonState::DONE || state == SaveButtonState::ERROR) _readRegister();
-            if (state == SaveButtonState::READY) _endOfSave();
+            if (state == SaveButtonState::READY) _saving = false;
         },
-        std::chrono::seconds(4));
-}
-
-void ConfigDialogViewModel::_keepAliveWhileSaving() {
-    // The dialog closes as the save starts and would take this holder with
-    // it; the repository holds it instead until the save has ended (and
-    // deletes it with itself at the latest).
-    _saving = true;
-    _hadHost = parent() != nullptr;
-    _host = parent();
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    setParent(&service<BoardRepository>());
-}
-
-void ConfigDialogViewModel::_endOfSave() {
-    _saving = false;
-    if (_host)
-        setParent(_host);
-    else if (_hadHost)
-        deleteLater(); // its dialog has gone
-    else
-        setParent(nullptr); // owned by whoever made it
+        std::chrono::seconds(4), report);
 }
 
 } // namespace orvato

@@ -1,7 +1,8 @@
 // The holder of a configuration bit dialog: configuration word 1 or 2 as read
 // from the board, one check box per described bit, and the save that writes
-// the bits the technician changed over the word the board then holds. A save goes on after its dialog has closed; its failure
-// then reaches the user through ErrorReports. One per dialog opening; UI thread.
+// the bits the technician changed over the word the board then holds. A save
+// goes on after its dialog (and this holder) has gone; its failure then
+// reaches the user through ErrorReports. One per dialog opening; UI thread.
 #pragma once
 
 #include <QList>
@@ -55,8 +56,6 @@ private:
     void _start();
     void _readRegister();
     void _updateList();
-    void _keepAliveWhileSaving();
-    void _endOfSave();
 
     int _configurationNumber = 0;
     bool _started = false;
@@ -66,8 +65,6 @@ private:
     std::optional<LongWord> _read; // the word as the board gave it: the save writes only the bits that differ
     RowsModel _list{{"bitIndex", "description", "checked"}};
     bool _saving = false;
-    QPointer<QObject> _host; // the dialog's item while a save keeps this alive
-    bool _hadHost = false;
 };
 
 } // namespace orvato

@@ -2,8 +2,8 @@
 
 #include "boards/board_configuration.h"
 #include "repository/autotuning_manager.h"
-#include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
+#include "repository/stability_access.h"
 #include "utils/formatter.h"
 #include "utils/logging.h"
 #include "utils/parsing.h"
@@ -31,17 +31,11 @@ QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegis
     auto readingWord = registry.get<ConfigurationManager>().readConfig1();
     const auto word = co_await std::move(readingWord);
     if (word.isError()) co_return R(std::unexpect, word.error());
-    const auto &config = registry.get<BoardConfiguration>();
-    double values[3] = {};
-    const int addresses[3] = {config.kpRegisterAddress(), config.tiRegisterAddress(), config.tdRegisterAddress()};
-    for (int i = 0; i < 3; ++i) {
-        auto reading = readFloat(registry.get<BoardRepository>(), addresses[i]);
-        const auto value = co_await std::move(reading);
-        if (value.isError()) co_return R(std::unexpect, value.error());
-        values[i] = value.value();
-    }
-    co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(), StabilitySettingsCubit::matchingStep(configs, values[0], values[1], values[2]),
-                            values[0], values[1], values[2]};
+    auto readingValues = readStabilityValues(registry);
+    const auto values = co_await std::move(readingValues);
+    if (values.isError()) co_return R(std::unexpect, values.error());
+    const StabilityValues &v = values.value();
+    co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(), StabilitySettingsCubit::matchingStep(configs, v.kp, v.ti, v.td), v.kp, v.ti, v.td};
 }
 
 } // namespace
@@ -108,8 +102,6 @@ void StabilitySettingsCubit::saveWithWarnings() { SettingCubit::saveWithWarnings
 void StabilitySettingsCubit::save() { runSave(_state, buildSaveSteps()); }
 
 QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
-    auto &repository = service<BoardRepository>();
-    const auto &config = service<BoardConfiguration>();
     QList<SaveStep> steps;
     // The preset only when the technician moved the slider: custom values, or
     // a preset the board holds, are never written over unasked.
@@ -119,8 +111,9 @@ QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
             const QString error = QStringLiteral("no stability preset has the step %1").arg(state().stabValue);
             return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
         }
-        steps << writeFloatStep(repository, config.kpRegisterAddress(), preset->kp) << writeFloatStep(repository, config.tiRegisterAddress(), preset->ti)
-              << writeFloatStep(repository, config.tdRegisterAddress(), preset->td);
+        ServiceRegistry &services = registry();
+        const StabilityValues values{preset->kp, preset->ti, preset->td};
+        steps << [&services, values] { return writeStabilityValues(services, values); };
     }
     if (_trimmerChanged) {
         const bool trimmer = state().trimmerStabEnabled;

@@ -159,23 +159,21 @@ TEST_F(ConfigDialog, ASaveOutlivesItsDialogAndAFailedWriteReachesTheUser) {
         QPointer<ConfigDialogViewModel> vm = open(1, dialog.get()).release();
         ASSERT_EQ(vm->parent(), dialog.get());
         vm->setValue(3, true);
-        source->holdReads = true; // the re-read after the write is still on the line
+        source->holdReads = true; // the write's own read is still on the line
         vm->onSave();
-        dialog.reset(); // Save closes the dialog at once
+        dialog.reset(); // Save closes the dialog at once, and its holder with it
         settle();
-        ASSERT_TRUE(vm);
+        EXPECT_TRUE(vm.isNull());
         source->releaseReads();
-        EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{14, bit(1) | bit(3)}}));
-        EXPECT_EQ(vm->buttonState(), c.fails ? SaveButtonState::ERROR : SaveButtonState::DONE);
+        ASSERT_TRUE(waitUntil([&] { return !source->writes.isEmpty(); }));
+        EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{14, bit(1) | bit(3)}})) << "the write goes on without its dialog";
+        settle();
         if (c.fails) {
             EXPECT_EQ(reports, QStringList{QStringLiteral("Configuration word 1 could not be written to the board: Illegal data address")});
             EXPECT_TRUE(WarningLog::lines.contains(QStringLiteral("[ERROR] Illegal data address"))) << WarningLog::lines.join('\n').toStdString();
         } else {
             EXPECT_TRUE(reports.isEmpty());
         }
-        // Once the outcome has been shown for its 4 s, the holder goes.
-        clock->advance(4s);
-        ASSERT_TRUE(waitUntil([&] { return vm.isNull(); }));
     }
 }
 
