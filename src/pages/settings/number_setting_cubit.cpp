@@ -13,19 +13,7 @@ NumberSettingCubit::NumberSettingCubit(ServiceRegistry &registry, const NumberSe
     _start(setting);
 }
 
-void NumberSettingCubit::setKey(const QString &key) {
-    if (_setting) {
-        if (key != _setting->key) qWarning().noquote() << "[NumberSettingCubit] the setting cannot change after the read";
-        return;
-    }
-    for (const NumberSetting *setting : numberSettings())
-        if (setting->key == key) {
-            _setting = setting;
-            emit stateChanged();
-            return;
-        }
-    qFatal("Unknown number setting");
-}
+void NumberSettingCubit::setKey(const QString &key) { takeSetting(_setting, numberSettings(), key); }
 
 void NumberSettingCubit::componentComplete() {
     if (!_setting) qFatal("A number setting needs its key");

@@ -8,6 +8,8 @@
 // technician gave.
 #pragma once
 
+#include <QDebug>
+#include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -119,6 +121,22 @@ protected:
     void markValueMoved() {
         _valueMoved = true;
         ++_changes;
+    }
+    // The description named key among all, taken once: the setting of a holder
+    // made by QML cannot change after its read. An unknown key is a programming error.
+    template <typename Setting>
+    void takeSetting(const Setting *&current, const QList<const Setting *> &all, const QString &key) {
+        if (current) {
+            if (key != current->key) qWarning().noquote() << metaObject()->className() << "the setting cannot change after the read";
+            return;
+        }
+        for (const Setting *setting : all)
+            if (setting->key == key) {
+                current = setting;
+                emit stateChanged();
+                return;
+            }
+        qFatal("%s: unknown setting %s", metaObject()->className(), qPrintable(key));
     }
     // The view's writes, in order, with the values shown now.
     virtual QList<SaveStep> buildSaveSteps() = 0;

@@ -13,19 +13,7 @@ SwitchSettingCubit::SwitchSettingCubit(ServiceRegistry &registry, const SwitchSe
     retry();
 }
 
-void SwitchSettingCubit::setKey(const QString &key) {
-    if (_setting) {
-        if (key != _setting->key) qWarning().noquote() << "[SwitchSettingCubit] the setting cannot change after the read";
-        return;
-    }
-    for (const SwitchSetting *setting : switchSettings())
-        if (setting->key == key) {
-            _setting = setting;
-            emit stateChanged();
-            return;
-        }
-    qFatal("Unknown switch setting");
-}
+void SwitchSettingCubit::setKey(const QString &key) { takeSetting(_setting, switchSettings(), key); }
 
 void SwitchSettingCubit::componentComplete() {
     if (!_setting) qFatal("A switch setting needs its key");
