@@ -51,11 +51,15 @@ TEST_F(Configuration, ChangesOfOneWordRunOneAfterTheOtherSoNoneIsLost) {
     auto &manager = service<ConfigurationManager>();
     const int address = config->configuration1RegisterAddress();
     source->values[address] = 0x80000000u;
+    // Every read answers before any write lands, as on a slow line.
     source->holdReads = true;
+    source->holdWrites = true;
     auto voltage = manager.changeConfig1([](Config1Data w) { return w.copyWithTrimmerVoltEnable(true); });
     auto frequency = manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(true); });
     auto sensing = manager.changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }); // another word: not held back
     source->releaseReads();
+    settle();
+    source->releaseWrites();
     ASSERT_TRUE(awaitFor(std::move(voltage))->isSuccess());
     ASSERT_TRUE(awaitFor(std::move(frequency))->isSuccess());
     ASSERT_TRUE(awaitFor(std::move(sensing))->isSuccess());
