@@ -26,4 +26,10 @@ QCoro::Task<Expected<quint32, QString>> BoardInfoReader::getSerialNumber() {
     co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
+QCoro::Task<Expected<LongWord, QString>> BoardInfoReader::getStatusWord() {
+    auto reading = _repository.readLongWord(_config.statusRegisterAddress());
+    const BoardResult<LongWord> word = co_await std::move(reading);
+    co_return word.mapError([](const OrvatoError &e) { return e.message(); });
+}
+
 } // namespace orvato

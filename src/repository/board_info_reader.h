@@ -1,4 +1,4 @@
-// Reads the board type and serial number of the connected board. UI thread.
+// Reads the board type, serial number and status word of the connected board. UI thread.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 
 #include "boards/board.h"
 #include "functional_programming_utils/result.h"
+#include "model/long_word.h"
 
 namespace orvato {
 
@@ -22,6 +23,8 @@ public:
     // read fails or the bits name no board type.
     QCoro::Task<Expected<Board, QString>> getType();
     QCoro::Task<Expected<quint32, QString>> getSerialNumber();
+    // The status word, whose bits the status dialog lists.
+    QCoro::Task<Expected<LongWord, QString>> getStatusWord();
 
 private:
     const BoardConfiguration &_config;

@@ -9,17 +9,29 @@ ConfigurationManager::ConfigurationManager(ServiceRegistry &registry)
     : _config(registry.get<BoardConfiguration>()), _repository(registry.get<BoardRepository>()) {}
 
 template <typename Data>
-QCoro::Task<Expected<Data, QString>> ConfigurationManager::readWord(int address) {
+QCoro::Task<Expected<Data, QString>> ConfigurationManager::readAs(int address) {
     auto reading = _repository.readLongWord(address);
     const auto word = co_await std::move(reading);
     co_return word.map([](const LongWord &w) { return Data(w); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() { return readWord<Config1Data>(_config.configuration1RegisterAddress()); }
+QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() { return readAs<Config1Data>(_config.configuration1RegisterAddress()); }
 
 QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data) { return writeWord(_config.configuration1RegisterAddress(), data.word()); }
 
-QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() { return readWord<Config2Data>(_config.configuration2RegisterAddress()); }
+QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() { return readAs<Config2Data>(_config.configuration2RegisterAddress()); }
+
+int ConfigurationManager::addressOf(int number) const {
+    if (number == 1) return _config.configuration1RegisterAddress();
+    if (number == 2) return _config.configuration2RegisterAddress();
+    qFatal("Unrecognized configuration number");
+}
+
+QCoro::Task<Expected<LongWord, QString>> ConfigurationManager::readWord(int number) { return readAs<LongWord>(addressOf(number)); }
+
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeBits(int number, quint32 mask, quint32 bits) {
+    return _repository.modifyLongWord(addressOf(number), [mask, bits](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~mask) | (bits & mask)); });
+}
 
 QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data) { return writeWord(_config.configuration2RegisterAddress(), data.word()); }
 

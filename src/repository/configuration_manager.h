@@ -22,13 +22,19 @@ public:
     QCoro::Task<Expected<Unit, QString>> changeConfig1(std::function<Config1Data(Config1Data)> change);
     QCoro::Task<Expected<Unit, QString>> changeConfig2(std::function<Config2Data(Config2Data)> change);
 
+    // Word 1 or 2 as its bare bits, for the bit dialogs; any other number is a programming error.
+    QCoro::Task<Expected<LongWord, QString>> readWord(int number);
+    // Sets the bits of mask to those of bits over the word the board holds when the change's turn comes.
+    QCoro::Task<Expected<Unit, QString>> changeBits(int number, quint32 mask, quint32 bits);
+
     // Configuration word 2 at the slow rate, on the repository's shared stream of its address.
     using Config2Event = Expected<Config2Data, QString>;
     [[nodiscard]] RegisterStream::Subscription listenConfig2(QObject *context, std::function<void(const Config2Event &)> callback);
 
 private:
+    int addressOf(int number) const;
     template <typename Data>
-    QCoro::Task<Expected<Data, QString>> readWord(int address);
+    QCoro::Task<Expected<Data, QString>> readAs(int address);
     QCoro::Task<Expected<Unit, QString>> writeWord(int address, LongWord word);
 
     const BoardConfiguration &_config;

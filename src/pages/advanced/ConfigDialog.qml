@@ -33,7 +33,7 @@ Item {
         width: root.width - 48
         loading: root.viewModel.isLoading
         loadError: root.viewModel.loadError
-        onRetry: root.viewModel.syncValues()
+        onRetry: root.viewModel.retry()
 
         ListView {
             id: flags

@@ -2,7 +2,7 @@
 
 #include "boards/board_configuration.h"
 #include "pages/error_reports.h"
-#include "repository/board_repository.h"
+#include "repository/configuration_manager.h"
 #include "utils/clock.h"
 
 #include <QDebug>
@@ -15,9 +15,9 @@ namespace {
 
 // The write of a save: the bits the technician changed, laid over the word the
 // board holds when the write's turn comes.
-QCoro::Task<Expected<Unit, QString>> writeChangedBits(BoardRepository &repository, int address, quint32 changed, quint32 edited) {
+QCoro::Task<Expected<Unit, QString>> writeChangedBits(ConfigurationManager &configuration, int number, quint32 changed, quint32 edited) {
     if (changed == 0) co_return Unit{}; // nothing chosen, nothing written
-    auto writing = repository.modifyLongWord(address, [changed, edited](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~changed) | (edited & changed)); });
+    auto writing = configuration.changeBits(number, changed, edited);
     co_return co_await std::move(writing);
 }
 
@@ -40,10 +40,8 @@ void ConfigDialogViewModel::setConfigurationNumber(int number) {
     }
     const auto &config = service<BoardConfiguration>();
     if (number == 1) {
-        _address = config.configuration1RegisterAddress();
         _flags = config.advancedConfig1Params();
     } else if (number == 2) {
-        _address = config.configuration2RegisterAddress();
         _flags = config.advancedConfig2Params();
     } else {
         qFatal("Unrecognized configuration number");
@@ -66,14 +64,14 @@ void ConfigDialogViewModel::_readRegister() {
     setLoading(true);
     setLoadError({});
     if (ready()) updateView(); // a re-read: hide the word of before
-    launch(service<BoardRepository>().readLongWord(_address), [this](const BoardResult<LongWord> &word) {
+    launch(service<ConfigurationManager>().readWord(_configurationNumber), [this](const Expected<LongWord, QString> &word) {
         setLoading(false);
         if (word.isError()) {
             // No word to edit: a save would write a word the board never gave.
-            qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error().message();
+            qDebug().noquote() << "[ConfigurationDialogViewModel]" << word.error();
             _value.reset();
             _read.reset();
-            setLoadError(word.error().message());
+            setLoadError(word.error());
         } else {
             _value = word.value();
             _read = word.value();
@@ -100,8 +98,7 @@ void ConfigDialogViewModel::onSave() {
     if (!_value || !_read || loading() || _saving) return;
     qDebug().noquote() << "[ConfigurationDialogViewModel] onSave";
     _saving = true;
-    BoardRepository &repository = service<BoardRepository>();
-    const int address = _address;
+    ConfigurationManager &configuration = service<ConfigurationManager>();
     const quint32 edited = _value->toUInt();
     const quint32 changed = edited ^ _read->toUInt();
     const int number = _configurationNumber;
@@ -111,9 +108,9 @@ void ConfigDialogViewModel::onSave() {
     // The dialog closes as the save starts; the write goes on without it, and
     // its failure still reaches the technician.
     runSaveSequence(
-        this, service<Clock>(), {[&repository, address, changed, edited] { return writeChangedBits(repository, address, changed, edited); }},
+        this, service<Clock>(), {[&configuration, number, changed, edited] { return writeChangedBits(configuration, number, changed, edited); }},
         [this](SaveButtonState state, bool) {
-            setButtonState(state);
+            setSaveButtonState(state);
             // Right after the write, whatever its outcome: show what the board holds now.
             if (state == SaveButtonState::DONE || state == SaveButtonState::ERROR) _readRegister();
             if (state == SaveButtonState::READY) _saving = false;

@@ -47,7 +47,7 @@ public:
     // Writes the word; does nothing without a word read from the board.
     Q_INVOKABLE void onSave();
     // Retry after a failed read.
-    void syncValues() override { _readRegister(); }
+    void retry() override { _readRegister(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -59,7 +59,6 @@ private:
 
     int _configurationNumber = 0;
     bool _started = false;
-    int _address = 0;
     QList<RegisterFlag> _flags;
     std::optional<LongWord> _value;
     std::optional<LongWord> _read; // the word as the board gave it: the save writes only the bits that differ

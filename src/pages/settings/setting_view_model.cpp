@@ -6,9 +6,9 @@
 
 namespace orvato {
 
-void SettingViewModel::setButtonState(SaveButtonState state) {
-    _buttonState = state;
-    qDebug().noquote() << "buttonState" << state;
+void SettingViewModel::setSaveButtonState(SaveButtonState state) {
+    _saveButtonState = state;
+    qDebug().noquote() << "saveButtonState" << state;
     updateView();
 }
 
@@ -17,7 +17,7 @@ void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(bool)> 
         this, service<Clock>(), std::move(steps),
         [this, beforeReady = std::move(beforeReady)](SaveButtonState state, bool saved) {
             if (state == SaveButtonState::READY && beforeReady) beforeReady(saved);
-            setButtonState(state);
+            setSaveButtonState(state);
         },
         std::chrono::seconds(4));
 }

@@ -15,7 +15,7 @@ namespace orvato {
 class SettingViewModel : public orvato::ViewModel {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(orvato::SaveButtonStates::Value buttonState READ buttonState NOTIFY stateChanged)
+    Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState READ saveButtonState NOTIFY stateChanged)
     // Empty while the values shown are the board's; otherwise why they could
     // not be read. A view with a load error offers "Retry" and never Save.
     Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
@@ -26,14 +26,14 @@ class SettingViewModel : public orvato::ViewModel {
 public:
     using ViewModel::ViewModel;
 
-    SaveButtonState buttonState() const { return _buttonState; }
+    SaveButtonState saveButtonState() const { return _saveButtonState; }
     // Prints the new state, then publishes.
-    void setButtonState(SaveButtonState state);
+    void setSaveButtonState(SaveButtonState state);
     const QString &loadError() const { return _loadError; }
     bool loading() const { return _loading; }
 
     // Reads the board again after a failed first read.
-    Q_INVOKABLE virtual void syncValues() = 0;
+    Q_INVOKABLE virtual void retry() = 0;
 
 protected:
     // Neither publishes: the caller does, with its other changes.
@@ -45,7 +45,7 @@ protected:
     void runSave(QList<SaveStep> steps, std::function<void(bool saved)> beforeReady = {});
 
 private:
-    SaveButtonState _buttonState = SaveButtonState::READY;
+    SaveButtonState _saveButtonState = SaveButtonState::READY;
     QString _loadError;
     bool _loading = false;
 };

@@ -1,8 +1,7 @@
 #include "pages/status/status_dialog_view_model.h"
 
-#include "boards/board_configuration.h"
 #include "boards/status_configuration.h"
-#include "repository/board_repository.h"
+#include "repository/board_info_reader.h"
 
 namespace orvato {
 
@@ -18,8 +17,7 @@ StatusDialogViewModel::StatusDialogViewModel(ServiceRegistry &registry, QObject 
 }
 
 void StatusDialogViewModel::initialize() {
-    const int address = service<BoardConfiguration>().statusRegisterAddress();
-    launch(service<BoardRepository>().readLongWord(address), [this](const BoardResult<LongWord> &word) {
+    launch(service<BoardInfoReader>().getStatusWord(), [this](const Expected<LongWord, QString> &word) {
         // A failed read leaves the dialog without rows.
         if (word.isError()) return;
         StatusList list;

@@ -46,7 +46,7 @@ TEST_F(ConfigDialogOverTheLink, EachWordIsWrittenWholeWithOnlyItsToggledBitChang
         ASSERT_TRUE(vm.loadError().isEmpty()) << vm.loadError().toStdString();
         vm.setValue(c.bitIndex, c.set);
         vm.onSave();
-        ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::DONE; }));
+        ASSERT_TRUE(waitUntil([&] { return vm.saveButtonState() == SaveButtonState::DONE; }));
         const quint32 before = c.number == 1 ? word1 : word2;
         EXPECT_EQ(boardWord(c.address), c.set ? before | bit(c.bitIndex) : before & ~bit(c.bitIndex));
         EXPECT_EQ(boardWord(c.number == 1 ? 16 : 14), c.number == 1 ? word2 : word1); // the other word untouched

@@ -83,7 +83,7 @@ TEST_F(ConfigDialog, SavingWritesTheWordAsReadWithOnlyTheToggledBitChanged) {
         const int readsBefore = source->readsAt(address);
         vm->setValue(c.bitIndex, c.set);
         vm->onSave();
-        ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::DONE; }));
+        ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::DONE; }));
         const quint32 after = c.set ? c.before | bit(c.bitIndex) : c.before & ~bit(c.bitIndex);
         ASSERT_NE(after, c.before);
         EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{address, after}}));
@@ -92,7 +92,7 @@ TEST_F(ConfigDialog, SavingWritesTheWordAsReadWithOnlyTheToggledBitChanged) {
         ASSERT_TRUE(waitUntil([&] { return !vm->isLoading(); }));
         EXPECT_EQ(vm->value()->toUInt(), after);
         clock->advance(4s);
-        EXPECT_EQ(vm->buttonState(), SaveButtonState::READY);
+        EXPECT_EQ(vm->saveButtonState(), SaveButtonState::READY);
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(ConfigDialog, ASaveChangesOnlyItsOwnBitsOfTheWordTheBoardHoldsThen) {
     // Meanwhile another screen changed bit 22 of the same word.
     source->values[address] |= 1u << 22;
     vm->onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::DONE; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::DONE; }));
     EXPECT_EQ(source->values[address], 0x8040000Eu);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ConfigDialog, AFailedReadShowsWhyAndOffersNoSaveUntilARetryReads) {
     EXPECT_TRUE(source->writes.isEmpty());
 
     source->failRead = nullptr;
-    vm->syncValues();
+    vm->retry();
     ASSERT_TRUE(waitUntil([&] { return !vm->isLoading(); }));
     EXPECT_TRUE(vm->loadError().isEmpty());
     EXPECT_EQ(vm->value()->toUInt(), 0x12345678u);
@@ -184,7 +184,7 @@ TEST_F(ConfigDialog, ASaveWhileItsDialogStaysOpenLeavesTheHolderWithTheDialog) {
     vm->setValue(11, true);
     vm->onSave();
     clock->advance(4s);
-    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::READY && !vm->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY && !vm->isLoading(); }));
     EXPECT_EQ(vm->parent(), &dialog);
     EXPECT_EQ(vm->list()->rows()[0][2], QVariant(true));
 }

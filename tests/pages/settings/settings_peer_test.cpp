@@ -190,7 +190,7 @@ TEST_F(SettingsOverTheLink, VfSlopeWritesTheThresholdAsAFractionAndTheSlope) {
     for (int i = 0; i < 5; ++i) vm.onUfloDecrement(); // 90.0 → 89.5
     vm.onSlopeIncrement();                            // 0.5 → 0.6
     vm.onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm.buttonState() == SaveButtonState::DONE; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.saveButtonState() == SaveButtonState::DONE; }));
     EXPECT_EQ(boardWord(config1At), bystanders);
     EXPECT_NEAR(LongWord::fromUInt(boardWord(28)).toDouble(), (100 - 89.5) / 100, 1e-6);
     EXPECT_NEAR(LongWord::fromUInt(boardWord(34)).toDouble(), 0.6, 1e-6);

@@ -36,7 +36,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.viewModel.loadError !== ""
         error: root.viewModel.loadError
-        onRetry: root.viewModel.syncValues()
+        onRetry: root.viewModel.retry()
     }
 
     ColumnLayout {
@@ -83,7 +83,7 @@ ColumnLayout {
 
         SaveButton {
             Layout.fillWidth: true
-            buttonState: root.viewModel.buttonState
+            buttonState: root.viewModel.saveButtonState
             onPressed: root.viewModel.onSave()
         }
     }

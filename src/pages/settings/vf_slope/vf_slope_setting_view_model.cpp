@@ -1,8 +1,7 @@
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
 
 #include "boards/board_configuration.h"
-#include "model/long_word.h"
-#include "repository/board_repository.h"
+#include "repository/vf_slope_access.h"
 #include "utils/formatter.h"
 
 #include <QDebug>
@@ -19,39 +18,6 @@ const QString kTag = QStringLiteral("[VFSlopeSettingViewModel]");
 double positionFromThreshold(double threshold) { return 100 - threshold * 100; }
 double thresholdFromPosition(double position) { return (100 - position) / 100; }
 
-struct ReadFailure {
-    QString what; // the value that could not be read, as the log names it
-    QString error;
-    bool operator==(const ReadFailure &) const = default;
-};
-
-using ReadValues = Expected<std::pair<double, double>, ReadFailure>;
-
-// Threshold and slope, as the board holds them; the first failure ends the reads.
-QCoro::Task<ReadValues> readThresholdAndSlope(BoardRepository &repository, int thresholdAddress, int slopeAddress) {
-    auto readingThreshold = repository.readLongWord(thresholdAddress);
-    const auto threshold = co_await std::move(readingThreshold);
-    if (threshold.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("ufloPercentagePosition"), threshold.error().message()});
-    auto readingSlope = repository.readLongWord(slopeAddress);
-    const auto slope = co_await std::move(readingSlope);
-    if (slope.isError()) co_return ReadValues(std::unexpect, ReadFailure{QStringLiteral("slopeAngularCoefficient"), slope.error().message()});
-    co_return std::pair{threshold.value().toDouble(), slope.value().toDouble()};
-}
-
-// Both registers are written whatever the first write gave, so a refused
-// threshold does not also leave the old slope; the threshold's failure is the
-// one reported, being the first.
-QCoro::Task<Expected<Unit, QString>> writeThresholdAndSlope(BoardRepository &repository, int thresholdAddress, double threshold,
-                                                           int slopeAddress, double slope) {
-    auto writingThreshold = repository.writeLongWord(thresholdAddress, LongWord::fromDouble(threshold));
-    const auto thresholdWritten = co_await std::move(writingThreshold);
-    auto writingSlope = repository.writeLongWord(slopeAddress, LongWord::fromDouble(slope));
-    const auto slopeWritten = co_await std::move(writingSlope);
-    if (thresholdWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, thresholdWritten.error().message());
-    if (slopeWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, slopeWritten.error().message());
-    co_return Unit{};
-}
-
 } // namespace
 
 VFSlopeSettingViewModel::VFSlopeSettingViewModel(QObject *parent) : VFSlopeSettingViewModel(*ServiceRegistry::global(), parent) {}
@@ -63,7 +29,7 @@ VFSlopeSettingViewModel::VFSlopeSettingViewModel(ServiceRegistry &registry, QObj
     if (threshold.isSuccess() && slope.isSuccess()) {
         _ufloRegister = threshold.value();
         _slopeRegister = slope.value();
-        syncValues();
+        retry();
     } else {
         qDebug().noquote() << kTag << "the register map has no" << (threshold.isError() ? "under-frequency threshold" : "V/F slope")
                            << "register";
@@ -129,15 +95,13 @@ void VFSlopeSettingViewModel::onSlopeDecrement() {
     updateView();
 }
 
-void VFSlopeSettingViewModel::syncValues() {
+void VFSlopeSettingViewModel::retry() {
     if (!available()) return;
     // Until the reads end the view shows "Loading...", not values from before.
     _loaded = false;
     setLoadError({});
     emit stateChanged();
-    const int thresholdAddress = _ufloRegister->relativeAddress;
-    const int slopeAddress = _slopeRegister->relativeAddress;
-    launch(readThresholdAndSlope(service<BoardRepository>(), thresholdAddress, slopeAddress), [this](const ReadValues &read) {
+    launch(readVfSlope(registry()), [this](const Expected<VfSlopeValues, VfSlopeReadFailure> &read) {
         if (read.isError()) {
             // No fallback values: Save would write numbers nobody read from the board.
             qDebug().noquote() << kTag + QLatin1Char('[') + read.error().what + QLatin1Char(']') << read.error().error;
@@ -145,8 +109,8 @@ void VFSlopeSettingViewModel::syncValues() {
             updateView();
             return;
         }
-        _ufloPosition = positionFromThreshold(read.value().first);
-        _slope = read.value().second;
+        _ufloPosition = positionFromThreshold(read.value().threshold);
+        _slope = read.value().slope;
         _loaded = true;
         pushPoints();
         qDebug().noquote() << kTag + QStringLiteral("[slopeAngularCoefficient] uflo: ") + shortestDoubleText(_ufloPosition) +
@@ -162,12 +126,8 @@ void VFSlopeSettingViewModel::onSave() {
     const double slope = _slope;
     qDebug().noquote() << kTag + QStringLiteral(" onSave, writing uflo: ") + shortestDoubleText(_ufloPosition) + QStringLiteral(" -> ") +
                               shortestDoubleText(threshold) + QStringLiteral(", slope: ") + shortestDoubleText(slope);
-    BoardRepository &repository = service<BoardRepository>();
-    const int thresholdAddress = _ufloRegister->relativeAddress;
-    const int slopeAddress = _slopeRegister->relativeAddress;
-    runSave({[&repository, thresholdAddress, threshold, slopeAddress, slope] {
-        return writeThresholdAndSlope(repository, thresholdAddress, threshold, slopeAddress, slope);
-    }});
+    ServiceRegistry &services = registry();
+    runSave({[&services, threshold, slope] { return writeVfSlope(services, VfSlopeValues{threshold, slope}); }});
 }
 
 } // namespace orvato

@@ -62,7 +62,7 @@ public:
     Q_INVOKABLE void onSlopeDecrement();
     Q_INVOKABLE void onSave();
 
-    void syncValues() override;
+    void retry() override;
 
 signals:
     // New handle positions for the chart (percent): the view model moved them.

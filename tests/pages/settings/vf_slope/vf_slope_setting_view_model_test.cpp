@@ -70,16 +70,16 @@ TEST_F(VFSlopeSetting, ReadsTheThresholdAsTheKneeAndSavesTheSameBitsBack) {
 
     QList<SaveButtonState> states;
     QObject::connect(vm.get(), &ViewModel::stateChanged, [&] {
-        if (states.isEmpty() || states.last() != vm->buttonState()) states << vm->buttonState();
+        if (states.isEmpty() || states.last() != vm->saveButtonState()) states << vm->saveButtonState();
     });
     vm->onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::DONE; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::DONE; }));
     EXPECT_EQ(writesAt(thresholdAt), QList<quint32>{floatBits(0.1f)});
     EXPECT_EQ(writesAt(slopeAt), QList<quint32>{floatBits(0.5f)});
     clock->advance(3999ms);
-    EXPECT_EQ(vm->buttonState(), SaveButtonState::DONE);
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::DONE);
     clock->advance(1ms);
-    EXPECT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::READY; }));
+    EXPECT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY; }));
     EXPECT_EQ(states, (QList<SaveButtonState>{SaveButtonState::LOADING, SaveButtonState::DONE, SaveButtonState::READY}));
 }
 
@@ -89,11 +89,11 @@ TEST_F(VFSlopeSetting, SavesWhatTheButtonsSet) {
     vm->onUfloDecrement(); // 89.9 %: a threshold of 0.101
     vm->onSlopeIncrement();
     vm->onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::DONE; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::DONE; }));
     EXPECT_EQ(writesAt(thresholdAt), QList<quint32>{floatBits(0.101f)});
     EXPECT_EQ(writesAt(slopeAt), QList<quint32>{floatBits(1.1f)});
     clock->advance(4s); // the save ends before the view model does
-    EXPECT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::READY; }));
+    EXPECT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY; }));
 }
 
 struct StepCase {
@@ -215,7 +215,7 @@ TEST_P(VFSlopeSaveFailures, BothRegistersAreWrittenAndTheFirstFailureIsReported)
     WarningLog log;
     WarningLog::lines.clear();
     vm->onSave();
-    ASSERT_TRUE(waitUntil([&] { return vm->buttonState() == c.shown; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == c.shown; }));
     EXPECT_EQ(writesAt(thresholdAt).size(), 1);
     EXPECT_EQ(writesAt(slopeAt).size(), 1) << "the slope is written whatever the threshold gave";
     const QString reported = WarningLog::lines.join(QLatin1Char('\n'));
@@ -223,7 +223,7 @@ TEST_P(VFSlopeSaveFailures, BothRegistersAreWrittenAndTheFirstFailureIsReported)
         EXPECT_EQ(reported.contains(QLatin1String(failure)), qstrcmp(failure, c.reported) == 0) << failure << " in: " << reported.toStdString();
     }
     clock->advance(4s);
-    EXPECT_TRUE(waitUntil([&] { return vm->buttonState() == SaveButtonState::READY; }));
+    EXPECT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,11 +255,11 @@ TEST_P(VFSlopeReadFailures, AFailedReadOffersRetryAndNoValues) {
     EXPECT_EQ(vm->loadError(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(pushed.isEmpty()) << "no fallback values reach the chart";
     vm->onSave();
-    EXPECT_EQ(vm->buttonState(), SaveButtonState::READY);
+    EXPECT_EQ(vm->saveButtonState(), SaveButtonState::READY);
     EXPECT_TRUE(source->writes.isEmpty()) << "nothing unread is written";
 
     broken = false;
-    vm->syncValues();
+    vm->retry();
     EXPECT_TRUE(waitUntil([&] { return vm->loaded(); }));
     EXPECT_TRUE(vm->loadError().isEmpty());
     EXPECT_EQ(vm->ufloText(), QStringLiteral("90.0"));
@@ -278,7 +278,7 @@ TEST_F(VFSlopeSetting, RetryShowsNoValuesWhileItReads) {
     ASSERT_FALSE(vm->loadError().isEmpty());
     source->failRead = nullptr;
     source->holdReads = true;
-    vm->syncValues();
+    vm->retry();
     EXPECT_TRUE(vm->loadError().isEmpty());
     EXPECT_FALSE(vm->loaded());
     source->releaseReads();
@@ -300,7 +300,7 @@ TEST_P(VFSlopeMissingRegisters, ABoardWithoutEitherRegisterHasNoVFSlope) {
     EXPECT_TRUE(vm.ready());
     EXPECT_FALSE(vm.available());
     EXPECT_FALSE(vm.loaded());
-    vm.syncValues();
+    vm.retry();
     vm.onSave();
     EXPECT_EQ(source->readsAt(thresholdAt) + source->readsAt(slopeAt), 0);
     EXPECT_TRUE(source->writes.isEmpty());
