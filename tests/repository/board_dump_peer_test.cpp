@@ -42,7 +42,9 @@ protected:
 
 TEST_F(DumpOverTheLink, SavedFileByteForByte) {
     startBoard();
-    const auto dump = awaitAdvancing(getDump(*registry), *clock);
+    // Virtual time moves with the event loop's turns while the peer answers in
+    // real time; a short spin keeps the stamp within its minute on a busy machine.
+    const auto dump = awaitAdvancing(getDump(*registry), *clock, 2000);
     ASSERT_TRUE(dump && dump->is_ok()) << (dump ? dump->error().toStdString() : "timed out");
     const QByteArray expected =
         "% Orvato\r\n% Digital Regulators for Synchronous Alternators Selvo\r\n% Configuration and Settings File\r\n%\r\n"
