@@ -6,20 +6,26 @@
 
 namespace orvato {
 
+void SettingViewModel::updateView() {
+    _ready = true;
+    emit stateChanged();
+}
+
+void SettingViewModel::updateViewWith(const std::function<void()> &action) {
+    action();
+    updateView();
+}
+
 void SettingViewModel::setSaveButtonState(SaveButtonState state) {
     _saveButtonState = state;
     qDebug().noquote() << "saveButtonState" << state;
     updateView();
 }
 
-void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(bool)> beforeReady) {
+void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone) {
     runSaveSequence(
-        this, service<Clock>(), std::move(steps),
-        [this, beforeReady = std::move(beforeReady)](SaveButtonState state, bool saved) {
-            if (state == SaveButtonState::READY && beforeReady) beforeReady(saved);
-            setSaveButtonState(state);
-        },
-        std::chrono::seconds(4));
+        this, clock(), std::move(steps), [this](SaveButtonState state, bool) { setSaveButtonState(state); }, std::chrono::seconds(4),
+        std::move(failedWhenGone));
 }
 
 } // namespace orvato

@@ -1,5 +1,7 @@
-// Base of the setting views that publish themselves (LAMS, V/F slope): the
-// save button's state, and what a failed first read of the board left. UI thread.
+// The setting views that publish themselves rather than a state record (the
+// V/F slope, the configuration bit dialogs): a SettingCubit, with its save
+// contract, whose state is its own properties: the save button's state, and
+// what a failed first read of the board left. UI thread.
 #pragma once
 
 #include <QString>
@@ -7,14 +9,15 @@
 
 #include <functional>
 
-#include "pages/save_sequence.h"
-#include "pages/view_model.h"
+#include "pages/settings/setting_cubit.h"
 
 namespace orvato {
 
-class SettingViewModel : public orvato::ViewModel {
+class SettingViewModel : public orvato::SettingCubit {
     Q_OBJECT
     QML_ANONYMOUS
+    // False until the first publication.
+    Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
     Q_PROPERTY(orvato::SaveButtonStates::Value saveButtonState READ saveButtonState NOTIFY stateChanged)
     // Empty while the values shown are the board's; otherwise why they could
     // not be read. A view with a load error offers "Retry" and never Save.
@@ -24,27 +27,31 @@ class SettingViewModel : public orvato::ViewModel {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
 
 public:
-    using ViewModel::ViewModel;
+    using SettingCubit::SettingCubit;
 
+    bool ready() const { return _ready; }
     SaveButtonState saveButtonState() const { return _saveButtonState; }
     // Prints the new state, then publishes.
     void setSaveButtonState(SaveButtonState state);
     const QString &loadError() const { return _loadError; }
     bool loading() const { return _loading; }
 
-    // Reads the board again after a failed first read.
-    Q_INVOKABLE virtual void retry() = 0;
+    // Publishes the view's properties; subclasses extend it and call this last.
+    virtual void updateView();
+    void updateViewWith(const std::function<void()> &action);
 
 protected:
     // Neither publishes: the caller does, with its other changes.
     void setLoadError(QString error) { _loadError = std::move(error); }
     void setLoading(bool loading) { _loading = loading; }
-    // The save sequence of these views: LOADING, the steps in order, DONE or
-    // ERROR for 4 s, READY. beforeReady(saved) runs just before READY is
-    // published, while the view model lives.
-    void runSave(QList<SaveStep> steps, std::function<void(bool saved)> beforeReady = {});
+    // The save of these views: LOADING, the steps in order, DONE or ERROR for
+    // 4 s, READY; a failure after the view has gone goes to failedWhenGone.
+    void runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone = {});
+    // These views build their steps when Save is pressed.
+    QList<SaveStep> buildSaveSteps() override { return {}; }
 
 private:
+    bool _ready = false;
     SaveButtonState _saveButtonState = SaveButtonState::READY;
     QString _loadError;
     bool _loading = false;

@@ -69,7 +69,7 @@ TEST_F(VFSlopeSetting, ReadsTheThresholdAsTheKneeAndSavesTheSameBitsBack) {
     expectOnLine(pushed[0].first, pushed[0].second, 0.5);
 
     QList<SaveButtonState> states;
-    QObject::connect(vm.get(), &ViewModel::stateChanged, [&] {
+    QObject::connect(vm.get(), &StateHolder::stateChanged, [&] {
         if (states.isEmpty() || states.last() != vm->saveButtonState()) states << vm->saveButtonState();
     });
     vm->onSave();
@@ -115,7 +115,7 @@ TEST_P(VFSlopeSteps, StepByATenthWithinTheLimits) {
     const double slope = vm->slopeValue();
     pushed.clear();
     int publications = 0;
-    QObject::connect(vm.get(), &ViewModel::stateChanged, [&] { ++publications; });
+    QObject::connect(vm.get(), &StateHolder::stateChanged, [&] { ++publications; });
 
     (vm.get()->*c.press)();
 
