@@ -14,8 +14,8 @@ std::array<int, 3> addressesOf(const BoardConfiguration &config) {
 }
 } // namespace
 
-QCoro::Task<Expected<StabilityValues, QString>> readStabilityValues(ServiceRegistry &registry) {
-    using R = Expected<StabilityValues, QString>;
+QCoro::Task<Expected<StabilityConfig, QString>> readStabilityValues(ServiceRegistry &registry) {
+    using R = Expected<StabilityConfig, QString>;
     auto &repository = registry.get<BoardRepository>();
     std::array<double, 3> values{};
     const auto addresses = addressesOf(registry.get<BoardConfiguration>());
@@ -25,13 +25,13 @@ QCoro::Task<Expected<StabilityValues, QString>> readStabilityValues(ServiceRegis
         if (word.isError()) co_return R(std::unexpect, word.error().message());
         values[i] = word.value().toDouble();
     }
-    co_return StabilityValues{values[0], values[1], values[2]};
+    co_return StabilityConfig{0, values[0], values[1], values[2]};
 }
 
-QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityValues values) {
+QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset) {
     auto &repository = registry.get<BoardRepository>();
     const auto addresses = addressesOf(registry.get<BoardConfiguration>());
-    const std::array<double, 3> written{values.kp, values.ti, values.td};
+    const std::array<double, 3> written{preset.kp, preset.ti, preset.td};
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         auto writing = repository.writeLongWord(addresses[i], LongWord::fromDouble(written[i]));
         const auto done = co_await std::move(writing);

@@ -5,20 +5,15 @@
 #include <QCoro/QCoroTask>
 
 #include "functional_programming_utils/result.h"
+#include "model/stability_config.h"
 
 namespace orvato {
 
 class ServiceRegistry;
 
-struct StabilityValues {
-    double kp = 0;
-    double ti = 0;
-    double td = 0;
-};
-
-// KP, TI, then TD; the first failure ends the reads.
-QCoro::Task<Expected<StabilityValues, QString>> readStabilityValues(ServiceRegistry &registry);
-// KP, TI, then TD; the first failure ends the writes.
-QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityValues values);
+// KP, TI, then TD, as a preset without a step; the first failure ends the reads.
+QCoro::Task<Expected<StabilityConfig, QString>> readStabilityValues(ServiceRegistry &registry);
+// The preset's KP, TI, then TD; the first failure ends the writes.
+QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset);
 
 } // namespace orvato

@@ -34,7 +34,7 @@ QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegis
     auto readingValues = readStabilityValues(registry);
     const auto values = co_await std::move(readingValues);
     if (values.isError()) co_return R(std::unexpect, values.error());
-    const StabilityValues &v = values.value();
+    const StabilityConfig &v = values.value();
     co_return StabilityRead{autotuning, word.value().isTrimmerStabEnable(), StabilitySettingsCubit::matchingStep(configs, v.kp, v.ti, v.td), v.kp, v.ti, v.td};
 }
 
@@ -112,7 +112,7 @@ QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
             return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
         }
         ServiceRegistry &services = registry();
-        const StabilityValues values{preset->kp, preset->ti, preset->td};
+        const StabilityConfig values = *preset;
         steps << [&services, values] { return writeStabilityValues(services, values); };
     }
     if (_trimmerChanged) {
