@@ -22,9 +22,7 @@ void NumberSettingCubit::componentComplete() {
 
 void NumberSettingCubit::_start(const NumberSetting &setting) {
     _setting = &setting;
-    const NumberRange range = numberSettingRange(registry(), setting);
-    _min = range.min;
-    _max = range.max;
+    _range = numberSettingRange(registry(), setting);
     retry();
 }
 
@@ -33,13 +31,13 @@ void NumberSettingCubit::retry() {
     load(_state, readNumberSetting(registry(), *_setting), [this](NumberSettingState &s, const NumberSettingRead &read) {
         s.trimmerEnabled = read.trimmerConnected.value_or(false);
         s.value = read.value;
-        s.outsideRange = !(read.value >= _min && read.value <= _max);
+        s.outsideRange = !_range.contains(read.value);
     });
 }
 
 void NumberSettingCubit::onTrimmer(double value) {
-    if (!(value >= _min && value <= _max)) {
-        qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(key()).arg(value).arg(_min).arg(_max);
+    if (!_range.contains(value)) {
+        qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(key()).arg(value).arg(_range.min).arg(_range.max);
         return;
     }
     markValueMoved();

@@ -8,6 +8,7 @@
 #include <QQmlParserStatus>
 
 #include "boards/number_settings.h"
+#include "repository/number_setting_access.h"
 #include "pages/settings/setting_cubit.h"
 
 namespace orvato {
@@ -53,8 +54,8 @@ public:
     void setKey(const QString &key);
     QString title() const { return _setting ? _setting->title : QString(); }
     QString unit() const { return _setting ? _setting->unit : QString(); }
-    double min() const { return _min; }
-    double max() const { return _max; }
+    double min() const { return _range.min; }
+    double max() const { return _range.max; }
     double step() const { return _setting ? _setting->step : 0; }
     bool hasHardwareSwitch() const { return _setting && _setting->trimmer.has_value(); }
     QString questionTitle() const { return hasHardwareSwitch() ? _setting->trimmer->questionTitle : QString(); }
@@ -78,8 +79,7 @@ private:
     void _start(const NumberSetting &setting);
 
     const NumberSetting *_setting = nullptr;
-    double _min = 0;
-    double _max = 0;
+    NumberRange _range;
     Published<NumberSettingState> _state{this};
 };
 
