@@ -106,9 +106,14 @@ bool inRange(AppDriver &app) {
     auto &repository = app.registry->get<orvato::BoardRepository>();
     for (const orvato::BoardRegister &reg : app.registry->get<orvato::BoardConfiguration>().boardRegisters()) {
         if (!reg.minValue || reg.accessType != orvato::BoardRegisterAccessType::readWrite) continue;
+        // The register's default where the map gives one inside the range, else its minimum.
+        bool hasDefault = false;
+        const double fallback = reg.defaultValue.toDouble(&hasDefault);
         const double low = reg.minValue->toDouble();
-        const orvato::LongWord word = reg.dataType == orvato::BoardRegisterDataType::float_ ? orvato::LongWord::fromDouble(low)
-                                                                                             : orvato::LongWord::fromUInt(quint32(qint32(low)));
+        const double high = reg.maxValue ? reg.maxValue->toDouble() : fallback;
+        const double value = hasDefault && fallback >= low && fallback <= high ? fallback : low;
+        const orvato::LongWord word = reg.dataType == orvato::BoardRegisterDataType::float_ ? orvato::LongWord::fromDouble(value)
+                                                                                             : orvato::LongWord::fromUInt(quint32(qint32(value)));
         auto writing = repository.writeLongWord(reg.relativeAddress, word);
         if (!QCoro::waitFor(writing).isSuccess()) return false;
     }
