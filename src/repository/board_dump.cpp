@@ -42,19 +42,6 @@ QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repositor
     co_return read;
 }
 
-Result<DumpRow> parseRow(const QString &line) {
-    const QString row = QString(line).remove(QStringLiteral("\r\n"));
-    const QStringList fields = row.split(QLatin1Char(' '));
-    const auto address = fields.size() >= 3 ? tryParseInt(fields[0]) : std::nullopt;
-    const auto value = fields.size() >= 3 ? tryParseInt(fields[1]) : std::nullopt;
-    if (!address || !value) return Result<DumpRow>::err(QStringLiteral("Line ") + line + QStringLiteral(" Impossible to parse current row: ") + line);
-    if (*value < 0 || *value > 0xFFFFFFFFll)
-        return Result<DumpRow>::err(QStringLiteral("Value out of range (0 to 4294967295) in row: ") + line);
-    if (*address < std::numeric_limits<int>::min() || *address > std::numeric_limits<int>::max())
-        return Result<DumpRow>::err(QStringLiteral("Unknown register address in row: ") + line);
-    return Result<DumpRow>::ok(DumpRow{int(*address), quint32(*value), fields[2]});
-}
-
 // Holds the log in an operation's phase; back to idle however the operation ends.
 class PhaseScope {
 public:
@@ -111,13 +98,6 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     co_return Result<QList<DumpRow>>::ok(rows);
 }
 
-QString _formatRow(const DumpRow &row) {
-    return QStringLiteral("%1 %2 %3\r\n")
-        .arg(row.address, 2, 10, QLatin1Char('0'))
-        .arg(qulonglong(row.value), 8, 10, QLatin1Char('0'))
-        .arg(row.text.isEmpty() ? QStringLiteral("?") : row.text);
-}
-
 QString _datFileHeader(const Clock &clock) {
     // English month and AM/PM whatever the machine's language: the file is read on other machines.
     const QString stamp = QLocale(QLocale::English, QLocale::UnitedStates).toString(clock.now().toLocalTime(), QStringLiteral("dd/MMMM/yyyy h:mm AP"));
@@ -140,36 +120,6 @@ QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry) {
     QString text = _datFileHeader(registry.get<Clock>());
     for (const DumpRow &row : rows.value()) text += _formatRow(row);
     co_return Result<QString>::ok(text);
-}
-
-QStringList lines(const QString &text) {
-    // Files edited on other systems may end their lines with a line feed alone.
-    QStringList out = text.split(QLatin1Char('\n'));
-    for (QString &line : out)
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    return out;
-}
-
-Result<QList<DumpRow>> dumpToRawList(const QString &text) {
-    QList<DumpRow> rows;
-    for (const QString &line : lines(text)) {
-        if (line.isEmpty() || line.contains(QLatin1Char('%'))) continue;
-        const Result<DumpRow> row = parseRow(line);
-        if (row.is_err()) return Result<QList<DumpRow>>::err(row.error());
-        rows.append(row.value());
-    }
-    return Result<QList<DumpRow>>::ok(rows);
-}
-
-Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap) {
-    const Result<QList<DumpRow>> rows = dumpToRawList(text);
-    if (rows.is_err()) return rows;
-    for (const DumpRow &row : rows.value()) {
-        const bool known = std::any_of(registerMap.cbegin(), registerMap.cend(), [&](const BoardRegister &r) { return r.relativeAddress == row.address; });
-        if (!known)
-            return Result<QList<DumpRow>>::err(QStringLiteral("Register %1 is not in the register map: nothing written").arg(row.address));
-    }
-    return rows;
 }
 
 QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm) {

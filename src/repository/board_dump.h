@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "boards/board_register.h"
+#include "boards/dump_file.h"
 #include "functional_programming_utils/result.h"
 
 namespace orvato {
@@ -52,15 +53,6 @@ signals:
 
 private:
     Phase _phase = Phase::idle;
-};
-
-// One line of a dump file: a register's relative address, its 32-bit value as
-// unsigned, and its description (saving) or the row's third field (loading).
-struct DumpRow {
-    int address = 0;
-    quint32 value = 0;
-    QString text;
-    bool operator==(const DumpRow &) const = default;
 };
 
 // A writable register whose board value differs from the file's.
@@ -109,18 +101,8 @@ using ConfirmDumpLoad = std::function<QCoro::Task<bool>(DumpLoadPlan)>;
 QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
 // Every register below address 400 in map order; address 0 is counted but not read.
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
-// "05 00001234 Output voltage\r\n".
-QString _formatRow(const DumpRow &row);
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
-
-// The text cut into lines; "\r\n" and a lone "\n" both end a line.
-QStringList lines(const QString &text);
-// The rows of a dump file, or why a row cannot be parsed.
-Result<QList<DumpRow>> dumpToRawList(const QString &text);
-// The rows of a dump file checked against the register map: every address
-// known and every value 0 to 4294967295; otherwise the first fault.
-Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap);
 
 // The register's current value as unsigned.
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress);
