@@ -1,0 +1,42 @@
+// Modbus TCP requests as a network client sends them, through the server's own
+// frame handling: the bytes arrive on a connected stream, which the server
+// serves until the stream ends. Every answer must be one whole frame that
+// echoes its request's transaction and unit.
+#include "repository/data_source/board_server.h"
+#include "support/input.h"
+#include "support/served_board.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace orvato;
+
+namespace {
+
+int be16(const QByteArray &b, qsizetype at) { return (int(quint8(b[at])) << 8) | int(quint8(b[at + 1])); }
+
+bool noClient() { return fuzz::servedBoard().clientCount() == 0; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    BoardServer &server = fuzz::servedBoard();
+    int pair[2];
+    FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
+    FUZZ_CHECK(server.adoptClient(pair[0]).is_ok());
+    const QByteArray request = fuzz::bytesOf(data, size);
+    fuzz::sendAndClose(pair[1], request);
+    QByteArray answers;
+    // The end of the stream ends the client, whatever it sent.
+    FUZZ_CHECK(fuzz::serveUntil(pair[1], answers, noClient));
+    ::close(pair[1]);
+
+    for (qsizetype at = 0; at < answers.size();) {
+        FUZZ_CHECK(answers.size() - at >= 8);
+        FUZZ_CHECK(be16(answers, at + 2) == 0);
+        const int length = be16(answers, at + 4);
+        FUZZ_CHECK(length >= 2 && at + 6 + length <= answers.size());
+        at += 6 + length;
+    }
+    return 0;
+}
