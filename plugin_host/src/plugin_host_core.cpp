@@ -24,9 +24,9 @@ template <typename F> bool contained(const char *where, const char *name, F &&bo
         body();
         return true;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "[PluginHost] exception in %s %s: %s\n", where, name, e.what());
+        std::fprintf(stderr, "[PluginHost] exception in %s%s%s: %s\n", where, *name ? " " : "", name, e.what());
     } catch (...) {
-        std::fprintf(stderr, "[PluginHost] exception in %s %s, one that is no std::exception\n", where, name);
+        std::fprintf(stderr, "[PluginHost] exception in %s%s%s, one that is no std::exception\n", where, *name ? " " : "", name);
     }
     return false;
 }

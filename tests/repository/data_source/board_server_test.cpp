@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <utility>
 #include <vector>
 
 using namespace orvato;
