@@ -21,6 +21,7 @@
 #include "utils/parsing.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -362,11 +363,24 @@ QCoro::Task<int> recordSession(Context &c) {
     auto closing = manager.disconnect();
     co_await std::move(closing);
     if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
-    if (auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>())) store->waitForWrites();
-    out(SessionRepository::sessionPath(*registry.get<SessionProvider>().session()));
+    auto *store = dynamic_cast<SessionRepository *>(&registry.get<SessionStore>());
+    if (store) store->waitForWrites();
+    const Session &session = *registry.get<SessionProvider>().session();
+    const QString path = SessionRepository::sessionPath(session);
+    const QString writeFailure = store ? store->firstWriteFailure() : QString();
+    // The store keeps no session of fewer than 2 samples in every list.
+    if (!QFileInfo::exists(path)) {
+        if (!writeFailure.isEmpty()) co_return failure(QStringLiteral("No session file was written: ") + writeFailure);
+        const bool none = std::all_of(session.samples().begin(), session.samples().end(), [](const auto &list) { return list.second.isEmpty(); });
+        co_return failure(none ? QStringLiteral("No session file was written: no measurement could be read from the board")
+                               : QStringLiteral("No session file was written: too few measurements were read to keep a session"));
+    }
+    out(path);
+    int status = 0;
+    if (!writeFailure.isEmpty()) status = failure(QStringLiteral("The session file may lack samples: ") + writeFailure);
     if (lost)
-        co_return failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
-    co_return 0;
+        status = failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
+    co_return status;
 }
 
 // Progress of a dump or load, one line a message on standard error, while scope lives.

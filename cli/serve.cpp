@@ -137,6 +137,11 @@ int serve(const QStringList &arguments) {
     int status = 0;
     QObject::connect(&server, &BoardServer::clientConnected, [](const QString &peer) { say(QStringLiteral("Client %1 connected").arg(peer)); });
     QObject::connect(&server, &BoardServer::clientLeft, [](const QString &peer) { say(QStringLiteral("Client %1 left").arg(peer)); });
+    QObject::connect(&server, &BoardServer::clientDropped,
+                     [](const QString &peer, const QString &reason) { say(QStringLiteral("Client %1 dropped: %2").arg(peer, reason)); });
+    QObject::connect(&server, &BoardServer::clientRefused, [](const QString &peer) {
+        say(QStringLiteral("Client %1 refused: %2 clients are served already").arg(peer).arg(BoardServer::kMaxClients));
+    });
     QObject::connect(&server, &BoardServer::lineLost, &loop, [&](const QString &reason) {
         std::fprintf(stderr, "orvato-cli: the serial line was lost: %s\n", qPrintable(reason));
         status = 1;

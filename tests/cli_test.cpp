@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimeZone>
 
 using namespace orvato;
@@ -199,6 +200,37 @@ TEST_F(Cli, RecordFailsWhenTheBoardCannotBeIdentified) {
     EXPECT_TRUE(r.err.contains(QLatin1String("No session was recorded"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_TRUE(QDir(sessions.path()).entryList(QDir::Files).isEmpty());
+}
+
+// No file written means a failure that says why, and no path printed.
+TEST_F(Cli, RecordFailsAndSaysWhyWhenNoSessionFileIsWritten) {
+    QTemporaryFile plainFile;
+    ASSERT_TRUE(plainFile.open());
+    const RegisterTable full = table;
+    const struct {
+        const char *what;
+        QList<int> refused; // registers the board refuses
+        QString sessionsDir;
+        QString reason;
+    } cases[] = {
+        // Voltage, frequency and excitation: every measurement of a session.
+        {"every measurement read fails", {4, 5, 6, 7, 8, 9}, sessions.path(), QStringLiteral("no measurement could be read from the board")},
+        {"the sessions folder cannot be made", {}, plainFile.fileName() + QStringLiteral("/sessions"),
+         QStringLiteral("cannot make the sessions folder ") + plainFile.fileName() + QStringLiteral("/sessions")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisterTable board = full;
+        for (int r : c.refused) board.remove(r);
+        peer->kill();
+        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, board);
+        sessionsDir = c.sessionsDir;
+        const CliRun r = cli({QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("No session file was written: ") + c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(QDir(sessions.path()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(Cli, WriteEncodesTheValueInTheBoardsRegisters) {

@@ -16,6 +16,9 @@
 
 #include <signal.h>
 
+#include <memory>
+#include <vector>
+
 using namespace orvato::testing;
 
 namespace {
@@ -174,6 +177,25 @@ TEST(Serve, SigintOrSigtermStopsItCleanlyWithAClientConnected) {
         after.connectToHost(QStringLiteral("127.0.0.1"), quint16(serve.port));
         EXPECT_FALSE(after.waitForConnected(5000)) << "the port is closed";
     }
+}
+
+TEST(Serve, AClientBeyondSixteenIsRefusedAndSaidSo) {
+    AssetFolder folder;
+    Serve serve(folder, {QStringLiteral("--tcp"), QStringLiteral("0")});
+    // Connections are taken in the order they came: the 17th finds 16 served.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(serve.port));
+        ASSERT_TRUE(held.back()->waitForConnected(10000)) << i;
+    }
+    QTcpSocket extra;
+    extra.connectToHost(QStringLiteral("127.0.0.1"), quint16(serve.port));
+    ASSERT_TRUE(extra.waitForConnected(10000));
+    const auto refused = serve.waitForLine(QStringLiteral("^Client (127\\.0\\.0\\.1:(\\d+)) refused: 16 clients are served already$"));
+    ASSERT_TRUE(refused.hasMatch());
+    EXPECT_EQ(refused.captured(2).toInt(), extra.localPort()) << "the last one is refused";
+    EXPECT_TRUE(extra.state() == QAbstractSocket::UnconnectedState || extra.waitForDisconnected(10000)) << "and its connection closed";
 }
 
 TEST(Serve, UsageErrorsAndPortsItCannotTake) {

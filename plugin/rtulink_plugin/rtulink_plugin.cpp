@@ -64,7 +64,9 @@ std::map<OrvatoPluginRegistrar *, std::unique_ptr<orvato::plugin::PluginRegistra
     return registrars;
 }
 
-void OnRegistrarDestroyed(OrvatoPluginRegistrar *registrar) { Registrars().erase(registrar); }
+void OnRegistrarDestroyed(OrvatoPluginRegistrar *registrar) {
+    orvato::plugin::CatchAtCBoundary("the destruction of", "rtulink_plugin", [&] { Registrars().erase(registrar); });
+}
 
 orvato::plugin::PluginRegistrar *RegistrarFor(OrvatoPluginRegistrar *handle) {
     auto &slot = Registrars()[handle];
@@ -78,5 +80,8 @@ orvato::plugin::PluginRegistrar *RegistrarFor(OrvatoPluginRegistrar *handle) {
 } // namespace
 
 void RtulinkPluginRegisterWithRegistrar(OrvatoPluginRegistrar *registrar) {
-    rtulink_plugin::RtulinkPlugin::RegisterWithRegistrar(RegistrarFor(registrar));
+    const bool registered = orvato::plugin::CatchAtCBoundary(
+        "the registration of", "rtulink_plugin", [&] { rtulink_plugin::RtulinkPlugin::RegisterWithRegistrar(RegistrarFor(registrar)); });
+    // Nothing half-registered stays behind.
+    if (!registered) OnRegistrarDestroyed(registrar);
 }

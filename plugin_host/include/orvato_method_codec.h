@@ -16,6 +16,7 @@
 // reply is no envelope at all: nobody answered or the message was not understood.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -128,6 +129,10 @@ enum Envelope : uint8_t { SuccessEnvelope, ErrorEnvelope, NotImplementedEnvelope
 // Deep enough for any real argument, shallow enough that a hostile message
 // cannot exhaust the stack.
 constexpr int maxDepth = 64;
+// A list's count is only a claim until its elements are read: room for this
+// many at most is taken ahead, so lists nested to maxDepth, each claiming every
+// byte left, cost little more than the message itself.
+constexpr size_t maxListReserve = 1024;
 
 class Writer {
 public:
@@ -278,7 +283,7 @@ public:
             // Every element takes at least one byte: a larger count is a lie.
             if (!size(n) || n > left()) return false;
             EncodableList list;
-            list.reserve(n);
+            list.reserve(std::min(n, maxListReserve));
             for (size_t i = 0; i < n; ++i) {
                 EncodableValue e;
                 if (!value(e, depth + 1)) return false;

@@ -1,17 +1,35 @@
 #include "orvato_plugin_host_core.h"
 
 #include <cctype>
+#include <cstdio>
+#include <exception>
 #include <map>
 
 // The C structs a plug-in sees are the first part of ours, so every host call
 // finds its way back from the handle it is given.
 struct OrvatoResponseHandle {
     orvato::plugin_host::PluginHost::Reply reply;
+    uint64_t serial = 0; // tells a later handle at the same address apart
 };
 
 namespace orvato::plugin_host {
 
 namespace {
+
+// No exception crosses the C interface in either direction: one out of a
+// plug-in's function, or out of ours while a plug-in called it, stops here and
+// its text goes to standard error. False when one did.
+template <typename F> bool contained(const char *where, const char *name, F &&body) noexcept {
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "[PluginHost] exception in %s%s%s: %s\n", where, *name ? " " : "", name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[PluginHost] exception in %s%s%s, one that is no std::exception\n", where, *name ? " " : "", name);
+    }
+    return false;
+}
 
 struct Registrar;
 
@@ -39,6 +57,7 @@ struct PluginHost::Impl {
     std::vector<std::unique_ptr<Registrar>> registrars;
     std::map<std::string, Handler> handlers;
     std::map<OrvatoResponseHandle *, std::unique_ptr<OrvatoResponseHandle>> pending;
+    uint64_t serials = 0;
 
     void send(const std::string &channel, const uint8_t *message, size_t size, Reply reply) {
         auto it = handlers.find(channel);
@@ -48,10 +67,16 @@ struct PluginHost::Impl {
         }
         auto handle = std::make_unique<OrvatoResponseHandle>();
         handle->reply = std::move(reply);
+        handle->serial = ++serials;
         auto *raw = handle.get();
+        const uint64_t serial = handle->serial;
         pending.emplace(raw, std::move(handle));
         Handler h = it->second; // the handler may replace itself while it runs
-        h.function(h.messenger, channel.c_str(), message, size, raw, h.userData);
+        if (contained("the handler of channel", channel.c_str(), [&] { h.function(h.messenger, channel.c_str(), message, size, raw, h.userData); }))
+            return;
+        // Its message may still wait for an answer: an empty one frees it.
+        auto left = pending.find(raw);
+        if (left != pending.end() && left->second->serial == serial) respond(raw, nullptr, 0);
     }
 
     bool respond(OrvatoResponseHandle *response, const uint8_t *data, size_t size) {
@@ -71,27 +96,39 @@ struct PluginHost::Impl {
     static Registrar *registrarOf(OrvatoPluginRegistrar *r) { return static_cast<Registrar *>(r); }
     static Messenger *messengerOf(OrvatoMessenger *m) { return static_cast<Messenger *>(m); }
 
-    static OrvatoMessenger *getMessenger(OrvatoPluginRegistrar *r) { return &registrarOf(r)->messenger; }
-    static void setDestructionHandler(OrvatoPluginRegistrar *r, OrvatoRegistrarDestructionHandler handler) {
+    // The functions of the table a plug-in calls.
+    static OrvatoMessenger *getMessenger(OrvatoPluginRegistrar *r) noexcept { return &registrarOf(r)->messenger; }
+    static void setDestructionHandler(OrvatoPluginRegistrar *r, OrvatoRegistrarDestructionHandler handler) noexcept {
         registrarOf(r)->onDestroyed = handler;
     }
-    static void setMessageHandler(OrvatoMessenger *m, const char *channel, OrvatoMessageHandler function, void *userData) {
+    static void setMessageHandler(OrvatoMessenger *m, const char *channel, OrvatoMessageHandler function, void *userData) noexcept {
         auto *messenger = messengerOf(m);
         if (!channel) return;
-        if (function)
-            messenger->host->handlers[channel] = Handler{function, userData, messenger};
-        else
-            messenger->host->handlers.erase(channel);
+        contained("setting the handler of channel", channel, [&] {
+            if (function)
+                messenger->host->handlers[channel] = Handler{function, userData, messenger};
+            else
+                messenger->host->handlers.erase(channel);
+        });
     }
-    static bool sendResponse(OrvatoMessenger *m, OrvatoResponseHandle *response, const uint8_t *data, size_t size) {
-        return messengerOf(m)->host->respond(response, size ? data : nullptr, size);
+    // False as well when the answer did not reach the host's side whole.
+    static bool sendResponse(OrvatoMessenger *m, OrvatoResponseHandle *response, const uint8_t *data, size_t size) noexcept {
+        bool answered = false;
+        return contained("answering a message", "", [&] { answered = messengerOf(m)->host->respond(response, size ? data : nullptr, size); }) && answered;
     }
     static void sendMessage(OrvatoMessenger *m, const char *channel, const uint8_t *message, size_t size,
-                            OrvatoReplyCallback reply, void *userData) {
+                            OrvatoReplyCallback reply, void *userData) noexcept {
         if (!channel) return;
-        messengerOf(m)->host->send(channel, message, size, [reply, userData](const Bytes &bytes) {
-            if (reply) reply(bytes.data(), bytes.size(), userData);
+        std::shared_ptr<bool> replied;
+        const bool sent = contained("sending on channel", channel, [&] {
+            replied = std::make_shared<bool>(false);
+            messengerOf(m)->host->send(channel, message, size, [reply, userData, replied](const Bytes &bytes) {
+                *replied = true;
+                if (reply) reply(bytes.data(), bytes.size(), userData);
+            });
         });
+        // The plug-in still hears back, with nothing: nobody answered.
+        if (!sent && reply && !(replied && *replied)) reply(nullptr, 0, userData);
     }
 };
 
@@ -115,7 +152,7 @@ void PluginHost::registerPlugin(const std::string &name, OrvatoPluginRegisterFun
     registrar->messenger.owner = registrar.get();
     auto *raw = registrar.get();
     impl_->registrars.push_back(std::move(registrar));
-    entry(raw);
+    contained("the registration of plug-in", name.c_str(), [&] { entry(raw); });
 }
 
 void PluginHost::send(const std::string &channel, const uint8_t *message, size_t size, Reply reply) {
@@ -138,7 +175,8 @@ void PluginHost::destroyRegistrars() {
     while (!impl_->registrars.empty()) {
         auto registrar = std::move(impl_->registrars.back());
         impl_->registrars.pop_back();
-        if (registrar->onDestroyed) registrar->onDestroyed(registrar.get());
+        if (registrar->onDestroyed)
+            contained("the destruction handler of plug-in", registrar->name.c_str(), [&] { registrar->onDestroyed(registrar.get()); });
         impl_->dropHandlersOf(registrar.get());
     }
     // Answers nobody will send any more; their callers get nothing.

@@ -24,8 +24,6 @@ struct SessionJournalWriter::Pending {
 
 namespace {
 
-void saveError(const QString &text) { logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + text); }
-
 // The map form streamed into a new file that then replaces the old one.
 Result<QString> rewrite(const QString &path, const Session &session, qint64 &size) {
     return FileRepository::writeAtomically(path, [&session, &size](QIODevice &file) {
@@ -39,6 +37,17 @@ Result<QString> rewrite(const QString &path, const Session &session, qint64 &siz
 } // namespace
 
 SessionJournalWriter::SessionJournalWriter() : _pending(std::make_shared<QHash<QString, std::shared_ptr<Pending>>>()) {}
+
+void SessionJournalWriter::Failure::note(const QString &what) {
+    logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + what);
+    QMutexLocker lock(&mutex);
+    if (text.isEmpty()) text = what;
+}
+
+QString SessionJournalWriter::firstFailure() const {
+    QMutexLocker lock(&_failure->mutex);
+    return _failure->text;
+}
 
 SessionJournalWriter::~SessionJournalWriter() = default;
 
@@ -61,7 +70,7 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
     const qint64 time = session->timeMillis();
     const auto name = session->boardName();
     const qint64 duration = session->durationSecs();
-    _writer.post([pending = _pending, bytes = _bytesWritten, uuid, path, time, name, fresh = std::move(fresh), duration] {
+    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, uuid, path, time, name, fresh = std::move(fresh), duration] {
         auto &p = (*pending)[uuid];
         if (!p) {
             p = std::make_shared<Pending>();
@@ -83,8 +92,13 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
         lines += "d " + QByteArray::number(duration) + '\n';
 
         // The sessions folder may not exist yet on a first recording.
-        if (!p->journal.isOpen() && !(QDir().mkpath(QFileInfo(p->path).absolutePath()) && p->journal.open(QIODevice::WriteOnly | QIODevice::Append)))
-            saveError(p->journal.errorString());
+        if (!p->journal.isOpen()) {
+            const QString folder = QFileInfo(p->path).absolutePath();
+            if (!QDir().mkpath(folder))
+                failure->note(QStringLiteral("cannot make the sessions folder %1").arg(folder));
+            else if (!p->journal.open(QIODevice::WriteOnly | QIODevice::Append))
+                failure->note(QStringLiteral("cannot open %1: %2").arg(p->journal.fileName(), p->journal.errorString()));
+        }
         if (p->journal.isOpen()) {
             p->journal.write(lines);
             p->journal.flush();
@@ -96,7 +110,7 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
         const auto written = rewrite(p->path, p->mirror, size);
         *bytes += size;
         if (written.is_err()) {
-            saveError(written.error());
+            failure->note(written.error());
             return;
         }
         p->checkpointed = true;
@@ -118,7 +132,7 @@ void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
     // What the last readings added, then a final checkpoint and an empty journal.
     if (!session->samples().isEmpty()) (void)save(session);
     _handedOver.remove(uuid);
-    _writer.post([pending = _pending, bytes = _bytesWritten, uuid] {
+    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, uuid] {
         auto p = pending->take(uuid);
         if (!p) return;
         if (p->journalBytes > 0 || !p->checkpointed) {
@@ -126,7 +140,7 @@ void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
             const auto written = rewrite(p->path, p->mirror, size);
             *bytes += size;
             if (written.is_err()) {
-                saveError(written.error());
+                failure->note(written.error());
                 return; // the journal keeps what the file lacks
             }
         }

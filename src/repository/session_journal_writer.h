@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -34,15 +35,25 @@ public:
     void waitForWrites();
     // Bytes handed to the disk so far (journals and checkpoints).
     qint64 bytesWritten() const { return _bytesWritten->load(); }
+    // What went wrong at the first write that failed, or empty; any thread.
+    // Later failures usually follow from the first, which names the cause.
+    QString firstFailure() const;
 
 private:
     struct Pending; // the writer thread's mirror of one session
+    struct Failure {
+        // Logs it; keeps it when it is the first.
+        void note(const QString &what);
+        QMutex mutex;
+        QString text;
+    };
 
     // UI thread: how many samples of each list the writer already has, per session.
     QHash<QString, QHash<int, qsizetype>> _handedOver;
     // Writer thread only.
     std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
     std::shared_ptr<std::atomic<qint64>> _bytesWritten = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<Failure> _failure = std::make_shared<Failure>();
     SerialExecutor _writer;
 };
 

@@ -29,6 +29,8 @@ public:
     void waitForWrites();
     // Bytes handed to the disk so far (journals and checkpoints), for the benchmarks.
     qint64 bytesWritten() const { return _journal.bytesWritten(); }
+    // What went wrong at the first write that failed, or empty (after waitForWrites for the writes so far).
+    QString firstWriteFailure() const { return _journal.firstFailure(); }
     void finish(const std::shared_ptr<Session> &session) override;
 
     // Every session of the folder that can be read, journals folded in; files that

@@ -3,10 +3,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <new>
 
 using namespace orvato::codec;
+
+namespace {
+
+// What operator new is asked for on this thread while counting is on.
+struct AllocationTally {
+    bool counting = false;
+    size_t total = 0;
+    size_t largest = 0;
+};
+thread_local AllocationTally tally;
+
+} // namespace
+
+// Replaced for this test program so that a decode's memory can be measured
+// without touching it: reserved room is never written, so no other measure sees it.
+void *operator new(std::size_t size) {
+    if (tally.counting) {
+        tally.total += size;
+        tally.largest = std::max(tally.largest, size);
+    }
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t size) { return ::operator new(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace {
 
@@ -169,6 +211,44 @@ TEST(MethodCodec, NestingIsBoundedAgainstHostileMessages) {
     EXPECT_TRUE(StandardMessageCodec::DecodeValue(nested(64)).has_value());
     EXPECT_FALSE(StandardMessageCodec::DecodeValue(nested(65)).has_value());
     EXPECT_FALSE(StandardMessageCodec::DecodeValue(nested(100000)).has_value());
+}
+
+// Lists nested as deep as the decoder goes, each claiming every byte left as its
+// element count: about a megabyte that is no value at all.
+ByteList listsClaimingEverything(size_t size) {
+    ByteList bytes;
+    for (int depth = 0; depth <= 64; ++depth) {
+        const size_t rest = size - 6 * size_t(depth + 1);
+        bytes.insert(bytes.end(), {8, 255, uint8_t(rest), uint8_t(rest >> 8), uint8_t(rest >> 16), uint8_t(rest >> 24)});
+    }
+    bytes.resize(size, 0); // nulls: each a plausible element
+    return bytes;
+}
+
+TEST(MethodCodec, ClaimedListCountsCostNoMoreMemoryThanTheMessageCarries) {
+    constexpr size_t size = size_t(1) << 20;
+    const ByteList hostile = listsClaimingEverything(size);
+    ByteList call{6, 1, 'm'};
+    call.insert(call.end(), hostile.begin(), hostile.end());
+    ByteList envelope{0};
+    envelope.insert(envelope.end(), hostile.begin(), hostile.end());
+    const struct {
+        const char *what;
+        std::function<bool()> decodes;
+    } cases[] = {
+        {"value", [&] { return StandardMessageCodec::DecodeValue(hostile).has_value(); }},
+        {"method call", [&] { return StandardMethodCodec::DecodeMethodCall(call).has_value(); }},
+        {"success envelope", [&] { return StandardMethodCodec::DecodeEnvelope(envelope).has_value(); }},
+    };
+    for (const auto &c : cases) {
+        tally = AllocationTally{true, 0, 0};
+        const bool decoded = c.decodes();
+        const AllocationTally seen = tally;
+        tally.counting = false;
+        EXPECT_FALSE(decoded) << c.what;
+        EXPECT_LE(seen.largest, size) << c.what << ": no single allocation beyond the message's size";
+        EXPECT_LE(seen.total, 8 * size) << c.what << ": nor all of them together beyond a few times it";
+    }
 }
 
 TEST(MethodCodec, MessagesThatAreNoMethodCall) {

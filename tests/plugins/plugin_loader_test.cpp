@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace orvato;
 using namespace orvato::codec;
@@ -185,6 +186,106 @@ TEST_F(PluginFolder, AnAnswerMayComeLater) {
     ASSERT_TRUE(lateReply.has_value());
     EXPECT_EQ(lateReply->result, EncodableValue("late"));
     EXPECT_EQ(loader.host().pendingResponseCount(), 0u);
+}
+
+// A handler that throws, through the channel helpers of a real library: the
+// host gets an answer and never the exception.
+TEST_F(PluginFolder, AnExceptionInAPlugInsHandlerIsAnsweredAndGoesNoFurther) {
+    PluginLoader loader;
+    ASSERT_EQ(loader.loadFrom(folder.path()).size(), 1);
+    const struct {
+        const char *method;
+        ReplyKind kind;
+        const char *text; // the error's message, or the success's text
+    } cases[] = {
+        {"throw", ReplyKind::Error, "asked to throw"},
+        {"throwOther", ReplyKind::Error, "an exception that is no std::exception"},
+        {"answerThenThrow", ReplyKind::Success, "answered"},
+        {"keepThenThrow", ReplyKind::Error, "asked to throw"},
+        {"dropWhileCatching", ReplyKind::Empty, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        std::optional<MethodReply> reply;
+        EXPECT_NO_THROW(reply = call(loader, c.method));
+        ASSERT_TRUE(reply.has_value()) << "answered before the call returned";
+        EXPECT_EQ(reply->kind, c.kind);
+        if (c.kind == ReplyKind::Error) {
+            EXPECT_EQ(reply->errorCode, "uncaught_exception");
+            EXPECT_EQ(reply->errorMessage, std::optional<std::string>(c.text));
+        } else if (c.kind == ReplyKind::Success) {
+            EXPECT_EQ(reply->result, EncodableValue(c.text));
+        }
+        EXPECT_EQ(loader.host().pendingResponseCount(), 0u);
+    }
+    // The answer kept before the throw comes too late: the first one counted.
+    auto flushed = call(loader, "flush");
+    ASSERT_TRUE(flushed.has_value());
+    EXPECT_EQ(flushed->kind, ReplyKind::Success);
+    EXPECT_EQ(loader.host().pendingResponseCount(), 0u);
+    auto echoed = call(loader, "echo", EncodableValue(int32_t{5}));
+    ASSERT_TRUE(echoed.has_value());
+    EXPECT_EQ(echoed->result, EncodableValue(int32_t{5})) << "the channel still works";
+}
+
+// A plug-in written against the bare C interface, whose handler does what the
+// message's first byte says; it notes what reached it back from the host.
+namespace raw {
+enum Act : uint8_t { answer, throwStd, throwOther, answerThenThrow };
+bool lastAnswerTaken = false;
+bool exceptionReachedPlugIn = false;
+
+void handle(OrvatoMessenger *messenger, const char *, const uint8_t *message, size_t size, OrvatoResponseHandle *response, void *) {
+    const uint8_t act = size ? message[0] : uint8_t(answer);
+    if (act == throwStd) throw std::runtime_error("raw handler failed");
+    if (act == throwOther) throw 7;
+    const uint8_t answerBytes[] = {42};
+    try {
+        lastAnswerTaken = OrvatoMessengerSendResponse(messenger, response, answerBytes, 1);
+    } catch (...) {
+        exceptionReachedPlugIn = true;
+    }
+    if (act == answerThenThrow) throw std::runtime_error("raw handler failed after answering");
+}
+
+void registerWith(OrvatoPluginRegistrar *registrar) { OrvatoMessengerSetMessageHandler(OrvatoPluginRegistrarGetMessenger(registrar), "raw", &handle, nullptr); }
+} // namespace raw
+
+TEST(PluginHostCore, NoExceptionCrossesTheCInterfaceInEitherDirection) {
+    plugin_host::PluginHost host;
+    host.registerPlugin("raw", &raw::registerWith);
+    const struct {
+        const char *what;
+        uint8_t act;
+        bool hostReplyThrows;
+        std::optional<Bytes> reply; // what the host's side receives
+        bool answerTaken;           // what the plug-in was told of its answer
+        const char *reported;       // on standard error
+    } cases[] = {
+        {"an answer", raw::answer, false, Bytes{42}, true, ""},
+        {"a handler that throws", raw::throwStd, false, Bytes{}, false, "raw handler failed"},
+        {"a handler that throws something else", raw::throwOther, false, Bytes{}, false, "no std::exception"},
+        {"a handler that answers, then throws", raw::answerThenThrow, false, Bytes{42}, true, "raw handler failed after answering"},
+        {"the host's own callback throwing at the answer", raw::answer, true, std::nullopt, false, "host side failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        raw::lastAnswerTaken = false;
+        raw::exceptionReachedPlugIn = false;
+        std::optional<Bytes> received;
+        const Bytes message{c.act};
+        const std::string err = captureStandardError([&] {
+            EXPECT_NO_THROW(host.send("raw", message.data(), message.size(), [&](const Bytes &reply) {
+                if (c.hostReplyThrows) throw std::runtime_error("host side failed");
+                received = reply;
+            }));
+        });
+        EXPECT_EQ(received, c.reply);
+        EXPECT_EQ(raw::lastAnswerTaken, c.answerTaken);
+        EXPECT_FALSE(raw::exceptionReachedPlugIn);
+        EXPECT_EQ(host.pendingResponseCount(), 0u) << "every message's handle is released";
+        EXPECT_NE(err.find(c.reported), std::string::npos) << err;
+    }
 }
 
 TEST_F(PluginFolder, DestroyingTheHostFreesThePlugInThroughItsDestructionHandler) {

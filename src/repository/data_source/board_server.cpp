@@ -2,6 +2,7 @@
 
 #include "boards/board_configuration.h"
 #include "repository/data_source/simulated_data_source.h"
+#include "utils/clock.h"
 #include "utils/service_registry.h"
 
 #include <QSocketNotifier>
@@ -9,11 +10,12 @@
 #include <modbus/modbus.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orvato {
@@ -23,6 +25,8 @@ namespace {
 constexpr int kUnit = 1;
 constexpr int kMaxReadRegisters = 125;
 constexpr int kMaxWriteRegisters = 123;
+// Transaction, protocol and length: the part of a TCP frame that says how long it is.
+constexpr int kMbapHeader = 6;
 
 int be16(const quint8 *p) { return (int(p[0]) << 8) | int(p[1]); }
 
@@ -45,7 +49,13 @@ QString endpointText(int fd, bool peer) {
         ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
         return QStringLiteral("[%1]:%2").arg(QString::fromLatin1(text)).arg(ntohs(in6->sin6_port));
     }
+    if (addr.ss_family == AF_UNIX) return QStringLiteral("local:%1").arg(fd);
     return QStringLiteral("?");
+}
+
+bool makeNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
 }
 
 int portOf(int fd) {
@@ -85,7 +95,8 @@ void SimulatedRegisters::write(int address, const QList<quint16> &values) {
 }
 
 BoardServer::BoardServer(ServiceRegistry &registry, std::shared_ptr<RandomSource> random, QObject *parent)
-    : QObject(parent), _board(std::make_unique<SimulatedDataSource>(registry, std::move(random))) {
+    : QObject(parent), _board(std::make_unique<SimulatedDataSource>(registry, std::move(random))), _clock(registry.get<Clock>()) {
+    static_assert(kMaxFrame == MODBUS_MAX_ADU_LENGTH);
     const auto &config = registry.get<BoardConfiguration>();
     // The map's last entry is a long word: its high half is one register further.
     _registers.emplace(*_board, config.firstRegisterAddress(), config.lastRegisterAddress() + 1);
@@ -103,7 +114,14 @@ Result<Unit> BoardServer::listenTcp(const QString &host, int port) {
     const QByteArray service = QByteArray::number(port);
     _modbus = modbus_new_tcp_pi(node.constData(), service.constData());
     if (!_modbus) return Result<Unit>::err(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(errnoText(errno)));
-    _listenFd = modbus_tcp_pi_listen(_modbus, 16);
+    _listenFd = modbus_tcp_pi_listen(_modbus, kMaxClients);
+    // A caller gone before we take its connection must not leave accept() waiting.
+    if (_listenFd != -1 && (!makeNonBlocking(_listenFd) || ::fcntl(_listenFd, F_SETFD, FD_CLOEXEC) == -1)) {
+        const int e = errno;
+        ::close(_listenFd);
+        _listenFd = -1;
+        errno = e;
+    }
     if (_listenFd == -1) {
         const int e = errno;
         modbus_free(_modbus);
@@ -118,27 +136,68 @@ Result<Unit> BoardServer::listenTcp(const QString &host, int port) {
     return Result<Unit>::ok(Unit{});
 }
 
+Result<Unit> BoardServer::adoptClient(int fd) {
+    if (fd < 0) return Result<Unit>::err(QStringLiteral("no client to serve"));
+    if (_clients.count(fd)) return Result<Unit>::err(QStringLiteral("descriptor %1 is served already").arg(fd));
+    if (_rtu) {
+        ::close(fd);
+        return Result<Unit>::err(QStringLiteral("%1 is served as a serial line, not to TCP clients").arg(_where));
+    }
+    if (!_modbus) {
+        // Answers are built by a TCP context; making one opens nothing.
+        _modbus = modbus_new_tcp_pi(nullptr, "502");
+        if (!_modbus) {
+            const int e = errno;
+            ::close(fd);
+            return Result<Unit>::err(QStringLiteral("cannot serve descriptor %1: %2").arg(fd).arg(errnoText(e)));
+        }
+    }
+    return takeClient(fd, endpointText(fd, true));
+}
+
 Result<Unit> BoardServer::openRtu(const QString &device) {
     close();
     const QByteArray path = device.toUtf8();
-    _modbus = modbus_new_rtu(path.constData(), 9600, 'N', 8, 1);
-    if (!_modbus) return Result<Unit>::err(QStringLiteral("cannot open %1: %2").arg(device, errnoText(errno)));
-    modbus_set_slave(_modbus, kUnit);
-    if (modbus_connect(_modbus) == -1) {
+    modbus_t *modbus = modbus_new_rtu(path.constData(), 9600, 'N', 8, 1);
+    if (!modbus) return Result<Unit>::err(QStringLiteral("cannot open %1: %2").arg(device, errnoText(errno)));
+    if (modbus_connect(modbus) == -1) {
         const int e = errno;
-        modbus_free(_modbus);
-        _modbus = nullptr;
+        modbus_free(modbus);
         return Result<Unit>::err(QStringLiteral("cannot open %1: %2").arg(device, errnoText(e)));
     }
+    return openLine(modbus, device, false);
+}
+
+Result<Unit> BoardServer::serveRtuStream(int fd) {
+    close();
+    if (fd < 0) return Result<Unit>::err(QStringLiteral("no stream to serve"));
+    // The device name is only kept, never opened: fd stands for the line.
+    modbus_t *modbus = modbus_new_rtu("stream", 9600, 'N', 8, 1);
+    if (!modbus) {
+        const int e = errno;
+        ::close(fd);
+        return Result<Unit>::err(QStringLiteral("cannot serve descriptor %1: %2").arg(fd).arg(errnoText(e)));
+    }
+    modbus_set_socket(modbus, fd);
+    return openLine(modbus, QStringLiteral("descriptor %1").arg(fd), true);
+}
+
+Result<Unit> BoardServer::openLine(modbus_t *modbus, const QString &where, bool adopted) {
+    _modbus = modbus;
+    modbus_set_slave(_modbus, kUnit);
+    // The event loop waits while libmodbus gathers a frame: a line gone quiet
+    // mid-frame holds it only this long.
+    modbus_set_byte_timeout(_modbus, 0, kRtuByteGapMs * 1000);
     _rtu = true;
-    _where = device;
+    _lineAdopted = adopted;
+    _where = where;
     _lineNotifier = new QSocketNotifier(modbus_get_socket(_modbus), QSocketNotifier::Read, this);
     connect(_lineNotifier, &QSocketNotifier::activated, this, &BoardServer::serveLine);
     return Result<Unit>::ok(Unit{});
 }
 
 void BoardServer::close() {
-    while (!_clients.isEmpty()) dropClient(_clients.begin().key());
+    while (!_clients.empty()) dropClient(_clients.begin()->first);
     // Later: close() may run inside a notifier's own signal.
     for (QSocketNotifier **n : {&_listenNotifier, &_lineNotifier}) {
         if (!*n) continue;
@@ -149,61 +208,125 @@ void BoardServer::close() {
     if (_listenFd != -1) ::close(_listenFd);
     _listenFd = -1;
     if (_modbus) {
-        // Over TCP the context only ever borrowed the client sockets, closed above.
-        if (_rtu) modbus_close(_modbus);
+        // Over TCP the context only ever borrowed the client sockets, closed above;
+        // a stream handed over has no line settings of ours to restore.
+        if (_rtu && _lineAdopted)
+            ::close(modbus_get_socket(_modbus));
+        else if (_rtu)
+            modbus_close(_modbus);
         modbus_free(_modbus);
         _modbus = nullptr;
     }
+    _rtu = false;
+    _lineAdopted = false;
 }
 
 void BoardServer::accept() {
-    // libmodbus 3.1.6 closes the socket it is given when accept fails: give it a copy.
-    int listening = ::dup(_listenFd);
-    const int fd = listening == -1 ? -1 : modbus_tcp_pi_accept(_modbus, &listening);
-    if (listening != -1) ::close(listening);
+    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd == -1) return; // the caller gave up before we took it
-    Client client{endpointText(fd, true), new QSocketNotifier(fd, QSocketNotifier::Read, this)};
-    connect(client.notifier, &QSocketNotifier::activated, this, [this, fd] { serveClient(fd); });
-    _clients.insert(fd, client);
-    emit clientConnected(client.peer);
+    (void)takeClient(fd, endpointText(fd, true));
 }
 
-void BoardServer::dropClient(int fd) {
+Result<Unit> BoardServer::takeClient(int fd, const QString &peer) {
+    if (int(_clients.size()) >= kMaxClients) {
+        ::close(fd);
+        emit clientRefused(peer);
+        return Result<Unit>::err(QStringLiteral("%1 refused: %2 clients are served already").arg(peer).arg(kMaxClients));
+    }
+    // Bytes are taken as they come and an answer never waits for its reader.
+    if (!makeNonBlocking(fd)) {
+        const int e = errno;
+        ::close(fd);
+        return Result<Unit>::err(QStringLiteral("cannot serve %1: %2").arg(peer, errnoText(e)));
+    }
+    Client &client = _clients[fd];
+    client.peer = peer;
+    client.serial = ++_serials;
+    client.lastRequestMs = _clock.monotonicMs();
+    client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(client.notifier, &QSocketNotifier::activated, this, [this, fd] { serveClient(fd); });
+    watchClient(fd);
+    emit clientConnected(peer);
+    return Result<Unit>::ok(Unit{});
+}
+
+void BoardServer::dropClient(int fd, const QString &reason) {
     const auto it = _clients.find(fd);
     if (it == _clients.end()) return;
-    const Client client = *it;
+    const QString peer = it->second.peer;
+    QSocketNotifier *notifier = it->second.notifier;
     _clients.erase(it);
-    client.notifier->setEnabled(false);
-    client.notifier->deleteLater(); // this may be its own signal
+    notifier->setEnabled(false);
+    notifier->deleteLater(); // this may be its own signal
     ::close(fd);
-    emit clientLeft(client.peer);
+    if (!reason.isEmpty()) emit clientDropped(peer, reason);
+    emit clientLeft(peer);
 }
 
 void BoardServer::serveClient(int fd) {
-    quint8 request[MODBUS_MAX_ADU_LENGTH];
+    const auto it = _clients.find(fd);
+    if (it == _clients.end()) return;
+    Client &client = it->second;
+    quint8 *frame = client.frame.data();
+    // Only this frame's bytes are taken: a request queued behind it waits in the
+    // socket for the next turn of the event loop, where the other clients come first.
+    for (;;) {
+        const int want = client.have < kMbapHeader ? kMbapHeader - client.have : kMbapHeader + be16(frame + 4) - client.have;
+        if (want == 0) break;
+        const ssize_t n = ::recv(fd, frame + client.have, size_t(want), 0);
+        if (n == 0) return dropClient(fd); // the client closed its end
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return; // the rest comes later, or never: see watchClient
+            return dropClient(fd);
+        }
+        if (client.have == 0) {
+            client.frameStartMs = _clock.monotonicMs();
+            watchClient(fd);
+        }
+        client.have += int(n);
+        if (client.have != kMbapHeader) continue;
+        // The header alone says where the frame ends; one that cannot be Modbus TCP
+        // leaves the stream out of step for good.
+        if (be16(frame + 2) != 0) return dropClient(fd, QStringLiteral("not Modbus TCP (protocol %1)").arg(be16(frame + 2)));
+        const int length = be16(frame + 4);
+        if (length < 2 || kMbapHeader + length > kMaxFrame)
+            return dropClient(fd, QStringLiteral("a frame of %1 bytes is no Modbus TCP frame").arg(kMbapHeader + length));
+    }
+    const int length = client.have;
+    client.have = 0;
+    client.lastRequestMs = _clock.monotonicMs();
     modbus_set_socket(_modbus, fd);
-    // Waits for the rest of a frame whose first bytes came, at most libmodbus's
-    // byte timeout; a client that has left or sends half a frame is dropped.
-    int length = modbus_receive(_modbus, request);
-    if (length > 0) length = completeTcpFrame(fd, request, length);
-    const bool drop = length <= 0 || answer(request, length) == Outcome::dropConnection;
+    const Outcome outcome = answer(frame, length);
+    const int e = errno;
     modbus_set_socket(_modbus, -1);
-    if (drop) dropClient(fd);
+    // A client that leaves its answers unread fills its socket until one fails.
+    if (outcome == Outcome::dropConnection) dropClient(fd, QStringLiteral("its answer could not be sent: %1").arg(errnoText(e)));
 }
 
-int BoardServer::completeTcpFrame(int fd, quint8 *request, int length) {
-    // libmodbus sizes a request by its function code; for a function it does not
-    // know, the header's length field says where the frame ends.
-    const int declared = be16(request + 4) + 6;
-    if (length < 8 || be16(request + 2) != 0 || declared <= length || declared > MODBUS_MAX_ADU_LENGTH) return length;
-    while (length < declared) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 500) <= 0) return -1;
-        const ssize_t n = ::recv(fd, request + length, size_t(declared - length), 0);
-        if (n <= 0) return -1;
-        length += int(n);
-    }
-    return length;
+qint64 BoardServer::deadlineOf(const Client &client) const {
+    const qint64 idle = client.lastRequestMs + kIdleMs;
+    return client.have > 0 ? std::min(idle, client.frameStartMs + kFrameMs) : idle;
+}
+
+void BoardServer::watchClient(int fd) {
+    Client &client = _clients.at(fd);
+    const qint64 due = deadlineOf(client);
+    if (client.watchDueMs != -1 && client.watchDueMs <= due) return; // that check comes first and looks again
+    client.watchDueMs = due;
+    _clock.schedule(due - _clock.monotonicMs(), this, [this, fd, serial = client.serial, due] { checkClient(fd, serial, due); });
+}
+
+void BoardServer::checkClient(int fd, quint64 serial, qint64 due) {
+    const auto it = _clients.find(fd);
+    // Another client on a reused descriptor, or a check an earlier deadline replaced.
+    if (it == _clients.end() || it->second.serial != serial || it->second.watchDueMs != due) return;
+    Client &client = it->second;
+    client.watchDueMs = -1;
+    const qint64 now = _clock.monotonicMs();
+    if (client.have > 0 && now >= client.frameStartMs + kFrameMs)
+        return dropClient(fd, QStringLiteral("a frame left unfinished for %1 s").arg(kFrameMs / 1000));
+    if (now >= client.lastRequestMs + kIdleMs) return dropClient(fd, QStringLiteral("no request for %1 s").arg(kIdleMs / 1000));
+    watchClient(fd);
 }
 
 void BoardServer::serveLine() {
@@ -225,58 +348,58 @@ void BoardServer::serveLine() {
     emit lineLost(reason);
 }
 
-BoardServer::Outcome BoardServer::exception(const quint8 *request, int code) {
-    modbus_reply_exception(_modbus, request, unsigned(code));
-    return Outcome::answered;
+BoardServer::Outcome BoardServer::replied(int rc) const {
+    // A TCP answer sent in part leaves the stream out of step; a serial line just moves on.
+    return rc == -1 && !_rtu ? Outcome::dropConnection : Outcome::answered;
 }
+
+BoardServer::Outcome BoardServer::exception(const quint8 *request, int code) { return replied(modbus_reply_exception(_modbus, request, unsigned(code))); }
 
 BoardServer::Outcome BoardServer::answer(const quint8 *request, int length) {
     const int h = modbus_get_header_length(_modbus);
     // Function code and data end before the CRC on a serial line.
     const int end = _rtu ? length - 2 : length;
-    if (end < h + 1) return _rtu ? Outcome::ignored : Outcome::dropConnection;
+    if (end < h + 1) return Outcome::ignored; // a TCP frame is never that short: its framing says so
     const int unit = request[h - 1];
     bool broadcast = false;
     if (_rtu) {
         broadcast = unit == 0; // libmodbus has already ignored other slaves
-    } else {
-        // A frame that is not Modbus TCP leaves the stream out of step: end the connection.
-        if (be16(request + 2) != 0 || be16(request + 4) != length - 6) return Outcome::dropConnection;
+    } else if (unit != kUnit && unit != 0 && unit != 0xFF) {
         // 0 and 255 are how masters address a device directly on TCP.
-        if (unit != kUnit && unit != 0 && unit != 0xFF) return exception(request, MODBUS_EXCEPTION_GATEWAY_TARGET);
+        return exception(request, MODBUS_EXCEPTION_GATEWAY_TARGET);
     }
     const quint8 function = request[h];
     const quint8 *data = request + h + 1;
     const int dataLength = end - h - 1;
 
+    // libmodbus builds an answer from the request's own bytes: each request must
+    // be exactly as long as its function says.
     switch (function) {
     case 0x03: { // read holding registers
-        if (dataLength < 4) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        if (broadcast) return Outcome::ignored;
+        if (dataLength != 4) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         const int address = be16(data);
         const int count = be16(data + 2);
-        if (broadcast) return Outcome::ignored;
         if (count < 1 || count > kMaxReadRegisters) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         if (!_registers->contains(address, count)) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
         const QList<quint16> values = _registers->read(address, count);
         for (int i = 0; i < count; ++i) _mapping->tab_registers[address - _registers->first() + i] = values[i];
-        modbus_reply(_modbus, request, length, _mapping);
-        return Outcome::answered;
+        return replied(modbus_reply(_modbus, request, length, _mapping));
     }
     case 0x06: { // write single register
-        if (dataLength < 4) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        if (dataLength != 4) return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         const int address = be16(data);
         if (!_registers->contains(address, 1)) return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
         _registers->write(address, {quint16(be16(data + 2))});
         if (broadcast) return Outcome::ignored;
-        modbus_reply(_modbus, request, length, _mapping);
-        return Outcome::answered;
+        return replied(modbus_reply(_modbus, request, length, _mapping));
     }
     case 0x10: { // write multiple registers
-        if (dataLength < 5) return exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        if (dataLength < 5) return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         const int address = be16(data);
         const int count = be16(data + 2);
         const int bytes = data[4];
-        if (count < 1 || count > kMaxWriteRegisters || bytes != 2 * count || dataLength - 5 < bytes)
+        if (count < 1 || count > kMaxWriteRegisters || bytes != 2 * count || dataLength - 5 != bytes)
             return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
         if (!_registers->contains(address, count)) return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
         QList<quint16> values;
@@ -284,8 +407,7 @@ BoardServer::Outcome BoardServer::answer(const quint8 *request, int length) {
         for (int i = 0; i < count; ++i) values.append(quint16(be16(data + 5 + 2 * i)));
         _registers->write(address, values);
         if (broadcast) return Outcome::ignored;
-        modbus_reply(_modbus, request, length, _mapping);
-        return Outcome::answered;
+        return replied(modbus_reply(_modbus, request, length, _mapping));
     }
     default:
         return broadcast ? Outcome::ignored : exception(request, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);

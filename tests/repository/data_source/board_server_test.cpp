@@ -1,5 +1,6 @@
 // The simulated board served as a Modbus slave, in this process, against our own
-// Wi-Fi and USB links and against raw and random frames.
+// Wi-Fi and USB links, against raw and random frames, and against clients that
+// misbehave while another one is served.
 #include "repository/data_source/board_server.h"
 
 #include "boards/board.h"
@@ -8,6 +9,7 @@
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/data_source/usb_data_source.h"
 #include "repository/data_source/wifi_data_source.h"
+#include "utils/clock.h"
 #include "utils/environment.h"
 #include "utils/service_registry.h"
 
@@ -20,6 +22,19 @@
 
 #include <QRandomGenerator>
 #include <QTcpSocket>
+
+#include <modbus/modbus.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <utility>
+#include <vector>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -163,9 +178,11 @@ TEST_F(BoardServerTest, EachMalformedRequestGetsItsExceptionOrLosesItsConnection
         {"read input registers", tcpFrame(pdu({4, 0, 10, 0, 2})), 1},
         {"function 0x2B", tcpFrame(pdu({0x2B, 14, 1, 0})), 1},
         {"another unit", tcpFrame(pdu({3, 0, 10, 0, 2}), 7), 11},
+        {"read one byte short", tcpFrame(pdu({3, 0, 10, 0})), 3},
+        {"read one byte long", tcpFrame(pdu({3, 0, 10, 0, 2, 0})), 3},
+        {"write one byte long", tcpFrame(pdu({6, 0, 10, 0, 2, 0})), 3},
+        {"write of 1 register with 3 bytes of values", tcpFrame(pdu({16, 0, 10, 0, 1, 2, 0, 1, 0})), 3},
         {"protocol 1", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 1), closed},
-        {"length field too long", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, 4), closed},
-        {"length field too short", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, -1), closed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +263,265 @@ TEST_F(BoardServerTest, ASingleRegisterWriteKeepsTheOtherHalf) {
     EXPECT_FALSE(registers.contains(kLastRegister, 2));
     EXPECT_FALSE(registers.contains(config->firstRegisterAddress() - 1, 1));
     EXPECT_FALSE(registers.contains(0, 0));
+}
+
+// A misbehaving client on a plain socket: it sends exactly the bytes it is given.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = _fd != -1 && ::connect(_fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() {
+        if (_fd != -1) ::close(_fd);
+    }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool send(const QByteArray &bytes) const { return ::send(_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+    // Takes what the server sent so far without waiting; notes when it ended the connection.
+    void poll() {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::recv(_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                received.append(buffer, qsizetype(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
+            return;
+        }
+    }
+    bool closedByServer() {
+        poll();
+        return closed;
+    }
+
+    bool connected = false;
+    bool closed = false;
+    QByteArray received;
+
+private:
+    int _fd = -1;
+};
+
+using Registers = std::optional<std::vector<uint16_t>>;
+
+// Two registers as a second, well-behaved master reads them through libmodbus.
+// Its calls block, so it runs on a thread of its own while this thread's event
+// loop serves it.
+std::future<Registers> readAsAnotherMaster(int port, int address) {
+    return std::async(std::launch::async, [port, address]() -> Registers {
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+        if (!ctx) return std::nullopt;
+        modbus_set_response_timeout(ctx, 10, 0); // a loaded machine, not a slow server
+        Registers values;
+        if (modbus_connect(ctx) == 0) {
+            uint16_t words[2] = {};
+            if (modbus_read_registers(ctx, address, 2, words) == 2) values = std::vector<uint16_t>{words[0], words[1]};
+            modbus_close(ctx);
+        }
+        modbus_free(ctx);
+        return values;
+    });
+}
+
+template <typename T> bool ready(const std::future<T> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+// The server's deadlines on a virtual clock that only the test moves on.
+class BoardServerClientsTest : public BoardServerTest {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<VirtualClock>();
+        registry = makeRegistry(folder, {}, clock);
+        ASSERT_TRUE(registry);
+        config = &registry->get<BoardConfiguration>();
+        server = std::make_unique<BoardServer>(*registry);
+        QObject::connect(server.get(), &BoardServer::clientDropped, [this](const QString &, const QString &reason) { dropped << reason; });
+    }
+    // The status register holds 60 in its low half.
+    void expectServedMeanwhile() {
+        auto other = readAsAnotherMaster(server->port(), config->statusRegisterAddress());
+        ASSERT_TRUE(waitUntil([&] { return ready(other); }));
+        EXPECT_EQ(other.get(), Registers(std::vector<uint16_t>{60, 0})) << "another client is served meanwhile";
+    }
+
+    std::shared_ptr<VirtualClock> clock;
+    QStringList dropped;
+};
+
+TEST_F(BoardServerClientsTest, AMisbehavingClientIsAnsweredOrDroppedWhileAnotherIsServed) {
+    listen();
+    enum class Fate { answered, droppedAtOnce, droppedWhenSilent };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        Fate fate;
+        int exception;   // answered: the exception code
+        qint64 silentMs; // droppedWhenSilent: how long the server waits for it
+    } cases[] = {
+        {"garbage", QByteArray("GET / HTTP/1.1\r\nHost: board\r\n\r\n"), Fate::droppedAtOnce, 0, 0},
+        {"a length field of 65535", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, 0xFFFF - 6), Fate::droppedAtOnce, 0, 0},
+        {"a frame one byte longer than any", tcpFrame(pdu({0x41}) + QByteArray(253, 'x')), Fate::droppedAtOnce, 0, 0},
+        {"the longest frame, of a function the board lacks", tcpFrame(pdu({0x41}) + QByteArray(252, 'x')), Fate::answered, 1, 0},
+        {"a read of 2000 registers", tcpFrame(pdu({3, 0, 10, 0x07, 0xD0})), Fate::answered, 3, 0},
+        {"a write of 124 registers", tcpFrame(pdu({16, 0, 0, 0, 124, 248, 0, 1, 0, 2})), Fate::answered, 3, 0},
+        {"a length promising more than is sent", tcpFrame(pdu({3, 0, 10, 0, 2}), 1, 0, 20), Fate::droppedWhenSilent, 0, BoardServer::kFrameMs},
+        {"half a header, then nothing", tcpFrame(pdu({3, 0, 10, 0, 2})).left(4), Fate::droppedWhenSilent, 0, BoardServer::kFrameMs},
+        {"a header and part of its frame, then nothing", tcpFrame(pdu({3, 0, 10, 0, 2})).left(9), Fate::droppedWhenSilent, 0, BoardServer::kFrameMs},
+        {"a connection and nothing else", QByteArray(), Fate::droppedWhenSilent, 0, BoardServer::kIdleMs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dropped.clear();
+        {
+            RawClient bad(server->port());
+            ASSERT_TRUE(bad.connected);
+            ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 1; }));
+            if (!c.bytes.isEmpty()) {
+                ASSERT_TRUE(bad.send(c.bytes));
+            }
+            expectServedMeanwhile();
+            switch (c.fate) {
+            case Fate::answered:
+                ASSERT_TRUE(waitUntil([&] { return bad.closedByServer() || bad.received.size() >= 9; }));
+                ASSERT_EQ(bad.received.size(), 9) << bad.received.toHex().toStdString();
+                EXPECT_EQ(bad.received.left(2), c.bytes.left(2)) << "the request's transaction";
+                EXPECT_EQ(quint8(bad.received[7]), quint8(c.bytes[7]) | 0x80);
+                EXPECT_EQ(int(bad.received[8]), c.exception);
+                EXPECT_TRUE(dropped.isEmpty());
+                break;
+            case Fate::droppedAtOnce:
+                ASSERT_TRUE(waitUntil([&] { return bad.closedByServer(); }));
+                EXPECT_TRUE(bad.received.isEmpty());
+                EXPECT_EQ(dropped.size(), 1) << "the server says why";
+                break;
+            case Fate::droppedWhenSilent:
+                // The other client has left; no time has passed, so this one is
+                // still held: the server served the other without waiting on it.
+                ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 1; }));
+                EXPECT_FALSE(bad.closedByServer());
+                clock->advance(std::chrono::milliseconds(c.silentMs - 1));
+                settle();
+                EXPECT_EQ(server->clientCount(), 1) << "dropped before its time";
+                clock->advance(std::chrono::milliseconds(1));
+                ASSERT_TRUE(waitUntil([&] { return bad.closedByServer(); }));
+                EXPECT_TRUE(bad.received.isEmpty());
+                EXPECT_EQ(dropped.size(), 1) << "the server says why";
+                break;
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 0; }));
+    }
+}
+
+TEST_F(BoardServerClientsTest, ClientsBeyondTheBoundAreRefusedAndSilentOnesDoNotKeepTheirPlaces) {
+    listen();
+    QStringList refused;
+    QObject::connect(server.get(), &BoardServer::clientRefused, [&](const QString &peer) { refused << peer; });
+    std::vector<std::unique_ptr<RawClient>> silent;
+    // One at a time: a connection waiting in a full backlog would block this thread.
+    for (int i = 1; i <= BoardServer::kMaxClients; ++i) {
+        silent.push_back(std::make_unique<RawClient>(server->port()));
+        ASSERT_TRUE(silent.back()->connected);
+        ASSERT_TRUE(waitUntil([&] { return server->clientCount() == i; }));
+    }
+
+    RawClient extra(server->port());
+    ASSERT_TRUE(waitUntil([&] { return extra.closedByServer(); })) << "one more is closed at once";
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.first().startsWith(QLatin1String("127.0.0.1:"))) << refused.first().toStdString();
+    EXPECT_EQ(server->clientCount(), BoardServer::kMaxClients);
+    for (auto &s : silent) EXPECT_FALSE(s->closedByServer()) << "those served before keep their places";
+
+    silent.pop_back(); // a place freed by a client leaving is taken again
+    ASSERT_TRUE(waitUntil([&] { return server->clientCount() == BoardServer::kMaxClients - 1; }));
+    expectServedMeanwhile();
+
+    clock->advance(std::chrono::milliseconds(BoardServer::kIdleMs));
+    ASSERT_TRUE(waitUntil([&] { return server->clientCount() == 0; }));
+    for (auto &s : silent) EXPECT_TRUE(waitUntil([&] { return s->closedByServer(); }));
+    EXPECT_EQ(dropped.size(), BoardServer::kMaxClients - 1);
+    expectServedMeanwhile();
+    EXPECT_EQ(refused.size(), 1);
+}
+
+// Modbus RTU's check: CRC-16, polynomial 0xA001, low byte first.
+QByteArray withCrc(QByteArray frame) {
+    quint16 crc = 0xFFFF;
+    for (char b : frame) {
+        crc ^= quint8(b);
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+}
+
+// A stream handed to the server: one end of a socketpair, the other the test's.
+struct StreamPair {
+    StreamPair() { ok = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0; }
+    ~StreamPair() {
+        if (fds[1] != -1) ::close(fds[1]);
+    }
+    int serverEnd() { return std::exchange(fds[0], -1); }
+    bool write(const QByteArray &bytes) const { return ::send(fds[1], bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+    QByteArray read(qsizetype n) const {
+        QByteArray got;
+        waitUntil([&] {
+            char buffer[300];
+            const ssize_t r = ::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (r > 0) got.append(buffer, qsizetype(r));
+            return got.size() >= n || r == 0;
+        });
+        return got;
+    }
+    void endWriting() const { ::shutdown(fds[1], SHUT_WR); }
+
+    bool ok = false;
+    int fds[2] = {-1, -1};
+};
+
+TEST_F(BoardServerClientsTest, AnAdoptedStreamIsServedAsATcpClientOrAsASerialLine) {
+    const struct {
+        const char *what;
+        bool rtu;
+        QByteArray request;
+        QByteArray answer;
+    } cases[] = {
+        {"TCP client", false, tcpFrame(pdu({3, 0, 10, 0, 2})), tcpFrame(pdu({3, 4, 0, 60, 0, 0}))},
+        {"TCP client asking unit 7", false, tcpFrame(pdu({3, 0, 10, 0, 2}), 7), tcpFrame(pdu({0x83, 11}), 7)},
+        {"serial line", true, withCrc(pdu({1, 3, 0, 10, 0, 2})), withCrc(pdu({1, 3, 4, 0, 60, 0, 0}))},
+        {"serial line, read beyond the map", true, withCrc(pdu({1, 3, 0, kLastRegister + 1, 0, 1})), withCrc(pdu({1, 0x83, 2}))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamPair pair;
+        ASSERT_TRUE(pair.ok);
+        int left = 0;
+        bool lost = false;
+        QObject scope;
+        QObject::connect(server.get(), &BoardServer::clientLeft, &scope, [&] { ++left; });
+        QObject::connect(server.get(), &BoardServer::lineLost, &scope, [&] { lost = true; });
+        const auto served = c.rtu ? server->serveRtuStream(pair.serverEnd()) : server->adoptClient(pair.serverEnd());
+        ASSERT_TRUE(served.is_ok()) << served.error().toStdString();
+        ASSERT_TRUE(pair.write(c.request));
+        EXPECT_EQ(pair.read(c.answer.size()).toHex().toStdString(), c.answer.toHex().toStdString());
+        pair.endWriting();
+        if (c.rtu)
+            EXPECT_TRUE(waitUntil([&] { return lost; })) << "the end of the stream is a lost line";
+        else
+            EXPECT_TRUE(waitUntil([&] { return left == 1 && server->clientCount() == 0; }));
+    }
+    StreamPair refused;
+    ASSERT_TRUE(refused.ok);
+    ASSERT_TRUE(server->serveRtuStream(refused.serverEnd()).is_ok());
+    StreamPair tcp;
+    ASSERT_TRUE(tcp.ok);
+    EXPECT_TRUE(server->adoptClient(tcp.serverEnd()).is_err()) << "a serial line has no TCP clients";
+    EXPECT_EQ(tcp.read(1), QByteArray()) << "and the stream was closed";
 }
 
 } // namespace
