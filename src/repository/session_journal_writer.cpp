@@ -1,5 +1,6 @@
 #include "repository/session_journal_writer.h"
 
+#include "model/session_journal.h"
 #include "repository/file_repository.h"
 #include "repository/session_files.h"
 #include "utils/logging.h"
@@ -75,12 +76,12 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
             const QList<Sample> *existing = p->mirror.samplesAt(address);
             qsizetype index = existing ? existing->size() : 0;
             for (const Sample &s : samples) {
-                lines += QByteArray::number(address) + ' ' + QByteArray::number(index++) + ' ' + numberText(s.value) + ' ' + QByteArray::number(s.time) + '\n';
+                lines += journalSampleLine(address, index++, s);
                 p->mirror.appendSample(address, s);
             }
         }
         p->mirror.setDurationSecs(duration);
-        lines += "d " + QByteArray::number(duration) + '\n';
+        lines += journalDurationLine(duration);
 
         // The sessions folder may not exist yet on a first recording.
         if (!p->journal.isOpen() && !(QDir().mkpath(QFileInfo(p->path).absolutePath()) && p->journal.open(QIODevice::WriteOnly | QIODevice::Append)))
