@@ -19,7 +19,12 @@
 namespace orvato {
 
 struct SessionFiles {
+    // "<uuid>.json" in the folder (the board name made a safe file name part).
+    // A clean absolute path.
     static QString sessionPath(const Session &session);
+    // Whether two paths name the same file, whether relative or absolute, with
+    // redundant or trailing separators, "." or "..", or Windows separators.
+    static bool samePath(const QString &a, const QString &b);
     // "<uuid>.journal" beside "<uuid>.json".
     static QString journalPath(const QString &sessionPath);
     // The folder's .json files, sorted by name.

@@ -54,7 +54,10 @@ public:
     static Result<SessionSummary> readSummary(const QString &path);
 
     static QString journalPath(const QString &sessionPath);
+    // The file the session is kept in: the one its first save chose, else where it would go.
     static QString sessionPath(const Session &session);
+    // Whether two paths name the same file, however each was written.
+    static bool samePath(const QString &a, const QString &b);
 
 private:
     SessionJournalWriter _journal;
