@@ -19,9 +19,17 @@
 namespace orvato {
 
 struct SessionFiles {
-    // "<uuid>.json" in the folder (the board name made a safe file name part).
-    // A clean absolute path.
+    // The session's file: the one its first save claimed, else "<uuid>.json" in
+    // the folder (the board name made a safe file name part). A clean absolute path.
     static QString sessionPath(const Session &session);
+    // The file the session's saves go to, chosen at its first save and kept in
+    // the session: "<uuid>.json", or "<uuid>-2.json", "-3", ... while a file or a
+    // journal has that name or another session of this process claimed it, so a
+    // session never replaces another's file. Held until releasePath.
+    static QString claimPath(Session &session);
+    // This process writes the file no more (the session is finished, or its writer gone).
+    static void releasePath(const QString &path);
+    static bool isClaimed(const QString &path);
     // Whether two paths name the same file, whether relative or absolute, with
     // redundant or trailing separators, "." or "..", or Windows separators.
     static bool samePath(const QString &a, const QString &b);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <future>
@@ -41,7 +42,14 @@ Result<QString> rewrite(const QString &path, const Session &session, qint64 &siz
 
 SessionJournalWriter::SessionJournalWriter() : _pending(std::make_shared<QHash<QString, std::shared_ptr<Pending>>>()) {}
 
-SessionJournalWriter::~SessionJournalWriter() = default;
+SessionJournalWriter::~SessionJournalWriter() {
+    // Last in the queue: sessions never finished are no longer written here, so
+    // their journals are left for the next reader.
+    _writer.post([pending = _pending] {
+        for (auto it = pending->cbegin(); it != pending->cend(); ++it) SessionFiles::releasePath(it.key());
+        pending->clear();
+    });
+}
 
 Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &session) {
     qsizetype longest = -1;
@@ -49,21 +57,21 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
     if (longest < 0) return Result<QString>::err(QStringLiteral("Empty list cannot be saved"));
     if (longest < 2) return Result<QString>::err(QStringLiteral("Too few elements"));
 
-    // Only what the writer does not have yet crosses to its thread.
-    const QString uuid = session->uuid();
-    auto &handed = _handedOver[uuid];
+    // Only what the writer does not have yet crosses to its thread. Sessions are
+    // told apart by their file: two may share a uuid.
+    const QString path = SessionFiles::claimPath(*session);
+    auto &handed = _handedOver[path];
     QList<std::pair<int, QList<Sample>>> fresh;
     for (const auto &[address, list] : session->samples()) {
         const qsizetype from = handed.value(address, 0);
         if (list.size() > from) fresh.append({address, list.mid(from)});
         handed[address] = list.size();
     }
-    const QString path = SessionFiles::sessionPath(*session);
     const qint64 time = session->timeMillis();
     const auto name = session->boardName();
     const qint64 duration = session->durationSecs();
-    _writer.post([pending = _pending, bytes = _bytesWritten, uuid, path, time, name, fresh = std::move(fresh), duration] {
-        auto &p = (*pending)[uuid];
+    _writer.post([pending = _pending, bytes = _bytesWritten, path, time, name, fresh = std::move(fresh), duration] {
+        auto &p = (*pending)[path];
         if (!p) {
             p = std::make_shared<Pending>();
             p->mirror = Session::empty(time);
@@ -115,12 +123,14 @@ void SessionJournalWriter::waitForWrites() {
 }
 
 void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
-    const QString uuid = session->uuid();
     // What the last readings added, then a final checkpoint and an empty journal.
     if (!session->samples().isEmpty()) (void)save(session);
-    _handedOver.remove(uuid);
-    _writer.post([pending = _pending, bytes = _bytesWritten, uuid] {
-        auto p = pending->take(uuid);
+    if (!session->storedPath()) return; // never saved: nothing of it is on disk
+    const QString path = *session->storedPath();
+    _handedOver.remove(path);
+    _writer.post([pending = _pending, bytes = _bytesWritten, path] {
+        const auto release = qScopeGuard([&path] { SessionFiles::releasePath(path); });
+        auto p = pending->take(path);
         if (!p) return;
         if (p->journalBytes > 0 || !p->checkpointed) {
             qint64 size = 0;

@@ -22,11 +22,12 @@ namespace orvato {
 class SessionJournalWriter {
 public:
     SessionJournalWriter();
-    // Runs the writes still queued (the final checkpoint included), then returns.
+    // Runs the writes still queued (the final checkpoint included), then returns;
+    // the files of sessions never finished are claimed no more.
     ~SessionJournalWriter();
 
-    // The session file's path; refuses a session without lists or whose longest
-    // list holds fewer than 2 samples.
+    // The session file's path, claimed at the first save (SessionFiles::claimPath);
+    // refuses a session without lists or whose longest list holds fewer than 2 samples.
     Result<QString> save(const std::shared_ptr<Session> &session);
     // The last samples, a final checkpoint and no journal left.
     void finish(const std::shared_ptr<Session> &session);
@@ -38,7 +39,7 @@ public:
 private:
     struct Pending; // the writer thread's mirror of one session
 
-    // UI thread: how many samples of each list the writer already has, per session.
+    // UI thread: how many samples of each list the writer already has, per session file.
     QHash<QString, QHash<int, qsizetype>> _handedOver;
     // Writer thread only.
     std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
