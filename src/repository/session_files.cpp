@@ -1,9 +1,11 @@
 #include "repository/session_files.h"
 
+#include "model/session_journal.h"
 #include "repository/file_repository.h"
 #include "utils/files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -77,9 +79,52 @@ QString SessionFiles::journalPath(const QString &sessionPath) {
     return p + QStringLiteral(".journal");
 }
 
+bool SessionFiles::recoverJournal(const QString &journal) {
+    QString sessionFile = journal;
+    sessionFile.chop(8); // ".journal"
+    sessionFile += QStringLiteral(".json");
+    // Folded in when that file is read instead; or still written by this process.
+    if (QFileInfo::exists(sessionFile) || isClaimed(sessionFile)) return false;
+
+    const auto text = FileRepository::read(journal);
+    std::optional<Session> session = text.is_ok() ? sessionFromJournal(text.value()) : std::nullopt;
+    qsizetype longest = 0;
+    if (session)
+        for (const auto &entry : session->samples()) longest = std::max(longest, entry.second.size());
+    // What the store itself would refuse to keep is no session to recover.
+    if (longest < 2) {
+        logError(lcSession, journal + QStringLiteral(": a journal without its session file that holds no session, left as it is"));
+        return false;
+    }
+    // Written whole under another name, then renamed only if the name is still
+    // free: a session file that appeared meanwhile is never replaced.
+    const QString part = sessionFile + QStringLiteral(".part");
+    const auto written = FileRepository::writeAtomically(part, [&session](QIODevice &file) {
+        return session->writeJson([&file](const char *data, qsizetype n) { return file.write(data, n) == n; });
+    });
+    if (written.is_err() || !QFile::rename(part, sessionFile)) {
+        QFile::remove(part);
+        const QString why = written.is_err() ? written.error() : QStringLiteral("%1 cannot become %2").arg(part, sessionFile);
+        logError(lcSession, journal + QStringLiteral(": its session could not be written back: ") + why);
+        return false;
+    }
+    // The file holds all the journal did.
+    QFile::remove(journal);
+    qCInfo(lcSession).noquote() << QStringLiteral("%1: recovered from its journal").arg(sessionFile);
+    return true;
+}
+
 QStringList SessionFiles::all() {
+    // One at a time: two listings at once would both rebuild the same file.
+    static QMutex recovering;
+    QMutexLocker lock(&recovering);
+    QStringList files = FileRepository::filenames();
+    bool recovered = false;
+    for (const QString &path : files)
+        if (path.endsWith(QLatin1String(".journal"))) recovered = recoverJournal(path) || recovered;
+    if (recovered) files = FileRepository::filenames();
     QStringList paths;
-    for (const QString &path : FileRepository::filenames())
+    for (const QString &path : files)
         if (path.endsWith(QLatin1String(".json"))) paths << path;
     return paths;
 }

@@ -35,8 +35,15 @@ struct SessionFiles {
     static bool samePath(const QString &a, const QString &b);
     // "<uuid>.journal" beside "<uuid>.json".
     static QString journalPath(const QString &sessionPath);
-    // The folder's .json files, sorted by name.
+    // The folder's .json files, sorted by name, once every journal whose session
+    // file was never written has been recovered (recoverJournal).
     static QStringList all();
+    // A journal without its session file (the first checkpoint failed, or the
+    // program died before it) rebuilt into that file, written whole and never over
+    // an existing one; the journal is removed once the file is written. A journal
+    // that holds no session is logged and left as it is; one whose file exists,
+    // or that this process still writes, is not touched. Whether a file was made.
+    static bool recoverJournal(const QString &journalPath);
 
     // fn(path) for every path, on up to 8 threads (files are independent), in
     // path order; a file fn cannot read is logged and left out.

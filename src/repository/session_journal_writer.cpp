@@ -95,6 +95,10 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
         if (!p->journal.isOpen() && !(QDir().mkpath(QFileInfo(p->path).absolutePath()) && p->journal.open(QIODevice::WriteOnly | QIODevice::Append)))
             saveError(p->journal.errorString());
         if (p->journal.isOpen()) {
+            // Until the session file is first written the journal is all there is
+            // of the session: it starts with the session's start and name and
+            // holds every sample so far, so a reader can rebuild the file from it.
+            if (!p->checkpointed && p->journalBytes == 0) lines = journalOf(p->mirror);
             p->journal.write(lines);
             p->journal.flush();
             p->journalBytes += lines.size();

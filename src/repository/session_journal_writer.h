@@ -1,7 +1,9 @@
 // Records sessions into the store: a save appends only the new samples to the
-// session's journal (one line per sample); the session file is rewritten
-// atomically at checkpoints (first save, journal as large as the file, end of
-// recording) and the journal then emptied. Called on the UI thread, which only
+// session's journal (one line per sample, model/session_journal); the session
+// file is rewritten atomically at checkpoints (first save, journal as large as
+// the file, end of recording) and the journal then emptied. Until the first
+// checkpoint succeeds the journal starts with the session's start line and holds
+// every sample, so it stands alone when the file is never written. Called on the UI thread, which only
 // hands over the new samples; all file work runs on one writer thread of its
 // own, so two writes never touch the same file at once.
 #pragma once

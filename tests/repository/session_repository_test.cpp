@@ -1,5 +1,6 @@
 #include "repository/session_repository.h"
 
+#include "model/session_journal.h"
 #include "repository/file_repository.h"
 
 #include "support/await.h"
@@ -116,6 +117,30 @@ TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
     const auto loaded = SessionRepository::loadFile(path);
     ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
     EXPECT_EQ(loaded.value().toJson(), s->toJson());
+}
+
+// The first checkpoint may never land (a full disk, a place that cannot take
+// the file): the journal alone then holds the recording, and the next listing
+// makes the session file from it.
+TEST_F(Store, ARecordingWhoseFileWasNeverWrittenIsRecoveredFromItsJournal) {
+    auto s = newSession();
+    const QString plain = dir.path() + QStringLiteral("/Orvato-42-1700000000.json");
+    // A link into a folder that does not exist: the file's replacement cannot be
+    // made beside the link's target, so every checkpoint fails, while the
+    // journal beside the link is written.
+    if (!QFile::link(dir.path() + QStringLiteral("/missing/target.json"), plain)) GTEST_SKIP() << "no symbolic links here";
+    const QString path = recordThenCrash(s);
+    ASSERT_EQ(path, plain);
+    ASSERT_FALSE(QFile::exists(path)) << "a checkpoint landed";
+    ASSERT_TRUE(QFile::exists(SessionRepository::journalPath(path)));
+    ASSERT_TRUE(QFile::remove(path)); // the link
+
+    const auto listed = SessionRepository::listAllSortedNow();
+    ASSERT_TRUE(listed.is_ok());
+    ASSERT_EQ(listed.value().size(), 1);
+    EXPECT_EQ(listed.value()[0].path, path);
+    EXPECT_EQ(contents(path).toStdString(), s->toJson().toStdString()) << "every sample recorded";
+    EXPECT_FALSE(QFile::exists(SessionRepository::journalPath(path)));
 }
 
 TEST_F(Store, OnlyCompleteJournalLinesAreFoldedIn) {
@@ -238,7 +263,7 @@ TEST_F(Store, SampleKeysAreReadInEitherOrder) {
 // Two recordings of one board that start in the same second share a uuid, the
 // files' plain name; neither may replace the other's file.
 TEST_F(Store, SessionsOfOneBoardStartedInTheSameSecondEachKeepTheirOwnFile) {
-    enum class Before { finishedInThisStore, recordingAlongside, leftByAnotherRun };
+    enum class Before { finishedInThisStore, recordingAlongside, leftByAnotherRun, onlyAJournalLeftByAnotherRun };
     const struct {
         const char *how;
         Before first;
@@ -246,6 +271,7 @@ TEST_F(Store, SessionsOfOneBoardStartedInTheSameSecondEachKeepTheirOwnFile) {
         {"the first finished in the same store", Before::finishedInThisStore},
         {"both recorded at the same time", Before::recordingAlongside},
         {"the first's file left by another run of the program", Before::leftByAnotherRun},
+        {"only the first's journal left by another run of the program", Before::onlyAJournalLeftByAnotherRun},
     };
     const auto readings = [](Session &s, double value) {
         for (int i = 0; i < 8; ++i) s.appendSample(30, Sample{value + i, s.timeMillis() + 250 * i});
@@ -276,6 +302,9 @@ TEST_F(Store, SessionsOfOneBoardStartedInTheSameSecondEachKeepTheirOwnFile) {
                 break;
             case Before::leftByAnotherRun:
                 ASSERT_TRUE(FileRepository::writeAtomically(plain, first->toJson()).is_ok());
+                break;
+            case Before::onlyAJournalLeftByAnotherRun:
+                ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::journalPath(plain), journalOf(*first)).is_ok());
                 break;
             }
             store.finish(second);
