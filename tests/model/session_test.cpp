@@ -114,7 +114,8 @@ TEST(Session, MalformedSessionFilesGiveAnErrorOrASessionAndHoldNoMoreThanTheirTe
     emptyLists += "}}";
     const QByteArray open(100'000, '[');
     const QByteArray nested = open + QByteArray(100'000, ']');
-    const QByteArray whole = R"({"time":1700000000123,"samples":{"30":[{"value":230.5,"time":1},{"value":"NaN","time":2}]},"boardName":"Orvato-7","durationSecs":3})";
+    const QByteArray whole = R"({"time":1700000000123,"samples":{"30":[{"value":230.5,"time":1},{"value":"NaN","time":2}]},)"
+                             R"("boardName":"Orvato-7","durationSecs":3})";
 
     QList<Case> cases{
         {"a whole session", whole, true, 2},

@@ -150,8 +150,8 @@ TEST_F(Listing, AJournalWithoutItsSessionFileIsRecoveredAndOneWithoutASessionIsL
         EXPECT_FALSE(QFile::exists(dir.filePath(journal))) << "removed once the file holds it";
         EXPECT_EQ(contents(file).toStdString(), c.recovered->toJson().toStdString());
         const bool isListed = std::any_of(listed.cbegin(), listed.cend(), [&](const SessionSummary &s) {
-            return SessionRepository::samePath(s.path, dir.filePath(file)) && s.timeMillis == c.recovered->timeMillis() && s.boardName == c.recovered->boardName() &&
-                   s.durationSecs == c.recovered->durationSecs();
+            return SessionRepository::samePath(s.path, dir.filePath(file)) && s.timeMillis == c.recovered->timeMillis() &&
+                   s.boardName == c.recovered->boardName() && s.durationSecs == c.recovered->durationSecs();
         });
         EXPECT_TRUE(isListed);
     }
