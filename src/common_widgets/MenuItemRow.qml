@@ -33,6 +33,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             font.pixelSize: 15
             font.bold: root.selected
             color: Theme.text

@@ -45,6 +45,7 @@ Rectangle {
                     objectName: "boardLine"
                     Layout.alignment: Qt.AlignHCenter
                     text: root.boardLine
+                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.bold: true
                     color: Theme.dark

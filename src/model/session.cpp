@@ -191,8 +191,9 @@ Session Session::fromJson(const char *data, size_t size, size_t capacity) {
                     int address = 0;
                     const auto r = std::from_chars(addressText.data(), addressText.data() + addressText.size(), address);
                     if (r.ec != std::errc() || r.ptr != addressText.data() + addressText.size()) throw std::runtime_error("a sample address is not a decimal number");
+                    // No room reserved ahead: a text of many empty lists would
+                    // otherwise hold far more memory than its own size.
                     QList<Sample> samples;
-                    samples.reserve(1024);
                     for (auto element : list.value().get_array()) {
                         // Keys looked up by name in either order; in the order the
                         // program writes them each lookup is a single step forward.
@@ -214,6 +215,8 @@ Session Session::fromJson(const char *data, size_t size, size_t capacity) {
                 }
             }
         }
+        // Text after the session's closing brace: two texts run together, or garbage.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) throw std::runtime_error("text follows the session");
         if (!time) throw std::runtime_error("time is not an integer");
         if (!hasSamples) throw std::runtime_error("samples is missing");
         return withSamples(*time, name, duration, std::move(lists));

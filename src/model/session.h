@@ -48,8 +48,13 @@ public:
     qsizetype sampleCount() const;
 
     QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(_timeMillis); }
-    // boardName (empty when absent), "-", the start in whole seconds.
+    // boardName (empty when absent), "-", the start in whole seconds. Two
+    // recordings of one board started in the same second share it.
     QString uuid() const;
+    // The file the store keeps this session in, chosen at its first save so
+    // that it names no other session's file; absent before.
+    const std::optional<QString> &storedPath() const { return _storedPath; }
+    void setStoredPath(QString path) { _storedPath = std::move(path); }
 
     // The map form as compact JSON: keys "time", "samples", "boardName", "durationSecs" in this order.
     QByteArray toJson() const;
@@ -70,6 +75,7 @@ private:
     std::optional<QString> _boardName;
     qint64 _durationSecs = 0;
     SampleLists _samples;
+    std::optional<QString> _storedPath;
 };
 
 // What the archive lists of a stored session: no samples.

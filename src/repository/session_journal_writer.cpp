@@ -1,5 +1,6 @@
 #include "repository/session_journal_writer.h"
 
+#include "model/session_journal.h"
 #include "repository/file_repository.h"
 #include "repository/session_files.h"
 #include "utils/logging.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <future>
@@ -49,7 +51,14 @@ QString SessionJournalWriter::firstFailure() const {
     return _failure->text;
 }
 
-SessionJournalWriter::~SessionJournalWriter() = default;
+SessionJournalWriter::~SessionJournalWriter() {
+    // Last in the queue: sessions never finished are no longer written here, so
+    // their journals are left for the next reader.
+    _writer.post([pending = _pending] {
+        for (auto it = pending->cbegin(); it != pending->cend(); ++it) SessionFiles::releasePath(it.key());
+        pending->clear();
+    });
+}
 
 Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &session) {
     qsizetype longest = -1;
@@ -57,21 +66,21 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
     if (longest < 0) return Result<QString>::err(QStringLiteral("Empty list cannot be saved"));
     if (longest < 2) return Result<QString>::err(QStringLiteral("Too few elements"));
 
-    // Only what the writer does not have yet crosses to its thread.
-    const QString uuid = session->uuid();
-    auto &handed = _handedOver[uuid];
+    // Only what the writer does not have yet crosses to its thread. Sessions are
+    // told apart by their file: two may share a uuid.
+    const QString path = SessionFiles::claimPath(*session);
+    auto &handed = _handedOver[path];
     QList<std::pair<int, QList<Sample>>> fresh;
     for (const auto &[address, list] : session->samples()) {
         const qsizetype from = handed.value(address, 0);
         if (list.size() > from) fresh.append({address, list.mid(from)});
         handed[address] = list.size();
     }
-    const QString path = SessionFiles::sessionPath(*session);
     const qint64 time = session->timeMillis();
     const auto name = session->boardName();
     const qint64 duration = session->durationSecs();
-    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, uuid, path, time, name, fresh = std::move(fresh), duration] {
-        auto &p = (*pending)[uuid];
+    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, path, time, name, fresh = std::move(fresh), duration] {
+        auto &p = (*pending)[path];
         if (!p) {
             p = std::make_shared<Pending>();
             p->mirror = Session::empty(time);
@@ -84,12 +93,12 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
             const QList<Sample> *existing = p->mirror.samplesAt(address);
             qsizetype index = existing ? existing->size() : 0;
             for (const Sample &s : samples) {
-                lines += QByteArray::number(address) + ' ' + QByteArray::number(index++) + ' ' + numberText(s.value) + ' ' + QByteArray::number(s.time) + '\n';
+                lines += journalSampleLine(address, index++, s);
                 p->mirror.appendSample(address, s);
             }
         }
         p->mirror.setDurationSecs(duration);
-        lines += "d " + QByteArray::number(duration) + '\n';
+        lines += journalDurationLine(duration);
 
         // The sessions folder may not exist yet on a first recording.
         if (!p->journal.isOpen()) {
@@ -100,6 +109,10 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
                 failure->note(QStringLiteral("cannot open %1: %2").arg(p->journal.fileName(), p->journal.errorString()));
         }
         if (p->journal.isOpen()) {
+            // Until the session file is first written the journal is all there is
+            // of the session: it starts with the session's start and name and
+            // holds every sample so far, so a reader can rebuild the file from it.
+            if (!p->checkpointed && p->journalBytes == 0) lines = journalOf(p->mirror);
             p->journal.write(lines);
             p->journal.flush();
             p->journalBytes += lines.size();
@@ -128,12 +141,14 @@ void SessionJournalWriter::waitForWrites() {
 }
 
 void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
-    const QString uuid = session->uuid();
     // What the last readings added, then a final checkpoint and an empty journal.
     if (!session->samples().isEmpty()) (void)save(session);
-    _handedOver.remove(uuid);
-    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, uuid] {
-        auto p = pending->take(uuid);
+    if (!session->storedPath()) return; // never saved: nothing of it is on disk
+    const QString path = *session->storedPath();
+    _handedOver.remove(path);
+    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, path] {
+        const auto release = qScopeGuard([&path] { SessionFiles::releasePath(path); });
+        auto p = pending->take(path);
         if (!p) return;
         if (p->journalBytes > 0 || !p->checkpointed) {
             qint64 size = 0;

@@ -1,7 +1,9 @@
 // Records sessions into the store: a save appends only the new samples to the
-// session's journal (one line per sample); the session file is rewritten
-// atomically at checkpoints (first save, journal as large as the file, end of
-// recording) and the journal then emptied. Called on the UI thread, which only
+// session's journal (one line per sample, model/session_journal); the session
+// file is rewritten atomically at checkpoints (first save, journal as large as
+// the file, end of recording) and the journal then emptied. Until the first
+// checkpoint succeeds the journal starts with the session's start line and holds
+// every sample, so it stands alone when the file is never written. Called on the UI thread, which only
 // hands over the new samples; all file work runs on one writer thread of its
 // own, so two writes never touch the same file at once.
 #pragma once
@@ -23,11 +25,12 @@ namespace orvato {
 class SessionJournalWriter {
 public:
     SessionJournalWriter();
-    // Runs the writes still queued (the final checkpoint included), then returns.
+    // Runs the writes still queued (the final checkpoint included), then returns;
+    // the files of sessions never finished are claimed no more.
     ~SessionJournalWriter();
 
-    // The session file's path; refuses a session without lists or whose longest
-    // list holds fewer than 2 samples.
+    // The session file's path, claimed at the first save (SessionFiles::claimPath);
+    // refuses a session without lists or whose longest list holds fewer than 2 samples.
     Result<QString> save(const std::shared_ptr<Session> &session);
     // The last samples, a final checkpoint and no journal left.
     void finish(const std::shared_ptr<Session> &session);
@@ -48,7 +51,7 @@ private:
         QString text;
     };
 
-    // UI thread: how many samples of each list the writer already has, per session.
+    // UI thread: how many samples of each list the writer already has, per session file.
     QHash<QString, QHash<int, qsizetype>> _handedOver;
     // Writer thread only.
     std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;

@@ -1,5 +1,6 @@
 #include "repository/session_loader.h"
 
+#include "model/session_journal.h"
 #include "repository/session_files.h"
 #include "utils/logging.h"
 #include "utils/off_ui_thread.h"
@@ -75,33 +76,9 @@ Result<Session> SessionLoader::loadFile(const QString &path) {
     return Result<Session>::from_unsafe_fn([&] {
         Session session = Session::fromJson(text->data(), text->size(), text->capacity());
 
-        // Samples journalled after the last checkpoint: each line names its list
-        // position, so lines the file already holds are skipped.
+        // Samples journalled after the last checkpoint.
         QFile journal(SessionFiles::journalPath(path));
-        if (journal.open(QIODevice::ReadOnly)) {
-            while (!journal.atEnd()) {
-                const QByteArray line = journal.readLine();
-                // Every line is written with its break: a last line without one was
-                // cut by a power loss, even where its fields still parse.
-                if (!line.endsWith('\n')) break;
-                const QList<QByteArray> parts = line.trimmed().split(' ');
-                if (parts.size() == 2 && parts[0] == "d") {
-                    bool ok = false;
-                    const qint64 d = parts[1].toLongLong(&ok);
-                    if (ok) session.setDurationSecs(d);
-                    continue;
-                }
-                if (parts.size() != 4) continue;
-                bool okA = false, okI = false, okT = false, okV = false;
-                const int address = parts[0].toInt(&okA);
-                const qsizetype index = parts[1].toLongLong(&okI);
-                const qint64 t = parts[3].toLongLong(&okT);
-                const double value = parseNumberText(std::string_view(parts[2].constData(), size_t(parts[2].size())), okV);
-                if (!(okA && okI && okT && okV)) continue;
-                const QList<Sample> *list = session.samplesAt(address);
-                if (index == (list ? list->size() : 0)) session.appendSample(address, Sample{value, t});
-            }
-        }
+        if (journal.open(QIODevice::ReadOnly)) foldJournal(session, journal.readAll());
         return session;
     });
 }

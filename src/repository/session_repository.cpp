@@ -38,4 +38,6 @@ QString SessionRepository::journalPath(const QString &sessionPath) { return Sess
 
 QString SessionRepository::sessionPath(const Session &session) { return SessionFiles::sessionPath(session); }
 
+bool SessionRepository::samePath(const QString &a, const QString &b) { return SessionFiles::samePath(a, b); }
+
 } // namespace orvato

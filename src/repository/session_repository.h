@@ -1,6 +1,7 @@
 // The session store on disk: one JSON file per session (the map form) plus,
 // while it is recorded, a journal beside it ("<uuid>.journal", one line per
-// sample). Recording goes to SessionJournalWriter, whose file work runs on its
+// sample). Listing or loading the folder first turns every journal whose
+// session file was never written into that file (SessionFiles::recoverJournal). Recording goes to SessionJournalWriter, whose file work runs on its
 // own writer thread; reading goes to SessionLoader (whole sessions, journals
 // folded in) and SessionSummaryReader (the archive's listing). Lives on the UI
 // thread; the static reads say below where they run.
@@ -56,7 +57,10 @@ public:
     static Result<SessionSummary> readSummary(const QString &path);
 
     static QString journalPath(const QString &sessionPath);
+    // The file the session is kept in: the one its first save chose, else where it would go.
     static QString sessionPath(const Session &session);
+    // Whether two paths name the same file, however each was written.
+    static bool samePath(const QString &a, const QString &b);
 
 private:
     SessionJournalWriter _journal;

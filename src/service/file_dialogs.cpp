@@ -11,7 +11,7 @@ namespace orvato {
 QString exportStamp(const Clock &clock) { return clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")); }
 
 QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &clock, QString name, QString extension) {
-    auto asking = dialogs.askSavePath(name + QLatin1Char('_') + exportStamp(clock) + QLatin1Char('.') + extension, extension);
+    auto asking = dialogs.askSavePath(safeFileNamePart(name) + QLatin1Char('_') + exportStamp(clock) + QLatin1Char('.') + extension, extension);
     const Result<QString> picked = co_await std::move(asking);
     if (picked.is_err()) co_return picked;
     QString path = picked.value();
@@ -40,7 +40,10 @@ QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, 
         if (written.is_err()) co_return Result<Unit>::err(written.error());
         co_return Result<Unit>::ok(Unit{});
     }
-    auto writing = offUiThread([name = name + QLatin1Char('_') + exportStamp(clock), extension, data] { return writeIntoStorageFolder(name, extension, data); });
+    // The name may be a board's or a file's: it must not lead out of the folder.
+    auto writing = offUiThread([name = safeFileNamePart(name) + QLatin1Char('_') + exportStamp(clock), extension, data] {
+        return writeIntoStorageFolder(name, extension, data);
+    });
     const auto written = co_await std::move(writing);
     if (written.is_err()) co_return Result<Unit>::err(written.error());
     auto sharing = registry.get<ShareSheet>().share(written.value(), name);

@@ -41,13 +41,14 @@ struct FormFactor {
 // "yyyy-MM-dd_HH-mm-ss" of the clock's local time.
 QString exportStamp(const Clock &clock);
 
-// Suggests name_stamp.extension; a picked path without the extension gets it.
+// Suggests name_stamp.extension, name made safe (safeFileNamePart); a picked path without the extension gets it.
 QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &clock, QString name, QString extension);
 QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs);
 
 // Desktop: asks where to save and writes there; a cancelled dialog is a success
 // without a file, a failed write is an error. Mobile: writes name_stamp.extension
-// into the storage folder and opens the share sheet on it.
+// into the storage folder and opens the share sheet on it. name may come from a
+// board or a file: it is made safe before it becomes part of a file name.
 QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
 
 } // namespace orvato

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace orvato {
@@ -35,6 +36,45 @@ Result<QString> writeFileAtomically(const QString &path, const std::function<boo
 
 Result<QString> writeFileAtomically(const QString &path, const QByteArray &data) {
     return writeFileAtomically(path, [&data](QIODevice &file) { return file.write(data) == data.size(); });
+}
+
+QString safeFileNamePart(const QString &text) {
+    constexpr qsizetype longest = 64; // with a stamp and an extension, far below every system's limit
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        // Format characters include the right-to-left override that would show "exe.csv" as "vsc.exe".
+        const QChar::Category category = c.category();
+        const bool refused = c.isSurrogate() || category == QChar::Other_Control || category == QChar::Other_Format ||
+                             category == QChar::Separator_Line || category == QChar::Separator_Paragraph ||
+                             QStringView(u"<>:\"/\\|?*").contains(c);
+        out += refused ? QChar(u'_') : c;
+    }
+    // Windows drops trailing dots and spaces, and a leading dot hides the file elsewhere.
+    const auto trim = [&out] {
+        const auto loose = [](QChar c) { return c == u'.' || c.isSpace(); };
+        qsizetype begin = 0, end = out.size();
+        while (begin < end && loose(out[begin])) ++begin;
+        while (end > begin && loose(out[end - 1])) --end;
+        out = out.mid(begin, end - begin);
+    };
+    trim();
+    static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
+    out.replace(dots, QStringLiteral("_"));
+    if (out.size() > longest) {
+        out.truncate(out[longest - 1].isHighSurrogate() ? longest - 1 : longest);
+        trim();
+    }
+    if (out.isEmpty()) return QStringLiteral("session");
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
+    if (device.match(out).hasMatch()) out.prepend(u'_');
+    return out;
 }
 
 Result<QString> writeIntoStorageFolder(const QString &name, const QString &extension, const QByteArray &data) {

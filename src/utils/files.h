@@ -26,7 +26,15 @@ Result<QString> writeFileAtomically(const QString &path, const QByteArray &data)
 // The same, for content produced piece by piece: write returns false after a failed write.
 Result<QString> writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 
-// writeFileAtomically(storageFolder()/name.extension).
+// text made fit to be part of a file name on every desktop and phone: path
+// separators, "..", control characters and the characters Windows refuses
+// (<>:"/\|?*) become "_", dots and spaces at either end go, a Windows device
+// name (CON, NUL, COM1, ...) gets a leading "_", and the part is cut to 64
+// characters; "session" when nothing is left. For board names and any other
+// text read from a board or a file that becomes part of a file name.
+QString safeFileNamePart(const QString &text);
+
+// writeFileAtomically(storageFolder()/name.extension); name is trusted to be a file name (see safeFileNamePart).
 Result<QString> writeIntoStorageFolder(const QString &name, const QString &extension, const QByteArray &data);
 
 } // namespace orvato

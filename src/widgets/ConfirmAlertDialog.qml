@@ -23,6 +23,7 @@ OrvatoDialog {
             id: messageText
             width: scroll.availableWidth
             text: root.message
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pixelSize: 15
         }

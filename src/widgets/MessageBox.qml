@@ -31,6 +31,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: root.text
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.bold: true
             color: root.tint

@@ -24,6 +24,7 @@ OrvatoDialog {
             objectName: "errorMessage"
             width: scroll.availableWidth
             text: root.message
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pixelSize: 15
         }

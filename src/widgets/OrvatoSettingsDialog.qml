@@ -20,6 +20,7 @@ OrvatoDialog {
         Text {
             anchors.centerIn: parent
             text: root.title
+            textFormat: Text.PlainText
             color: Theme.onBrand
             font.pixelSize: 18
             font.bold: true

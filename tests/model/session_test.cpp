@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 using namespace orvato;
 
@@ -88,6 +90,80 @@ TEST(Session, FromJsonReadsLooseValuesAndRejectsBadOnes) {
                          R"({"time": 10, "samples": {"30": [{"value": "abc", "time": 1}]}})",
                          R"({"time": 10, "samples": {"30": [{"value": 1, "time": 1.5}]}})", R"({"time": 10})", R"([1, 2])", "{\"time\": 10, "};
     for (const char *json : bad) EXPECT_THROW(parse(json), std::runtime_error) << json;
+}
+
+// Samples the lists have room for: what reading the text made the session hold.
+qsizetype sampleRoom(const Session &s) {
+    qsizetype room = 0;
+    for (const auto &entry : s.samples()) room += entry.second.capacity();
+    return room;
+}
+
+// Files on disk may be cut by a power loss, edited or not sessions at all: each
+// text is either read or refused with std::runtime_error, never anything else,
+// and a read session never holds more memory than its text took.
+TEST(Session, MalformedSessionFilesGiveAnErrorOrASessionAndHoldNoMoreThanTheirText) {
+    struct Case {
+        std::string name;
+        QByteArray text;
+        bool read = false;
+        qsizetype samples = 0;
+    };
+    QByteArray emptyLists = R"({"time":1,"samples":{)";
+    for (int i = 0; i < 20'000; ++i) emptyLists += (i ? ",\"" : "\"") + QByteArray::number(i) + "\":[]";
+    emptyLists += "}}";
+    const QByteArray open(100'000, '[');
+    const QByteArray nested = open + QByteArray(100'000, ']');
+    const QByteArray whole = R"({"time":1700000000123,"samples":{"30":[{"value":230.5,"time":1},{"value":"NaN","time":2}]},)"
+                             R"("boardName":"Orvato-7","durationSecs":3})";
+
+    QList<Case> cases{
+        {"a whole session", whole, true, 2},
+        {"many empty lists", emptyLists, true, 0},
+        {"deep nesting under a key that is skipped", R"({"time":1,"samples":{},"notes":)" + nested + "}", true, 0},
+        {"deep nesting as a sample list", R"({"time":1,"samples":{"30":)" + nested + "}}"},
+        {"deep nesting never closed", R"({"time":1,"samples":{"30":)" + open},
+        {"time beyond 64 bits", R"({"time":9223372036854775808,"samples":{}})"},
+        {"time at the 64-bit limit", R"({"time":-9223372036854775808,"samples":{}})", true, 0},
+        {"duration beyond 64 bits", R"({"time":1,"samples":{},"durationSecs":99999999999999999999})"},
+        {"value beyond a double", R"({"time":1,"samples":{"30":[{"value":1e999,"time":1}]}})"},
+        {"value text beyond a double", R"({"time":1,"samples":{"30":[{"value":"1e999","time":1}]}})"},
+        {"value below the smallest double", R"({"time":1,"samples":{"30":[{"value":1e-400,"time":1}]}})", true, 1},
+        {"value text NaN", R"({"time":1,"samples":{"30":[{"value":"NaN","time":1}]}})", true, 1},
+        {"value NaN without quotes", R"({"time":1,"samples":{"30":[{"value":NaN,"time":1}]}})"},
+        {"address beyond an int", R"({"time":1,"samples":{"99999999999":[]}})"},
+        {"time as a text", R"({"time":"1","samples":{}})"},
+        {"samples as a list", R"({"time":1,"samples":[]})"},
+        {"a sample list as an object", R"({"time":1,"samples":{"30":{}}})"},
+        {"a sample as a number", R"({"time":1,"samples":{"30":[5]}})"},
+        {"a value as a boolean", R"({"time":1,"samples":{"30":[{"value":true,"time":1}]}})"},
+        {"board name as a number", R"({"time":1,"samples":{},"boardName":5})"},
+        {"board name with invalid UTF-8", "{\"time\":1,\"samples\":{},\"boardName\":\"Orvato-\xff\xfe\"}"},
+        {"board name with a lone surrogate", R"({"time":1,"samples":{},"boardName":"Orvato-\ud800"})"},
+        {"two sessions run together", R"({"time":1,"samples":{}}{"time":2,"samples":{}})"},
+        {"a brace too many", R"({"time":1,"samples":{}}})"},
+        {"not JSON at all", "Timestamp(s),Contents of register 30\r\n1.0,230.5"},
+        {"binary bytes", QByteArray("\x00\x01\x7f\xff{", 5)},
+        {"whitespace only", " \r\n\t"},
+        {"empty input", QByteArray()},
+    };
+    // Cut anywhere, as a power loss leaves a file that was not written atomically.
+    for (qsizetype n = 1; n < whole.size(); ++n) cases.append({"cut after " + std::to_string(n) + " bytes", whole.left(n)});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Session> read;
+        std::string error;
+        try {
+            read = Session::fromJson(c.text);
+        } catch (const std::runtime_error &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(read.has_value(), c.read) << error;
+        if (!read) continue;
+        EXPECT_EQ(read->sampleCount(), c.samples);
+        EXPECT_LE(sampleRoom(*read) * qsizetype(sizeof(Sample)), c.text.size());
+    }
 }
 
 TEST(SessionCsv, EmptySessionIsTheHeaderCellAlone) {

@@ -1,11 +1,17 @@
 // The archive's listing over real files: the store's own files summarised from
-// their ends, any other readable session read whole, the rest skipped.
+// their ends, any other readable session read whole, journals that lost their
+// session file recovered, the rest skipped.
 #include "repository/session_repository.h"
+
+#include "model/session_journal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 using namespace orvato;
 
@@ -33,6 +39,10 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
         return path;
+    }
+    QByteArray contents(const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QList<SessionSummary> list() {
         auto listed = SessionRepository::listAllSortedNow();
@@ -96,6 +106,56 @@ TEST_F(Listing, OtherFormsAreReadWholeAndWhatIsNoSessionIsSkipped) {
     EXPECT_EQ(listed[1].boardName, QStringLiteral("Foreign-1"));
     EXPECT_EQ(listed[1].timeMillis, 1'500'000'000'000);
     EXPECT_EQ(listed[1].durationSecs, 9);
+}
+
+// A journal whose session file was never written (the first checkpoint failed,
+// the program died first) is all that is left of that recording: the listing
+// makes the file from it. A journal that holds no session stays as it is.
+TEST_F(Listing, AJournalWithoutItsSessionFileIsRecoveredAndOneWithoutASessionIsLeft) {
+    const Session named = session(1'710'000'000'000, QStringLiteral("Orvato 9 \"north\"\n\u00e9"), 42);
+    const Session unnamed = session(1'720'000'000'000, std::nullopt, 7);
+    const Session emptyName = session(1'730'000'000'000, QString(), 3);
+    const QByteArray whole = journalOf(named);
+    struct Case {
+        const char *why;
+        const char *stem;
+        QByteArray journal;
+        std::optional<Session> recovered;
+    };
+    const Case cases[] = {
+        {"as the writer leaves it", "named", whole, named},
+        {"without a board name", "unnamed", journalOf(unnamed), unnamed},
+        {"with an empty board name", "empty-name", journalOf(emptyName), emptyName},
+        {"its last line cut", "cut-line", whole + "4 3 231.0 17", named},
+        {"garbage", "garbage", QByteArray("\x00\xff not a journal\n", 17), std::nullopt},
+        {"samples without a start line", "headless", whole.mid(whole.indexOf('\n') + 1), std::nullopt},
+        {"a start line cut", "cut-start", whole.left(whole.indexOf('\n')), std::nullopt},
+        {"a start line and a single reading", "single", journalStartLine(1, QStringLiteral("x")) + "4 0 230.0 1\nd 0\n", std::nullopt},
+        {"empty", "empty", QByteArray(), std::nullopt},
+    };
+    for (const Case &c : cases) put(QString::fromLatin1(c.stem) + QStringLiteral(".journal"), c.journal);
+
+    const QList<SessionSummary> listed = list();
+    qsizetype recovered = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString file = QString::fromLatin1(c.stem) + QStringLiteral(".json");
+        const QString journal = QString::fromLatin1(c.stem) + QStringLiteral(".journal");
+        if (!c.recovered) {
+            EXPECT_FALSE(QFile::exists(dir.filePath(file)));
+            EXPECT_EQ(contents(journal), c.journal) << "left as it is";
+            continue;
+        }
+        ++recovered;
+        EXPECT_FALSE(QFile::exists(dir.filePath(journal))) << "removed once the file holds it";
+        EXPECT_EQ(contents(file).toStdString(), c.recovered->toJson().toStdString());
+        const bool isListed = std::any_of(listed.cbegin(), listed.cend(), [&](const SessionSummary &s) {
+            return SessionRepository::samePath(s.path, dir.filePath(file)) && s.timeMillis == c.recovered->timeMillis() &&
+                   s.boardName == c.recovered->boardName() && s.durationSecs == c.recovered->durationSecs();
+        });
+        EXPECT_TRUE(isListed);
+    }
+    EXPECT_EQ(listed.size(), recovered);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "repository/session_repository.h"
 
+#include "model/session_journal.h"
 #include "repository/file_repository.h"
 
 #include "support/await.h"
@@ -118,6 +119,30 @@ TEST_F(Store, AJournalLeftByACrashIsFoldedInOnLoad) {
     EXPECT_EQ(loaded.value().toJson(), s->toJson());
 }
 
+// The first checkpoint may never land (a full disk, a place that cannot take
+// the file): the journal alone then holds the recording, and the next listing
+// makes the session file from it.
+TEST_F(Store, ARecordingWhoseFileWasNeverWrittenIsRecoveredFromItsJournal) {
+    auto s = newSession();
+    const QString plain = dir.path() + QStringLiteral("/Orvato-42-1700000000.json");
+    // A link into a folder that does not exist: the file's replacement cannot be
+    // made beside the link's target, so every checkpoint fails, while the
+    // journal beside the link is written.
+    if (!QFile::link(dir.path() + QStringLiteral("/missing/target.json"), plain)) GTEST_SKIP() << "no symbolic links here";
+    const QString path = recordThenCrash(s);
+    ASSERT_EQ(path, plain);
+    ASSERT_FALSE(QFile::exists(path)) << "a checkpoint landed";
+    ASSERT_TRUE(QFile::exists(SessionRepository::journalPath(path)));
+    ASSERT_TRUE(QFile::remove(path)); // the link
+
+    const auto listed = SessionRepository::listAllSortedNow();
+    ASSERT_TRUE(listed.is_ok());
+    ASSERT_EQ(listed.value().size(), 1);
+    EXPECT_EQ(listed.value()[0].path, path);
+    EXPECT_EQ(contents(path).toStdString(), s->toJson().toStdString()) << "every sample recorded";
+    EXPECT_FALSE(QFile::exists(SessionRepository::journalPath(path)));
+}
+
 TEST_F(Store, OnlyCompleteJournalLinesAreFoldedIn) {
     auto s = newSession();
     const QString path = recordThenCrash(s);
@@ -233,6 +258,67 @@ TEST_F(Store, SampleKeysAreReadInEitherOrder) {
     EXPECT_EQ(*loaded.value().samplesAt(30), expected);
     EXPECT_EQ(loaded.value().durationSecs(), 3);
     EXPECT_EQ(loaded.value().boardName(), QStringLiteral("Orvato-1"));
+}
+
+// Two recordings of one board that start in the same second share a uuid, the
+// files' plain name; neither may replace the other's file.
+TEST_F(Store, SessionsOfOneBoardStartedInTheSameSecondEachKeepTheirOwnFile) {
+    enum class Before { finishedInThisStore, recordingAlongside, leftByAnotherRun, onlyAJournalLeftByAnotherRun };
+    const struct {
+        const char *how;
+        Before first;
+    } cases[] = {
+        {"the first finished in the same store", Before::finishedInThisStore},
+        {"both recorded at the same time", Before::recordingAlongside},
+        {"the first's file left by another run of the program", Before::leftByAnotherRun},
+        {"only the first's journal left by another run of the program", Before::onlyAJournalLeftByAnotherRun},
+    };
+    const auto readings = [](Session &s, double value) {
+        for (int i = 0; i < 8; ++i) s.appendSample(30, Sample{value + i, s.timeMillis() + 250 * i});
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively() && QDir().mkpath(dir.path()));
+        auto first = newSession();
+        auto second = std::make_shared<Session>(Session::empty(1'700'000'000'900));
+        second->setBoardName(*first->boardName());
+        ASSERT_EQ(first->uuid(), second->uuid());
+        readings(*first, 100);
+        readings(*second, 200);
+        const QString plain = dir.path() + QStringLiteral("/Orvato-42-1700000000.json");
+        {
+            SessionRepository store;
+            switch (c.first) {
+            case Before::finishedInThisStore:
+                ASSERT_TRUE(store.save(first).is_ok());
+                store.finish(first);
+                store.waitForWrites();
+                ASSERT_TRUE(store.save(second).is_ok());
+                break;
+            case Before::recordingAlongside:
+                ASSERT_TRUE(store.save(first).is_ok());
+                ASSERT_TRUE(store.save(second).is_ok());
+                store.finish(first);
+                break;
+            case Before::leftByAnotherRun:
+                ASSERT_TRUE(FileRepository::writeAtomically(plain, first->toJson()).is_ok());
+                break;
+            case Before::onlyAJournalLeftByAnotherRun:
+                ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::journalPath(plain), journalOf(*first)).is_ok());
+                break;
+            }
+            store.finish(second);
+        }
+        EXPECT_EQ(SessionRepository::sessionPath(*first), plain) << "the first keeps the plain name";
+        EXPECT_NE(SessionRepository::sessionPath(*second), plain);
+
+        const auto all = SessionRepository::loadAllSortedNow();
+        ASSERT_TRUE(all.is_ok());
+        ASSERT_EQ(all.value().size(), 2);
+        EXPECT_EQ(all.value()[0].toJson().toStdString(), second->toJson().toStdString());
+        EXPECT_EQ(all.value()[1].toJson().toStdString(), first->toJson().toStdString());
+        EXPECT_EQ(contents(plain).toStdString(), first->toJson().toStdString());
+    }
 }
 
 TEST_F(Store, AddressOrderOfTheFileIsKept) {

@@ -100,6 +100,39 @@ TEST_F(SaveAndShare, MobileWritesIntoTheStorageFolderAndShares) {
     EXPECT_TRUE(QFile::exists(expected));
 }
 
+// The session export names its file after the board name read from the session
+// file, which anyone can edit.
+TEST_F(SaveAndShare, ANameFromOutsideNeverLeadsOutOfTheFolder) {
+    const struct {
+        QString name;
+        QString stem;
+    } cases[] = {
+        {QStringLiteral("../outside"), QStringLiteral("_outside")},
+        {QStringLiteral("..\\outside"), QStringLiteral("_outside")},
+        {QStringLiteral("a/b"), QStringLiteral("a_b")},
+        {QString(), QStringLiteral("session")},
+    };
+    const QString store = dir.path() + QStringLiteral("/store");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = c.stem + QStringLiteral("_2024-03-05_15-07-09.csv");
+
+        formFactor->desktop = true;
+        dialogs->answer = Result<QString>::err(noFileSelected);
+        ASSERT_TRUE(awaitFor(saveAndShare(registry, c.name, QStringLiteral("csv"), "x"))->is_ok());
+        EXPECT_EQ(dialogs->suggested, file);
+
+        formFactor->desktop = false;
+        share->shared.clear();
+        ASSERT_TRUE(awaitFor(saveAndShare(registry, c.name, QStringLiteral("csv"), "x"))->is_ok());
+        ASSERT_EQ(share->shared.size(), 2);
+        EXPECT_EQ(QDir::cleanPath(share->shared[0]), store + QLatin1Char('/') + file);
+        EXPECT_TRUE(QFile::exists(store + QLatin1Char('/') + file));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("store")}) << "nothing beside the folder";
+        ASSERT_TRUE(QFile::remove(store + QLatin1Char('/') + file));
+    }
+}
+
 TEST_F(SaveAndShare, ImportAsksWithItsTitle) {
     dialogs->answer = Result<QString>::ok(QStringLiteral("/tmp/settings.dat"));
     EXPECT_EQ(awaitFor(importFileDialog(*dialogs))->value(), QStringLiteral("/tmp/settings.dat"));

@@ -76,6 +76,7 @@ Item {
                 objectName: "registerLine"
                 Layout.fillWidth: true
                 text: root.viewModel.registerDescription + " " + root.viewModel.registerUnit
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: 13
                 color: Theme.grey
@@ -91,6 +92,7 @@ Item {
                 objectName: "registerValue"
                 Layout.fillWidth: true
                 text: root.viewModel.registerValue
+                textFormat: Text.PlainText
                 wrapMode: Text.WrapAnywhere
                 font.pixelSize: 16
                 font.family: "monospace"
@@ -106,6 +108,7 @@ Item {
                 Text {
                     objectName: "valueLabel"
                     text: "Value " + (root.viewModel.registerType.length > 0 ? "(" + root.viewModel.registerType + ")" : "")
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 16
                     color: Theme.text
@@ -121,6 +124,7 @@ Item {
                     objectName: "writeHint"
                     Layout.fillWidth: true
                     text: root.viewModel.writeHint
+                    textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     font.pixelSize: 13
                     font.family: root.viewModel.writeHintIsError ? Theme.font : "monospace"

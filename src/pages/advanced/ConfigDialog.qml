@@ -68,6 +68,7 @@ Item {
                         id: descriptionText
                         anchors.verticalCenter: parent.verticalCenter
                         text: flag.description
+                        textFormat: Text.PlainText
                         font.pixelSize: 15
                         color: Theme.text
                     }

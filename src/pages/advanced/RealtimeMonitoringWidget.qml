@@ -34,6 +34,7 @@ ColumnLayout {
         border.width: 1
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.margins: 8
             verticalAlignment: Text.AlignVCenter
@@ -103,6 +104,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: errorLine.text !== ""
         text: root.cubit.state.errorText
+        textFormat: Text.PlainText
         color: Theme.error
         wrapMode: Text.Wrap
         font.pixelSize: 15

@@ -36,6 +36,7 @@ OrvatoSettingsDialog {
                     required property string modelData
                     Layout.fillWidth: true
                     text: modelData
+                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font.pixelSize: 15
                     color: Theme.text

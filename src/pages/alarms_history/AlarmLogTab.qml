@@ -103,6 +103,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.stateText
+                        textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

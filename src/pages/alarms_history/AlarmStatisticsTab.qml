@@ -97,6 +97,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.name
+                        textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

@@ -96,6 +96,7 @@ Item {
                     width: row.width - 96 - 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.label
+                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

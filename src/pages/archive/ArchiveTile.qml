@@ -28,6 +28,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: root.boardName
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 16
                 font.bold: true

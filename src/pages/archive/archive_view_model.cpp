@@ -20,7 +20,9 @@ void ArchiveViewModel::cacheDBData() {
             logError(lcSession, listed.error());
         else
             list = listed.value();
-        list.removeIf([&](const SessionSummary &s) { return !recording.isEmpty() && s.path == recording; });
+        // The listing's paths and the recorder's may be written differently (a
+        // relative folder, a trailing separator): compared as files.
+        list.removeIf([&](const SessionSummary &s) { return !recording.isEmpty() && SessionRepository::samePath(s.path, recording); });
         setSessions(std::move(list));
     });
 }

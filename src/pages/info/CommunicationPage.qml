@@ -53,6 +53,7 @@ OrvatoScaffold {
         required property real share
         required property real rowWidth
         width: share * rowWidth
+        textFormat: Text.PlainText
         rightPadding: 8
         elide: Text.ElideRight
         font.pixelSize: Platform.desktop ? 14 : 13

@@ -69,6 +69,7 @@ OrvatoScaffold {
                         y: 9
                         width: (row.width - 8) * 2 / 5
                         text: row.leftText
+                        textFormat: Text.PlainText
                         font.pixelSize: 15
                         color: Theme.text
                     }
@@ -78,6 +79,7 @@ OrvatoScaffold {
                         y: 9
                         width: (row.width - 8) * 3 / 5
                         text: row.rightText
+                        textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         font.pixelSize: 15
                         color: Theme.text

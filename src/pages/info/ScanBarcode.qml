@@ -117,6 +117,7 @@ Page {
             color: Theme.onBrand
             font.pixelSize: 16
             text: root.hasCamera ? "The camera could not be started: " + root.cameraError : "No camera found on this device."
+            textFormat: Text.PlainText
         }
     }
 }

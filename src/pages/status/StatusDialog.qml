@@ -39,6 +39,7 @@ OrvatoSettingsDialog {
                     }
                     Text {
                         text: row.description
+                        textFormat: Text.PlainText
                         font.pixelSize: 15
                     }
                 }

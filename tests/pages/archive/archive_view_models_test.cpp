@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -102,19 +103,37 @@ TEST_F(Archive, TheDetailPageOfAFileThatIsNoSessionSaysSo) {
 // but it is the dashboard's, not the archive's.
 class ArchiveWhileRecording : public RecordingFixture {};
 
-TEST_F(ArchiveWhileRecording, LeavesTheSessionBeingRecordedOut) {
-    QDir().mkpath(FileRepository::localPath());
-    Session older = Session::withSamples(clock->nowMs() - 86'400'000, QStringLiteral("Orvato-older"), 1, {});
-    ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(older), older.toJson()).is_ok());
+// However the sessions folder is written, the listing's paths and the
+// recorder's name the same file.
+TEST_F(ArchiveWhileRecording, LeavesTheSessionBeingRecordedOutHoweverTheFolderIsWritten) {
+    const QByteArray given = qgetenv("ORVATO_SESSIONS_DIR");
+    const auto restore = qScopeGuard([&given] { qputenv("ORVATO_SESSIONS_DIR", given); });
+    const QString folder = QDir::cleanPath(QString::fromLocal8Bit(given)) + QStringLiteral("/while-recording");
+    const struct {
+        const char *form;
+        QString folder;
+    } forms[] = {
+        {"as it is", folder},
+        {"with a trailing slash", folder + QLatin1Char('/')},
+        {"with a doubled slash and a dot", folder + QStringLiteral("//.")},
+        {"relative to the working folder", QDir::current().relativeFilePath(folder)},
+    };
     connectBoard();
     const auto live = registry->get<SessionProvider>().session();
-    ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
+    for (const auto &f : forms) {
+        SCOPED_TRACE(std::string(f.form) + ": " + f.folder.toStdString());
+        QDir(folder).removeRecursively();
+        qputenv("ORVATO_SESSIONS_DIR", f.folder.toLocal8Bit());
+        Session older = Session::withSamples(clock->nowMs() - 86'400'000, QStringLiteral("Orvato-older"), 1, {});
+        ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(older), older.toJson()).is_ok());
+        ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
 
-    ArchiveViewModel vm(*registry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
-    QStringList names;
-    for (const QVariantList &row : vm.rows()->rows()) names << row[0].toString();
-    EXPECT_EQ(names, QStringList{QStringLiteral("Orvato-older")}) << "recording: " << live->boardName().value_or(QString()).toStdString();
+        ArchiveViewModel vm(*registry, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+        QStringList names;
+        for (const QVariantList &row : vm.rows()->rows()) names << row[0].toString();
+        EXPECT_EQ(names, QStringList{QStringLiteral("Orvato-older")}) << "recording: " << live->boardName().value_or(QString()).toStdString();
+    }
 }
 
 } // namespace

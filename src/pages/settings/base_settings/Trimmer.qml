@@ -132,6 +132,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.viewModel.typedError !== ""
         text: root.viewModel.typedError
+        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         font.pixelSize: 13
         color: Theme.error

@@ -44,19 +44,31 @@ ColumnLayout {
             required property string fileValue
             width: list.width
             spacing: 2
-            Text {
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
-                text: "<b>" + row.address + "</b>  " + row.description
-                textFormat: Text.StyledText
-                elide: Text.ElideRight
-                font.pixelSize: 14
-                color: Theme.text
+                spacing: 8
+                Text {
+                    text: String(row.address)
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.text
+                }
+                // The register map may be a site's own file: its text is shown as it is.
+                Text {
+                    Layout.fillWidth: true
+                    text: row.description
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: Theme.text
+                }
             }
             Text {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 6
                 text: row.boardValue + "  \u2192  " + row.fileValue
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 14
                 color: Theme.dark
@@ -74,6 +86,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: root.viewModel.summary
+        textFormat: Text.PlainText
         font.pixelSize: 14
         color: Theme.text
     }

@@ -48,6 +48,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: root.viewModel.message
+        textFormat: Text.PlainText
         font.pixelSize: 15
         color: root.viewModel.failures.length > 0 || text.toLowerCase().indexOf("error") >= 0 ? Theme.error : Theme.text
     }
@@ -60,6 +61,7 @@ ColumnLayout {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: failure.modelData
+            textFormat: Text.PlainText
             font.pixelSize: 14
             color: Theme.error
         }
