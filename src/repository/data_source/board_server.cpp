@@ -360,6 +360,10 @@ BoardServer::Outcome BoardServer::answer(const quint8 *request, int length) {
     // Function code and data end before the CRC on a serial line.
     const int end = _rtu ? length - 2 : length;
     if (end < h + 1) return Outcome::ignored; // a TCP frame is never that short: its framing says so
+    // Function codes run from 1 to 127: an exception answer sets the top bit,
+    // which a code that already has it cannot show. No request: no answer.
+    const quint8 function = request[h];
+    if (function == 0 || function >= 0x80) return Outcome::ignored;
     const int unit = request[h - 1];
     bool broadcast = false;
     if (_rtu) {
@@ -368,7 +372,6 @@ BoardServer::Outcome BoardServer::answer(const quint8 *request, int length) {
         // 0 and 255 are how masters address a device directly on TCP.
         return exception(request, MODBUS_EXCEPTION_GATEWAY_TARGET);
     }
-    const quint8 function = request[h];
     const quint8 *data = request + h + 1;
     const int dataLength = end - h - 1;
 

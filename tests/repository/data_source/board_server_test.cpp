@@ -495,6 +495,12 @@ TEST_F(BoardServerClientsTest, AnAdoptedStreamIsServedAsATcpClientOrAsASerialLin
         {"TCP client asking unit 7", false, tcpFrame(pdu({3, 0, 10, 0, 2}), 7), tcpFrame(pdu({0x83, 11}), 7)},
         {"serial line", true, withCrc(pdu({1, 3, 0, 10, 0, 2})), withCrc(pdu({1, 3, 4, 0, 60, 0, 0}))},
         {"serial line, read beyond the map", true, withCrc(pdu({1, 3, 0, kLastRegister + 1, 0, 1})), withCrc(pdu({1, 0x83, 2}))},
+        // An exception answer sets the function's top bit: a code that has it
+        // already is no request and gets no answer, only the read after it does.
+        {"TCP client, function 0xE4 then a read", false, tcpFrame(pdu({0xE4, 0, 1})) + tcpFrame(pdu({3, 0, 10, 0, 2})),
+         tcpFrame(pdu({3, 4, 0, 60, 0, 0}))},
+        {"serial line, function 0xE4 then a read", true, withCrc(pdu({1, 0xE4})) + withCrc(pdu({1, 3, 0, 10, 0, 2})),
+         withCrc(pdu({1, 3, 4, 0, 60, 0, 0}))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
