@@ -623,4 +623,58 @@ TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
     }
 }
 
+// Runs without a board peer.
+struct PlainRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+PlainRun runCli(const QStringList &args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVATO_WIFI_HOST"), QStringLiteral("127.0.0.1"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVATO_CLI_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return PlainRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CliCommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    // A usage error prints the usage after its own line: --help prints that same text.
+    const PlainRun wrong = runCli({QStringLiteral("--simulat")});
+    ASSERT_EQ(wrong.exitCode, 2);
+    ASSERT_TRUE(wrong.err.startsWith(QStringLiteral("orvato-cli: unknown option --simulat\n"))) << wrong.err.toStdString();
+    const QString usage = wrong.err.section(QLatin1Char('\n'), 1);
+    ASSERT_TRUE(usage.startsWith(QStringLiteral("usage: orvato-cli"))) << usage.toStdString();
+    const QString version = QStringLiteral("orvato-cli " ORVATO_VERSION "\n");
+    struct Case {
+        const char *name;
+        QStringList args;
+        QString out;
+    };
+    const Case cases[] = {
+        {"Version", {QStringLiteral("--version")}, version},
+        {"Help", {QStringLiteral("--help")}, usage},
+        {"ShortHelp", {QStringLiteral("-h")}, usage},
+        {"HelpAfterACommand", {QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--help")}, usage},
+        {"HelpOfServe", {QStringLiteral("serve"), QStringLiteral("--help")}, usage},
+        {"VersionOverAMistake", {QStringLiteral("--simulat"), QStringLiteral("--version")}, version},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlainRun r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString());
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
+TEST(CliCommandLine, GoodOptionsRunTheCommand) {
+    const PlainRun r = runCli({QStringLiteral("--link"), QStringLiteral("sim"), QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("type "))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
+}
+
 } // namespace
