@@ -1,5 +1,5 @@
 // Why a serial port could not be opened, in words a technician can act on, and
-// which other program has claimed a port. Pure functions; any thread.
+// which other program has claimed a port through a lock file. Any thread.
 #pragma once
 
 #include <QList>
