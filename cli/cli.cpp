@@ -37,6 +37,7 @@ namespace {
 
 const char *kUsage =
     "usage: orvato-cli [--link sim|usb|wifi] [--host H] [--port P] [--serial-port DEV] [--assets DIR] [--simulate] [--trace] COMMAND\n"
+    "       orvato-cli --help | --version\n"
     "  --trace: each bus transaction on standard error, tab-separated: time, link, function, address,\n"
     "           register count, outcome, latency in ms\n"
     "commands:\n"
@@ -590,6 +591,15 @@ const Command kCommands[] = {
 } // namespace
 
 QCoro::Task<int> run(QStringList arguments) {
+    // Asked for the usage or the version: the rest of the line does not matter.
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        co_return 0;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        std::printf("orvato-cli %s\n", ORVATO_VERSION);
+        co_return 0;
+    }
     // serve has options of its own and runs until it is stopped.
     if (isServeCommand(arguments)) co_return serve(arguments);
     Options o;

@@ -9,5 +9,6 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvato"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvato"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
     return QCoro::waitFor(orvato::cli::run(QCoreApplication::arguments()));
 }

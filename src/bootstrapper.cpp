@@ -27,31 +27,80 @@
 #include "utils/environment.h"
 #include "utils/logging.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 namespace orvato {
 
-Result<StartupOptions> parseStartupOptions(const QStringList &arguments) {
-    StartupOptions options;
+namespace {
+
+// The option as the user typed it (without its value), for the error text.
+QString spelledOption(const QStringList &arguments, const QString &name) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        auto valueOf = [&](const QString &name) -> std::optional<QString> {
-            if (arg.startsWith(name + QLatin1Char('='))) return arg.mid(name.size() + 1);
-            if (arg == name && i + 1 < arguments.size()) return arguments.at(++i);
-            return std::nullopt;
-        };
-        if (arg == QLatin1String("--simulate")) {
-            options.forceSimulate = true;
-        } else if (arg.startsWith(QLatin1String("--assets"))) {
-            auto v = valueOf(QStringLiteral("--assets"));
-            if (!v || v->isEmpty()) return Result<StartupOptions>::err(QStringLiteral("--assets needs a folder"));
-            options.assetsDir = *v;
-        } else if (arg.startsWith(QLatin1String("--form-factor"))) {
-            auto v = valueOf(QStringLiteral("--form-factor"));
-            if (!v || (*v != QLatin1String("mobile") && *v != QLatin1String("desktop")))
-                return Result<StartupOptions>::err(QStringLiteral("--form-factor takes mobile or desktop"));
-            options.formFactor = *v;
-        }
+        if (!arg.startsWith(QLatin1Char('-'))) continue;
+        const QString spelled = arg.section(QLatin1Char('='), 0, 0);
+        qsizetype dashes = 0;
+        while (dashes < 2 && dashes < spelled.size() && spelled.at(dashes) == QLatin1Char('-')) ++dashes;
+        if (spelled.mid(dashes) == name) return spelled;
     }
-    return Result<StartupOptions>::ok(options);
+    return QStringLiteral("--") + name;
+}
+
+} // namespace
+
+Result<AppCommandLine> parseAppCommandLine(const QStringList &arguments, OptionCheck check) {
+    using R = Result<AppCommandLine>;
+    QCommandLineParser parser;
+    // Qt spells its own options with one dash (-platform): each is one unknown
+    // option, not a cluster of single letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption simulate(QStringLiteral("simulate"));
+    const QCommandLineOption assets(QStringLiteral("assets"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption formFactor(QStringLiteral("form-factor"), QString(), QStringLiteral("mobile|desktop"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({simulate, assets, formFactor, help, version});
+    const bool parsed = parser.parse(arguments);
+
+    AppCommandLine line;
+    line.help = parser.isSet(help);
+    line.version = parser.isSet(version);
+    // Asked for the usage or the version: the rest of the line does not matter.
+    if (line.help || line.version) return R::ok(line);
+
+    const QStringList unknown = parser.unknownOptionNames();
+    if (check == OptionCheck::strict) {
+        if (!unknown.isEmpty()) return R::err(QStringLiteral("unknown option ") + spelledOption(arguments, unknown.first()));
+        if (!parsed) return R::err(parser.errorText());
+        if (!parser.positionalArguments().isEmpty()) return R::err(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+    } else if (!parsed && unknown.isEmpty()) {
+        // A missing or unexpected value: no option of Qt's makes that ours.
+        return R::err(parser.errorText());
+    }
+
+    line.startup.forceSimulate = parser.isSet(simulate);
+    if (parser.isSet(assets)) {
+        const QString dir = parser.value(assets);
+        if (dir.isEmpty()) return R::err(QStringLiteral("--assets needs a folder"));
+        line.startup.assetsDir = dir;
+    }
+    if (parser.isSet(formFactor)) {
+        const QString v = parser.value(formFactor);
+        if (v != QLatin1String("mobile") && v != QLatin1String("desktop")) return R::err(QStringLiteral("--form-factor takes mobile or desktop"));
+        line.startup.formFactor = v;
+    }
+    return R::ok(line);
+}
+
+QString appUsage() {
+    return QStringLiteral("usage: orvato_app [--simulate] [--assets DIR] [--form-factor mobile|desktop]\n"
+                          "  --simulate                     the simulated board for this run, whatever the settings say\n"
+                          "  --assets DIR                   the configuration files from DIR instead of the built-in ones\n"
+                          "  --form-factor mobile|desktop   the phone or the desktop layout (default: by platform)\n"
+                          "  -h, --help                     this text\n"
+                          "  --version                      the program's name and version\n"
+                          "Qt's own options (-platform NAME, -reverse, ...) are taken as well.\n");
 }
 
 namespace {

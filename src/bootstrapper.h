@@ -30,9 +30,25 @@ struct StartupOptions {
     std::shared_ptr<SessionStore> sessionStore;
 };
 
-// Reads --assets, --simulate and --form-factor; anything else is left for the caller.
-// An error text for a malformed option.
-Result<StartupOptions> parseStartupOptions(const QStringList &arguments);
+// What the window's command line asks for.
+struct AppCommandLine {
+    StartupOptions startup;
+    bool help = false;    // -h, --help: the usage, then stop
+    bool version = false; // --version: the name and version, then stop
+};
+
+// Before the application object exists, Qt's own options (-platform, -reverse,
+// ...) are still among the arguments: lenient leaves what it does not know for
+// the strict reading of what the application object has left.
+enum class OptionCheck { lenient, strict };
+
+// Reads --assets DIR, --simulate, --form-factor mobile|desktop, --help and
+// --version. An error text naming the option for a malformed line; strict also
+// refuses an unknown option and any argument that is not an option.
+Result<AppCommandLine> parseAppCommandLine(const QStringList &arguments, OptionCheck check = OptionCheck::strict);
+
+// The window's usage text, one option a line.
+QString appUsage();
 
 // Creates and registers the services. clock defaults to real time.
 Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, std::shared_ptr<Clock> clock = nullptr);

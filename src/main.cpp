@@ -15,17 +15,32 @@
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
 
+namespace {
+
+int usageError(const QString &message) {
+    std::fprintf(stderr, "orvato: %s\n%s", qPrintable(message), qPrintable(orvato::appUsage()));
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
-    // Start-up needs no window system: a bad configuration ends the process
-    // before the GUI is initialised, with nothing on standard error but its line.
+    // Start-up needs no window system: --help, --version, a malformed option and
+    // a bad configuration end the process before the GUI is initialised, with
+    // nothing on standard error but their own lines.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    auto options = orvato::parseStartupOptions(arguments);
-    if (options.is_err()) {
-        std::fprintf(stderr, "orvato: %s\n", qPrintable(options.error()));
-        return 2;
+    auto command = orvato::parseAppCommandLine(arguments, orvato::OptionCheck::lenient);
+    if (command.is_err()) return usageError(command.error());
+    if (command.value().help) {
+        std::fputs(qPrintable(orvato::appUsage()), stdout);
+        return 0;
     }
-    auto setUp = orvato::setup(options.value());
+    if (command.value().version) {
+        std::printf("orvato_app %s\n", ORVATO_VERSION);
+        return 0;
+    }
+    auto setUp = orvato::setup(command.value().startup);
     if (setUp.is_err()) {
         std::fprintf(stderr, "orvato: start-up failed: %s\n", qPrintable(setUp.error()));
         return 1;
@@ -36,6 +51,12 @@ int main(int argc, char *argv[]) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the one language of the program
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    // Qt has taken its own options out of the arguments: whatever is left must be ours.
+    if (auto strict = orvato::parseAppCommandLine(QCoreApplication::arguments()); strict.is_err()) {
+        registry.reset();
+        return usageError(strict.error());
+    }
     orvato::ServiceRegistry::setGlobal(registry.get());
     // Native plug-ins beside the executable; one that fails is logged and skipped.
     orvato::PluginLoader plugins;

@@ -104,15 +104,86 @@ TEST(Setup, MissingSupportListsDoNotStopStartUp) {
     EXPECT_TRUE(setup(StartupOptions{folder.path(), false, {}}).is_ok());
 }
 
-TEST(StartupOptions, ReadsTheCommandLine) {
-    auto options = parseStartupOptions({QStringLiteral("app"), QStringLiteral("--simulate"), QStringLiteral("--assets"), QStringLiteral("/x"),
-                                        QStringLiteral("--form-factor=mobile")});
-    ASSERT_TRUE(options.is_ok());
-    EXPECT_TRUE(options.value().forceSimulate);
-    EXPECT_EQ(options.value().assetsDir, QStringLiteral("/x"));
-    EXPECT_EQ(options.value().formFactor, QStringLiteral("mobile"));
-    EXPECT_TRUE(parseStartupOptions({QStringLiteral("app"), QStringLiteral("--assets")}).is_err());
-    EXPECT_TRUE(parseStartupOptions({QStringLiteral("app"), QStringLiteral("--form-factor"), QStringLiteral("tablet")}).is_err());
+TEST(AppCommandLine, ReadsTheWindowsOptions) {
+    const auto line = parseAppCommandLine({QStringLiteral("app"), QStringLiteral("--simulate"), QStringLiteral("--assets"), QStringLiteral("/x"),
+                                           QStringLiteral("--form-factor=mobile")});
+    ASSERT_TRUE(line.is_ok()) << line.error().toStdString();
+    EXPECT_TRUE(line.value().startup.forceSimulate);
+    EXPECT_EQ(line.value().startup.assetsDir, QStringLiteral("/x"));
+    EXPECT_EQ(line.value().startup.formFactor, QStringLiteral("mobile"));
+    EXPECT_FALSE(line.value().help);
+    EXPECT_FALSE(line.value().version);
+
+    const auto bare = parseAppCommandLine({QStringLiteral("app")});
+    ASSERT_TRUE(bare.is_ok());
+    EXPECT_FALSE(bare.value().startup.forceSimulate);
+    EXPECT_FALSE(bare.value().startup.assetsDir.has_value());
+    EXPECT_TRUE(bare.value().startup.formFactor.isEmpty()) << "the platform decides";
+}
+
+// Before the application object exists Qt's own options are still on the line:
+// the lenient reading lets them through, the strict one (on what Qt left) does not.
+TEST(AppCommandLine, LenientLeavesUnknownOptionsForTheStrictReading) {
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        const char *lenientError; // nullptr: accepted
+        const char *strictError;
+    };
+    const Case cases[] = {
+        {"QtsOwnOption", {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--simulate")}, nullptr, "unknown option -platform"},
+        {"Misspelt", {QStringLiteral("--simulat")}, nullptr, "unknown option --simulat"},
+        {"MisspeltWithValue", {QStringLiteral("--asets=/x")}, nullptr, "unknown option --asets"},
+        {"StrayArgument", {QStringLiteral("simulate")}, nullptr, "unexpected argument simulate"},
+        {"FolderMissing", {QStringLiteral("--assets")}, "--assets", "--assets"},
+        {"FolderEmpty", {QStringLiteral("--assets=")}, "--assets needs a folder", "--assets needs a folder"},
+        {"UnknownFormFactor", {QStringLiteral("--form-factor"), QStringLiteral("tablet")}, "--form-factor takes mobile or desktop",
+         "--form-factor takes mobile or desktop"},
+        {"ValueOnASwitch", {QStringLiteral("--simulate=yes")}, "--simulate", "--simulate"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList arguments = QStringList{QStringLiteral("app")} + c.arguments;
+        const auto lenient = parseAppCommandLine(arguments, OptionCheck::lenient);
+        if (c.lenientError) {
+            ASSERT_TRUE(lenient.is_err());
+            EXPECT_TRUE(lenient.error().contains(QLatin1String(c.lenientError))) << lenient.error().toStdString();
+        } else {
+            EXPECT_TRUE(lenient.is_ok()) << lenient.error().toStdString();
+        }
+        const auto strict = parseAppCommandLine(arguments, OptionCheck::strict);
+        ASSERT_TRUE(strict.is_err());
+        EXPECT_TRUE(strict.error().contains(QLatin1String(c.strictError))) << strict.error().toStdString();
+    }
+    // Past Qt's option and its value, the window's own are still read.
+    const auto past = parseAppCommandLine({QStringLiteral("app"), QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--simulate")},
+                                          OptionCheck::lenient);
+    ASSERT_TRUE(past.is_ok());
+    EXPECT_TRUE(past.value().startup.forceSimulate);
+}
+
+TEST(AppCommandLine, HelpAndVersionWinOverTheRestOfTheLine) {
+    struct Case {
+        QStringList arguments;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, true, false},
+        {{QStringLiteral("-h")}, true, false},
+        {{QStringLiteral("--version")}, false, true},
+        {{QStringLiteral("--simulat"), QStringLiteral("--help")}, true, false},
+        {{QStringLiteral("--version"), QStringLiteral("--form-factor"), QStringLiteral("tablet")}, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        for (const OptionCheck check : {OptionCheck::lenient, OptionCheck::strict}) {
+            const auto line = parseAppCommandLine(QStringList{QStringLiteral("app")} + c.arguments, check);
+            ASSERT_TRUE(line.is_ok()) << line.error().toStdString();
+            EXPECT_EQ(line.value().help, c.help);
+            EXPECT_EQ(line.value().version, c.version);
+        }
+    }
 }
 
 } // namespace

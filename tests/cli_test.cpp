@@ -6,6 +6,7 @@
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/modbus_peer.h"
+#include "support/other_user.h"
 #include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,12 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimeZone>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -621,6 +628,113 @@ TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
         const CliRun usage = cli(args);
         EXPECT_EQ(usage.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Runs without a board peer: the command line itself, and serial ports a
+// technician cannot open.
+struct PlainRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+PlainRun runCli(const QStringList &args, bool asNobodyUser = false) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVATO_WIFI_HOST"), QStringLiteral("127.0.0.1"));
+    p.setProcessEnvironment(env);
+    if (asNobodyUser)
+        p.start(kSetpriv, asNobody(QStringList{QStringLiteral(ORVATO_CLI_PATH)} + args));
+    else
+        p.start(QStringLiteral(ORVATO_CLI_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return PlainRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CliCommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    // A usage error prints the usage after its own line: --help prints that same text.
+    const PlainRun wrong = runCli({QStringLiteral("--simulat")});
+    ASSERT_EQ(wrong.exitCode, 2);
+    ASSERT_TRUE(wrong.err.startsWith(QStringLiteral("orvato-cli: unknown option --simulat\n"))) << wrong.err.toStdString();
+    const QString usage = wrong.err.section(QLatin1Char('\n'), 1);
+    ASSERT_TRUE(usage.startsWith(QStringLiteral("usage: orvato-cli"))) << usage.toStdString();
+    const QString version = QStringLiteral("orvato-cli " ORVATO_VERSION "\n");
+    struct Case {
+        const char *name;
+        QStringList args;
+        QString out;
+    };
+    const Case cases[] = {
+        {"Version", {QStringLiteral("--version")}, version},
+        {"Help", {QStringLiteral("--help")}, usage},
+        {"ShortHelp", {QStringLiteral("-h")}, usage},
+        {"HelpAfterACommand", {QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--help")}, usage},
+        {"HelpOfServe", {QStringLiteral("serve"), QStringLiteral("--help")}, usage},
+        {"VersionOverAMistake", {QStringLiteral("--simulat"), QStringLiteral("--version")}, version},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlainRun r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.toStdString(), c.out.toStdString());
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
+TEST(CliCommandLine, GoodOptionsRunTheCommand) {
+    const PlainRun r = runCli({QStringLiteral("--link"), QStringLiteral("sim"), QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("type "))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
+}
+
+// The pty stands for a USB adapter; the program runs as nobody, whom the port's
+// mode shuts out as it shuts out a technician outside dialout.
+class CliSerialPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString unavailable = nobodyCannotRun(QStringLiteral(ORVATO_CLI_PATH));
+        if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+        pty = std::make_unique<PtyPair>();
+        device = deviceBehind(pty->programEnd());
+        ASSERT_FALSE(device.isEmpty());
+    }
+    PlainRun info() { return runCli({QStringLiteral("--link"), QStringLiteral("usb"), QStringLiteral("--serial-port"), device, QStringLiteral("info")}, true); }
+
+    std::unique_ptr<PtyPair> pty;
+    QString device;
+};
+
+TEST_F(CliSerialPort, AUserOutsideDialoutIsToldHowToGetIn) {
+    const group *dialout = ::getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "this system has no dialout group";
+    ASSERT_EQ(::chown(QFile::encodeName(device).constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0660), 0);
+    const PlainRun r = info();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(device + QStringLiteral(": permission denied"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("add your user to the dialout group (sudo usermod -aG dialout $USER), then log out and in again")))
+        << r.err.toStdString();
+}
+
+TEST_F(CliSerialPort, APortAnotherProgramHoldsIsBusy) {
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0666), 0);
+    // The other program: this test, holding the port as serial programs do.
+    const int holder = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    const PlainRun r = info();
+    ::ioctl(holder, TIOCNXCL);
+    ::close(holder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(device + QStringLiteral(" is busy: another program has it open"))) << r.err.toStdString();
+}
+
+TEST(CliSerialPortGone, APortThatIsNotThereWasUnplugged) {
+    const QString device = QStringLiteral("/dev/ttyUSB-orvato-unplugged");
+    const PlainRun r = runCli({QStringLiteral("--link"), QStringLiteral("usb"), QStringLiteral("--serial-port"), device, QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(device + QStringLiteral(" is gone: the adapter was unplugged"))) << r.err.toStdString();
 }
 
 } // namespace

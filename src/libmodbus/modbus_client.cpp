@@ -1,10 +1,12 @@
 #include "libmodbus/modbus_client.h"
 
+#include "libmodbus/serial_port_open.h"
 #include "utils/logging.h"
 
 #include <modbus/modbus.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,20 +28,31 @@ ModbusClient::Failure ModbusClient::lastFailure() const {
     return Failure{e, QString::fromUtf8(modbus_strerror(e))};
 }
 
-bool ModbusClient::connect(const QString &device) {
+ModbusClient::Outcome<bool> ModbusClient::connect(const QString &device) {
     disconnect();
+    // Programs that do not take the port for themselves (minicom, Qt Serial Port)
+    // claim it with a lock file instead.
+    if (const auto holder = serialPortLockHolder(device)) {
+        clientLog(QStringLiteral("Connection failed: the lock file of %1 names process %2").arg(device).arg(*holder));
+        return {std::nullopt, Failure{EBUSY, QStringLiteral("Locked by process %1").arg(*holder)}};
+    }
     const QByteArray path = device.toUtf8();
     modbus_t *ctx = modbus_new_rtu(path.constData(), 9600, 'N', 8, 1);
     if (!ctx) {
+        const Failure failure = lastFailure();
         clientLog(QStringLiteral("Connection failed"));
-        return false;
+        return {std::nullopt, failure};
     }
     modbus_set_slave(ctx, 1);
     if (modbus_connect(ctx) == -1) {
+        // Taken before anything else can touch errno: it says why the port would not open.
+        const Failure failure = lastFailure();
         clientLog(QStringLiteral("Connection failed"));
         modbus_free(ctx);
-        return false;
+        return {std::nullopt, failure};
     }
+    // No other program's requests may mix with ours on the line (root's still can).
+    ::ioctl(modbus_get_socket(ctx), TIOCEXCL);
     // An answer later than the response timeout may still follow; silence that
     // long after an answer means nothing else is on its way.
     uint32_t sec = 0, usec = 0;
@@ -49,7 +62,7 @@ bool ModbusClient::connect(const QString &device) {
     _closed = false;
     _serial = true;
     _dirty = false;
-    return true;
+    return {true, {}};
 }
 
 bool ModbusClient::connectTcp(const QString &host, int port, int connectTimeoutMs, int responseTimeoutMs) {
@@ -197,6 +210,8 @@ bool ModbusClient::drain(int quietMs) {
 
 void ModbusClient::disconnect() {
     if (_closed || !_modbus) return;
+    // A pty keeps the exclusive flag after its last close while its other end is open.
+    if (_serial) ::ioctl(modbus_get_socket(_modbus), TIOCNXCL);
     modbus_close(_modbus);
     modbus_free(_modbus);
     _modbus = nullptr;

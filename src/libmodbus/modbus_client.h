@@ -35,8 +35,11 @@ public:
     ModbusClient &operator=(const ModbusClient &) = delete;
     ~ModbusClient() { disconnect(); }
 
-    // RTU at 9600 baud, no parity, 8 data bits, 1 stop bit, slave 1; libmodbus's default timeouts.
-    bool connect(const QString &device);
+    // RTU at 9600 baud, no parity, 8 data bits, 1 stop bit, slave 1; libmodbus's
+    // default timeouts. A failure carries the errno of opening the port (EBUSY
+    // too when another program's lock file claims it). While open, the port is
+    // held exclusively: other programs cannot open it.
+    Outcome<bool> connect(const QString &device);
     // TCP to host:port (a name or an IPv4/IPv6 address), unit 1. The connection
     // attempt gives up after connectTimeoutMs; every later request after responseTimeoutMs.
     bool connectTcp(const QString &host, int port, int connectTimeoutMs, int responseTimeoutMs);

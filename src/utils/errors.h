@@ -62,6 +62,10 @@ public:
     InvalidAddressError() : OrvatoError(staticKind, QStringLiteral("Invalid address")) {}
 };
 
+// What a link reports when it found no board: every transport says it alike,
+// and the screens put it in their own words.
+inline QString connectionFailedMessage() { return QStringLiteral("Connection failed"); }
+
 template <typename T>
 using BoardResult = Expected<T, OrvatoError>;
 

@@ -374,6 +374,25 @@ TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
     EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));
 }
 
+// The screen's own text says the board did not answer; why the port would not
+// even open is only known to the link, and the same dialog says it.
+TEST(Application, AUsbPortThatWouldNotOpenIsNamedInTheError) {
+    AssetFolder folder;
+    StartupOptions options = boardOnLocalPort(1, folder.path()); // Wi-Fi stays on this machine
+    options.linkSettings->serialPorts = {QStringLiteral("/nonexistent/ttyUSB9")};
+    AppDriver app;
+    ASSERT_EQ(app.start(options), QString());
+
+    ASSERT_TRUE(app.click(QStringLiteral("Connect via USB")));
+    ASSERT_TRUE(app.click(QStringLiteral("Accept")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Error")));
+    EXPECT_EQ(app.text(QStringLiteral("errorMessage")),
+              QStringLiteral("Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly "
+                             "connected to the alternator via usb.\n\n/nonexistent/ttyUSB9 is gone: the adapter was unplugged"));
+    ASSERT_TRUE(app.click(QStringLiteral("Ok")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+}
+
 // A board on the test configuration: serial 4242 at 2, voltage 4, frequency 6,
 // excitation 8, configuration word 2 at 16.
 RegisterTable boardTable() {

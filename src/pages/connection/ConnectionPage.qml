@@ -12,9 +12,10 @@ Page {
     objectName: "connection"
 
     readonly property ConnectionPageCubit cubit: ConnectionPageCubit {
-        onConnectFinished: ok => {
+        onConnectFinished: (ok, detail) => {
             if (!ok) {
-                Navigation.openDialog("error", {"message": "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."});
+                const message = "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb.";
+                Navigation.openDialog("error", {"message": detail ? message + "\n\n" + detail : message});
                 return;
             }
             AppCubit.refreshStreams();

@@ -64,7 +64,11 @@ QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(Sensing
 void ConnectionPageCubit::close() { QObject::disconnect(_sessionActiveStreamSubscription); }
 
 void ConnectionPageCubit::requestConnect(Source source) {
-    launch(connect(source == Usb ? DataSourceType::usb : DataSourceType::wifi), [this](const auto &result) { emit connectFinished(result.isSuccess()); });
+    launch(connect(source == Usb ? DataSourceType::usb : DataSourceType::wifi), [this](const auto &result) {
+        // A board that did not answer is what the screen's text already says.
+        const bool news = result.isError() && result.error() != connectionFailedMessage();
+        emit connectFinished(result.isSuccess(), news ? result.error() : QString());
+    });
 }
 
 void ConnectionPageCubit::requestDisconnect() { launch(disconnect()); }

@@ -62,7 +62,9 @@ public:
     Q_INVOKABLE void requestSensingGain(orvato::ConnectionPageCubit::Gain gain);
 
 signals:
-    void connectFinished(bool ok);
+    // detail: what the link found out that the screen's own failure text does not
+    // say (a port the user may not open, one another program holds); empty otherwise.
+    void connectFinished(bool ok, const QString &detail);
     void sensingGainFinished(bool ok);
 
 private:

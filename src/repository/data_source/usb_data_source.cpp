@@ -1,5 +1,6 @@
 #include "repository/data_source/usb_data_source.h"
 
+#include "libmodbus/serial_port_open.h"
 #include "utils/environment.h"
 #include "utils/link_settings.h"
 #include "utils/logging.h"
@@ -27,25 +28,36 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connect() {
 }
 
 QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringList ports) {
+    struct Probe {
+        bool opened = false;
+        int openError = 0;
+        bool answered = false;
+    };
+    QList<SerialPortAttempt> attempts;
     for (const QString &port : ports) {
         const QString device = _ports.devicePath(port);
         auto probing = _worker.run(
             [device, traffic = _traffic](ModbusClient &client) {
                 client.setTraffic(traffic);
-                if (!client.connect(device)) return false;
-                if (client.rawRequest() && client.receiveConfirmation()) return true;
+                const auto opened = client.connect(device);
+                if (!opened) return Probe{false, opened.failure.errnum, false};
+                if (client.rawRequest() && client.receiveConfirmation()) return Probe{true, 0, true};
                 client.disconnect();
-                return false;
+                return Probe{true, 0, false};
             },
-            false);
-        const bool answered = co_await std::move(probing);
-        if (answered) {
+            Probe{true, 0, false}); // closed while scanning: nothing to tell of the port
+        const Probe probe = co_await std::move(probing);
+        if (probe.answered) {
             usbLog(QStringLiteral("Connected to ") + port);
             co_return Unit{};
         }
         usbLog(QStringLiteral("Connection failed to ") + port);
+        // The device file is what a technician sees and types on Unix; Windows' device path is not.
+        const QString shown = device.startsWith(QLatin1Char('/')) ? device : port;
+        attempts.append(SerialPortAttempt{shown, probe.opened, probe.openError});
+        if (!probe.opened) usbLog(serialOpenError(shown, probe.openError));
     }
-    co_return boardError<Unit>(OrvatoError(QStringLiteral("Connection failed")));
+    co_return boardError<Unit>(OrvatoError(serialScanFailure(attempts)));
 }
 
 bool UsbDataSource::_checkDisconnected() {

@@ -24,7 +24,7 @@ QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
         },
         false);
     const bool connected = co_await std::move(connecting);
-    if (!connected) co_return boardError<Unit>(OrvatoError(QStringLiteral("Connection failed")));
+    if (!connected) co_return boardError<Unit>(OrvatoError(connectionFailedMessage()));
     co_return Unit{};
 }
 

@@ -42,6 +42,33 @@ TEST_F(ConnectionScreen, AFailedConnectReturnsTheErrorAndEndsLoading) {
     EXPECT_FALSE(recorder->isActiveSession());
 }
 
+// The screen says in its own words that no board answered; what only the link
+// found out (a port the user may not open) reaches the screen as well.
+TEST_F(ConnectionScreen, AFailedConnectPassesOnWhatTheScreenCannotKnow) {
+    const QString refused =
+        QStringLiteral("/dev/ttyUSB0: permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER), then log out and in again");
+    struct Case {
+        const char *name;
+        OrvatoError connectError;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"NoBoardAnswered", OrvatoError(QStringLiteral("Connection failed")), QString()},
+        {"PortRefused", OrvatoError(refused), refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->connectError = c.connectError;
+        ConnectionPageCubit cubit(*registry, nullptr);
+        std::optional<std::pair<bool, QString>> finished;
+        QObject::connect(&cubit, &ConnectionPageCubit::connectFinished, [&](bool ok, const QString &detail) { finished.emplace(ok, detail); });
+        cubit.requestConnect(ConnectionPageCubit::Usb);
+        ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+        EXPECT_FALSE(finished->first);
+        EXPECT_EQ(finished->second.toStdString(), c.detail.toStdString());
+    }
+}
+
 TEST_F(ConnectionScreen, SensingScaleSetsOrClearsBit11AndKeepsEveryOtherBit) {
     connectBoard();
     ConnectionPageCubit cubit(*registry, nullptr);

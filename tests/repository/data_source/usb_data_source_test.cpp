@@ -4,12 +4,16 @@
 
 #include "support/await.h"
 #include "support/modbus_peer.h"
+#include "support/other_user.h"
 #include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -63,16 +67,56 @@ TEST_F(UsbLink, ProbesEachCandidateAndStaysOnTheOneThatAnswers) {
     EXPECT_FALSE(processHoldsOpen(answering.programEnd()));
 }
 
-TEST_F(UsbLink, NoAnsweringPortGivesConnectionFailed) {
+// Ports that opened and stayed silent are the link's plain failure; a port that
+// would not even open is named, with why.
+TEST_F(UsbLink, NoAnsweringPortSaysWhatEachPortFailedWith) {
     PtyPair silent;
-    LinkSettings links;
-    links.serialPorts = {silent.programEnd(), QStringLiteral("/nonexistent/tty")};
-    registry = makeRegistry(folder, links);
-    UsbDataSource source(*registry);
-    const auto connected = awaitFor(source.connect());
-    ASSERT_TRUE(connected && connected->isError());
-    EXPECT_EQ(connected->error().message(), QStringLiteral("Connection failed"));
-    EXPECT_FALSE(processHoldsOpen(silent.programEnd()));
+    const QString missing = QStringLiteral("/nonexistent/tty");
+    const QString gone = QStringLiteral("/nonexistent/tty is gone: the adapter was unplugged");
+    struct Case {
+        const char *name;
+        QStringList ports;
+        QString error;
+    };
+    const Case cases[] = {
+        {"OnlySilence", {silent.programEnd()}, QStringLiteral("Connection failed")},
+        {"OnlyAMissingPort", {missing}, gone},
+        {"SilenceThenAMissingPort", {silent.programEnd(), missing},
+         QStringLiteral("No board answered: ") + silent.programEnd() + QStringLiteral(": no answer; ") + gone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkSettings links;
+        links.serialPorts = c.ports;
+        registry = makeRegistry(folder, links);
+        UsbDataSource source(*registry);
+        const auto connected = awaitFor(source.connect());
+        ASSERT_TRUE(connected && connected->isError());
+        EXPECT_EQ(connected->error().message().toStdString(), c.error.toStdString());
+        EXPECT_FALSE(processHoldsOpen(silent.programEnd()));
+    }
+}
+
+// No other program's requests may mix with the board's answers, and a closed link
+// frees the port. Root opens any port, so the other program runs as nobody.
+TEST_F(UsbLink, HoldsThePortForItselfWhileConnected) {
+    const QString unavailable = nobodyCannotRun(QStringLiteral("/bin/sh"));
+    if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+    PtyPair pty;
+    ModbusPeer peer(ModbusPeer::Mode::rtu, boardTable(), pty.peerEnd());
+    const QString device = deviceBehind(pty.programEnd());
+    ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0666), 0);
+    auto othersCanOpen = [&device] {
+        QProcess other;
+        other.start(kSetpriv, asNobody({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$1\""), QStringLiteral("sh"), device}));
+        return other.waitForFinished(10000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+    };
+    ASSERT_TRUE(othersCanOpen()) << "before the link takes it, the port is open to all";
+    auto source = connectTo({pty.programEnd()});
+    EXPECT_FALSE(othersCanOpen());
+    EXPECT_EQ(read(*source, 30).value(), QList<quint32>{0x12345678u});
+    EXPECT_TRUE(awaitFor(source->disconnect()));
+    EXPECT_TRUE(othersCanOpen()) << "a closed link gives the port back";
 }
 
 TEST_F(UsbLink, WordOrderIsLowHalfFirstBothWays) {
