@@ -279,11 +279,13 @@ void BoardServer::serveClient(int fd) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return; // the rest comes later, or never: see watchClient
             return dropClient(fd);
         }
-        if (client.have == 0) {
+        const bool first = client.have == 0;
+        client.have += int(n);
+        if (first) {
+            // Watched once it holds bytes, so the frame's own deadline counts.
             client.frameStartMs = _clock.monotonicMs();
             watchClient(fd);
         }
-        client.have += int(n);
         if (client.have != kMbapHeader) continue;
         // The header alone says where the frame ends; one that cannot be Modbus TCP
         // leaves the stream out of step for good.
