@@ -2,12 +2,9 @@
 
 #include "libmodbus/serial_port_open.h"
 #include "utils/logging.h"
+#include "utils/platform/serial_line.h"
 
 #include <modbus/modbus.h>
-
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -51,8 +48,8 @@ ModbusClient::Outcome<bool> ModbusClient::connect(const QString &device) {
         modbus_free(ctx);
         return {std::nullopt, failure};
     }
-    // No other program's requests may mix with ours on the line (root's still can).
-    ::ioctl(modbus_get_socket(ctx), TIOCEXCL);
+    // No other program's requests may mix with ours on the line.
+    platform::claimSerialLine(ctx);
     // An answer later than the response timeout may still follow; silence that
     // long after an answer means nothing else is on its way.
     uint32_t sec = 0, usec = 0;
@@ -193,25 +190,11 @@ bool ModbusClient::afterAnswer(bool succeeded, int errnum) {
     return true;
 }
 
-bool ModbusClient::drain(int quietMs) {
-    const int fd = modbus_get_socket(_modbus);
-    if (fd < 0) return false;
-    bool any = false;
-    // Bounded: a line that never falls quiet is reported as dirty, not waited on for ever.
-    for (int rounds = 0; rounds < 20; ++rounds) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN)) return any;
-        uint8_t junk[256];
-        if (::read(fd, junk, sizeof junk) <= 0) return any;
-        any = true;
-    }
-    return any;
-}
+bool ModbusClient::drain(int quietMs) { return platform::drainSerialLine(_modbus, quietMs); }
 
 void ModbusClient::disconnect() {
     if (_closed || !_modbus) return;
-    // A pty keeps the exclusive flag after its last close while its other end is open.
-    if (_serial) ::ioctl(modbus_get_socket(_modbus), TIOCNXCL);
+    if (_serial) platform::releaseSerialLine(_modbus);
     modbus_close(_modbus);
     modbus_free(_modbus);
     _modbus = nullptr;

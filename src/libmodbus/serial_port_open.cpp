@@ -1,16 +1,13 @@
 #include "libmodbus/serial_port_open.h"
 
 #include "utils/errors.h"
+#include "utils/platform/serial_line.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
-
-#include <signal.h>
-#include <unistd.h>
 
 namespace orvato {
 
@@ -41,6 +38,12 @@ QString serialScanFailure(const QList<SerialPortAttempt> &attempts) {
     return QStringLiteral("No board answered: ") + each.join(QStringLiteral("; "));
 }
 
+QStringList serialLockDirs() {
+    QStringList dirs;
+    for (const std::string &dir : platform::serialLockFolders()) dirs << QString::fromStdString(dir);
+    return dirs;
+}
+
 std::optional<qint64> serialPortLockHolder(const QString &device, const QStringList &lockDirs) {
     // Lock files are named after the device file itself, not a link to it.
     const QString real = QFileInfo(device).canonicalFilePath();
@@ -52,9 +55,9 @@ std::optional<qint64> serialPortLockHolder(const QString &device, const QStringL
         // uucp writes the pid as ten right-aligned digits, Qt as the first of its lines.
         bool ok = false;
         const qint64 pid = QString::fromLatin1(file.readLine(64)).trimmed().toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) continue;
-        // A lock whose process has ended claims nothing; EPERM: it runs as another user.
-        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM) return pid;
+        if (!ok || pid == platform::thisProcessId()) continue;
+        // A lock whose process has ended claims nothing.
+        if (platform::processRuns(pid)) return pid;
     }
     return std::nullopt;
 }

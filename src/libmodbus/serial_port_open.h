@@ -25,9 +25,12 @@ struct SerialPortAttempt {
 // else what became of each port.
 QString serialScanFailure(const QList<SerialPortAttempt> &attempts);
 
+// Where other programs leave their lock files: /var/lock and /run/lock; none
+// on Windows, where opening a port is exclusive in itself.
+QStringList serialLockDirs();
+
 // The running process, other than this one, whose lock file (LCK..NAME, as
 // uucp, minicom and Qt Serial Port write them) claims device in one of lockDirs.
-std::optional<qint64> serialPortLockHolder(const QString &device,
-                                           const QStringList &lockDirs = {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")});
+std::optional<qint64> serialPortLockHolder(const QString &device, const QStringList &lockDirs = serialLockDirs());
 
 } // namespace orvato

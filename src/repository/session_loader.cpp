@@ -51,12 +51,17 @@ private:
     static constexpr size_t hugePage = size_t(2) << 20;
     explicit SessionText(size_t size) : _size(size) {
         const size_t wanted = size + Session::jsonPadding;
+#ifdef MADV_HUGEPAGE
         const bool large = wanted >= hugePage;
         _capacity = large ? (wanted + hugePage - 1) / hugePage * hugePage : wanted;
         _data.reset(static_cast<char *>(large ? std::aligned_alloc(hugePage, _capacity) : std::malloc(_capacity)));
         if (!_data) return;
-#ifdef MADV_HUGEPAGE
         if (large) madvise(_data.get(), _capacity, MADV_HUGEPAGE);
+#else
+        // No huge pages to ask for; Windows has no aligned_alloc either.
+        _capacity = wanted;
+        _data.reset(static_cast<char *>(std::malloc(_capacity)));
+        if (!_data) return;
 #endif
         std::memset(_data.get() + size, 0, _capacity - size);
     }

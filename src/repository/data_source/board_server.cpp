@@ -3,17 +3,13 @@
 #include "boards/board_configuration.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "utils/clock.h"
+#include "utils/platform/serial_line.h"
+#include "utils/platform/socket_io.h"
 #include "utils/service_registry.h"
 
 #include <QSocketNotifier>
 
 #include <modbus/modbus.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,39 +29,9 @@ int be16(const quint8 *p) { return (int(p[0]) << 8) | int(p[1]); }
 QString errnoText(int e) { return QString::fromUtf8(modbus_strerror(e)); }
 
 // "address:port" of a socket's far (or near) end; IPv6 addresses in brackets.
-QString endpointText(int fd, bool peer) {
-    sockaddr_storage addr{};
-    socklen_t length = sizeof addr;
-    const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &length) : ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length);
-    if (rc != 0) return QStringLiteral("?");
-    char text[INET6_ADDRSTRLEN] = {};
-    if (addr.ss_family == AF_INET) {
-        const auto *in = reinterpret_cast<const sockaddr_in *>(&addr);
-        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-        return QStringLiteral("%1:%2").arg(QString::fromLatin1(text)).arg(ntohs(in->sin_port));
-    }
-    if (addr.ss_family == AF_INET6) {
-        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&addr);
-        ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-        return QStringLiteral("[%1]:%2").arg(QString::fromLatin1(text)).arg(ntohs(in6->sin6_port));
-    }
-    if (addr.ss_family == AF_UNIX) return QStringLiteral("local:%1").arg(fd);
-    return QStringLiteral("?");
-}
+QString endpointText(int fd, bool peer) { return QString::fromStdString(platform::endpointText(fd, peer)); }
 
-bool makeNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
-}
-
-int portOf(int fd) {
-    sockaddr_storage addr{};
-    socklen_t length = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) return 0;
-    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port);
-    return 0;
-}
+QString unsupportedLine(const QString &what) { return QStringLiteral("cannot serve %1: serving a serial line is not supported on this system").arg(what); }
 
 } // namespace
 
@@ -116,9 +82,9 @@ Result<Unit> BoardServer::listenTcp(const QString &host, int port) {
     if (!_modbus) return Result<Unit>::err(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(errnoText(errno)));
     _listenFd = modbus_tcp_pi_listen(_modbus, kMaxClients);
     // A caller gone before we take its connection must not leave accept() waiting.
-    if (_listenFd != -1 && (!makeNonBlocking(_listenFd) || ::fcntl(_listenFd, F_SETFD, FD_CLOEXEC) == -1)) {
+    if (_listenFd != -1 && (!platform::makeNonBlocking(_listenFd) || !platform::keepFromChildPrograms(_listenFd))) {
         const int e = errno;
-        ::close(_listenFd);
+        platform::closeSocket(_listenFd);
         _listenFd = -1;
         errno = e;
     }
@@ -129,7 +95,7 @@ Result<Unit> BoardServer::listenTcp(const QString &host, int port) {
         return Result<Unit>::err(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(errnoText(e)));
     }
     _rtu = false;
-    _port = portOf(_listenFd);
+    _port = platform::localPort(_listenFd);
     _where = endpointText(_listenFd, false);
     _listenNotifier = new QSocketNotifier(_listenFd, QSocketNotifier::Read, this);
     connect(_listenNotifier, &QSocketNotifier::activated, this, &BoardServer::accept);
@@ -140,7 +106,7 @@ Result<Unit> BoardServer::adoptClient(int fd) {
     if (fd < 0) return Result<Unit>::err(QStringLiteral("no client to serve"));
     if (_clients.count(fd)) return Result<Unit>::err(QStringLiteral("descriptor %1 is served already").arg(fd));
     if (_rtu) {
-        ::close(fd);
+        platform::closeSocket(fd);
         return Result<Unit>::err(QStringLiteral("%1 is served as a serial line, not to TCP clients").arg(_where));
     }
     if (!_modbus) {
@@ -148,7 +114,7 @@ Result<Unit> BoardServer::adoptClient(int fd) {
         _modbus = modbus_new_tcp_pi(nullptr, "502");
         if (!_modbus) {
             const int e = errno;
-            ::close(fd);
+            platform::closeSocket(fd);
             return Result<Unit>::err(QStringLiteral("cannot serve descriptor %1: %2").arg(fd).arg(errnoText(e)));
         }
     }
@@ -157,6 +123,7 @@ Result<Unit> BoardServer::adoptClient(int fd) {
 
 Result<Unit> BoardServer::openRtu(const QString &device) {
     close();
+    if (!platform::serialLineWatchable()) return Result<Unit>::err(unsupportedLine(device));
     const QByteArray path = device.toUtf8();
     modbus_t *modbus = modbus_new_rtu(path.constData(), 9600, 'N', 8, 1);
     if (!modbus) return Result<Unit>::err(QStringLiteral("cannot open %1: %2").arg(device, errnoText(errno)));
@@ -171,11 +138,15 @@ Result<Unit> BoardServer::openRtu(const QString &device) {
 Result<Unit> BoardServer::serveRtuStream(int fd) {
     close();
     if (fd < 0) return Result<Unit>::err(QStringLiteral("no stream to serve"));
+    if (!platform::serialLineWatchable()) {
+        platform::closeSocket(fd);
+        return Result<Unit>::err(unsupportedLine(QStringLiteral("descriptor %1").arg(fd)));
+    }
     // The device name is only kept, never opened: fd stands for the line.
     modbus_t *modbus = modbus_new_rtu("stream", 9600, 'N', 8, 1);
     if (!modbus) {
         const int e = errno;
-        ::close(fd);
+        platform::closeSocket(fd);
         return Result<Unit>::err(QStringLiteral("cannot serve descriptor %1: %2").arg(fd).arg(errnoText(e)));
     }
     modbus_set_socket(modbus, fd);
@@ -205,13 +176,13 @@ void BoardServer::close() {
         (*n)->deleteLater();
         *n = nullptr;
     }
-    if (_listenFd != -1) ::close(_listenFd);
+    if (_listenFd != -1) platform::closeSocket(_listenFd);
     _listenFd = -1;
     if (_modbus) {
         // Over TCP the context only ever borrowed the client sockets, closed above;
         // a stream handed over has no line settings of ours to restore.
         if (_rtu && _lineAdopted)
-            ::close(modbus_get_socket(_modbus));
+            platform::closeSocket(modbus_get_socket(_modbus));
         else if (_rtu)
             modbus_close(_modbus);
         modbus_free(_modbus);
@@ -222,21 +193,21 @@ void BoardServer::close() {
 }
 
 void BoardServer::accept() {
-    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = platform::acceptConnection(_listenFd);
     if (fd == -1) return; // the caller gave up before we took it
     (void)takeClient(fd, endpointText(fd, true));
 }
 
 Result<Unit> BoardServer::takeClient(int fd, const QString &peer) {
     if (int(_clients.size()) >= kMaxClients) {
-        ::close(fd);
+        platform::closeSocket(fd);
         emit clientRefused(peer);
         return Result<Unit>::err(QStringLiteral("%1 refused: %2 clients are served already").arg(peer).arg(kMaxClients));
     }
     // Bytes are taken as they come and an answer never waits for its reader.
-    if (!makeNonBlocking(fd)) {
+    if (!platform::makeNonBlocking(fd)) {
         const int e = errno;
-        ::close(fd);
+        platform::closeSocket(fd);
         return Result<Unit>::err(QStringLiteral("cannot serve %1: %2").arg(peer, errnoText(e)));
     }
     Client &client = _clients[fd];
@@ -258,7 +229,7 @@ void BoardServer::dropClient(int fd, const QString &reason) {
     _clients.erase(it);
     notifier->setEnabled(false);
     notifier->deleteLater(); // this may be its own signal
-    ::close(fd);
+    platform::closeSocket(fd);
     if (!reason.isEmpty()) emit clientDropped(peer, reason);
     emit clientLeft(peer);
 }
@@ -273,12 +244,10 @@ void BoardServer::serveClient(int fd) {
     for (;;) {
         const int want = client.have < kMbapHeader ? kMbapHeader - client.have : kMbapHeader + be16(frame + 4) - client.have;
         if (want == 0) break;
-        const ssize_t n = ::recv(fd, frame + client.have, size_t(want), 0);
+        const std::ptrdiff_t n = platform::receiveNow(fd, frame + client.have, size_t(want));
         if (n == 0) return dropClient(fd); // the client closed its end
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return; // the rest comes later, or never: see watchClient
-            return dropClient(fd);
-        }
+        if (n == platform::kNothingYet) return; // the rest comes later, or never: see watchClient
+        if (n < 0) return dropClient(fd);
         const bool first = client.have == 0;
         client.have += int(n);
         if (first) {

@@ -74,11 +74,12 @@ public:
     // client is dropped. Refused (fd closed) while serving a serial line or
     // kMaxClients clients.
     Result<Unit> adoptClient(int fd);
-    // Answers on a serial device at the board's 9600 baud, 8N1.
+    // Answers on a serial device at the board's 9600 baud, 8N1. Refused where
+    // the event loop cannot watch a serial line (Windows).
     Result<Unit> openRtu(const QString &device);
     // Answers Modbus RTU frames on an open byte stream (a socket, a pipe's
     // pair, a pty) as on a serial line, without touching its line settings;
-    // takes fd. The end of the stream is a lost line.
+    // takes fd. The end of the stream is a lost line. Refused as openRtu is.
     Result<Unit> serveRtuStream(int fd);
     // Stops listening and drops every client; a second call does nothing.
     void close();

@@ -1,7 +1,7 @@
 #include "utils/platform/windows_registry.h"
 
 #ifdef Q_OS_WIN
-#include <QSettings>
+#include "utils/platform/registry_values_win32.h"
 #endif
 
 namespace orvato {
@@ -9,13 +9,16 @@ namespace orvato {
 #ifdef Q_OS_WIN
 namespace {
 
+// Through the system's own calls: QSettings reads the backslashes in value
+// names such as "\Device\VCP0" as groups and lists no such value at all.
 class SystemRegistry final : public WindowsRegistry {
 public:
     Result<QList<RegistryValue>> localMachineValues(const QString &key) const override {
-        QSettings settings(QStringLiteral("HKEY_LOCAL_MACHINE\\") + key, QSettings::NativeFormat);
-        if (settings.status() != QSettings::NoError) return Result<QList<RegistryValue>>::err(QStringLiteral("Cannot open the registry key ") + key);
+        const auto read = readLocalMachineValues(key.toStdWString());
+        if (!read) return Result<QList<RegistryValue>>::err(QStringLiteral("Cannot open the registry key ") + key);
         QList<RegistryValue> values;
-        for (const QString &name : settings.childKeys()) values.append(RegistryValue{name, settings.value(name)});
+        values.reserve(qsizetype(read->size()));
+        for (const auto &[name, data] : *read) values.append(RegistryValue{QString::fromStdWString(name), QString::fromStdWString(data)});
         return Result<QList<RegistryValue>>::ok(values);
     }
 };

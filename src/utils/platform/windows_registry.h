@@ -21,7 +21,8 @@ struct RegistryValue {
 class WindowsRegistry {
 public:
     virtual ~WindowsRegistry() = default;
-    // The values of a key under HKEY_LOCAL_MACHINE; an error text when it cannot be opened.
+    // The values of a key under HKEY_LOCAL_MACHINE (the system's registry gives its
+    // text values only); an error text when it cannot be opened.
     virtual Result<QList<RegistryValue>> localMachineValues(const QString &key) const = 0;
 
     // The system's registry on Windows; nullptr elsewhere.
