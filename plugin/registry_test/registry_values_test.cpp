@@ -1,13 +1,15 @@
 // Reads one key under HKEY_LOCAL_MACHINE through readLocalMachineValues and
 // compares it with what the caller wrote there; prints every value read.
 // Usage: registry_values_test KEY --missing        the key must not open
-//        registry_values_test KEY [NAME=DATA ...]  exactly these text values, in this order
+//        registry_values_test KEY [NAME=DATA | NAME ...]  exactly these values, in
+//        this order: NAME alone is a value that is not text
 // Exit status 0 only when the reading matches.
 #include "utils/platform/registry_values_win32.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,8 @@ std::string shown(const std::wstring &text) {
     return "\"" + utf8(text.substr(0, 12)) + "..." + utf8(text.substr(text.size() - 12)) + "\" (" + std::to_string(text.size()) + " characters)";
 }
 
+std::string shown(const std::optional<std::wstring> &data) { return data ? shown(*data) : std::string("(not text)"); }
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -37,15 +41,12 @@ int wmain(int argc, wchar_t **argv) {
     }
     const std::wstring key = argv[1];
     const bool expectMissing = argc == 3 && std::wstring(argv[2]) == L"--missing";
-    std::vector<std::pair<std::wstring, std::wstring>> expected;
+    orvato::RegistryEntries expected;
     for (int i = 2; !expectMissing && i < argc; ++i) {
         const std::wstring pair = argv[i];
         const auto equals = pair.find(L'=');
-        if (equals == std::wstring::npos) {
-            std::printf("FAIL: %s is not NAME=DATA\n", utf8(pair).c_str());
-            return 2;
-        }
-        expected.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        if (equals == std::wstring::npos) expected.emplace_back(pair, std::nullopt);
+        else expected.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
     }
 
     const auto values = orvato::readLocalMachineValues(key);
@@ -56,7 +57,7 @@ int wmain(int argc, wchar_t **argv) {
         std::printf("FAIL: the key should open\n");
         return 1;
     }
-    std::printf("%zu text value(s)\n", values->size());
+    std::printf("%zu value(s)\n", values->size());
     for (const auto &[name, data] : *values) std::printf("  %s = %s\n", shown(name).c_str(), shown(data).c_str());
     if (expectMissing) {
         std::printf("FAIL: the key should not open\n");

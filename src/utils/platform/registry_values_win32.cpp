@@ -36,7 +36,7 @@ std::wstring textOf(const std::vector<BYTE> &data, DWORD bytes) {
 
 } // namespace
 
-std::optional<std::vector<std::pair<std::wstring, std::wstring>>> readLocalMachineValues(const std::wstring &key) {
+std::optional<RegistryEntries> readLocalMachineValues(const std::wstring &key) {
     HKEY handle = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return std::nullopt;
     const OpenKey open(handle);
@@ -49,7 +49,7 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> readLocalMachi
     std::vector<wchar_t> name(longestName + 1);
     std::vector<BYTE> data(largestData + sizeof(wchar_t));
 
-    std::vector<std::pair<std::wstring, std::wstring>> values;
+    RegistryEntries values;
     int retries = 0;
     for (DWORD index = 0;;) {
         DWORD nameLength = DWORD(name.size());
@@ -66,7 +66,9 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> readLocalMachi
             continue;
         }
         if (status != ERROR_SUCCESS) return std::nullopt;
-        if (type == REG_SZ) values.emplace_back(std::wstring(name.data(), nameLength), textOf(data, dataBytes));
+        std::optional<std::wstring> text;
+        if (type == REG_SZ) text = textOf(data, dataBytes);
+        values.emplace_back(std::wstring(name.data(), nameLength), std::move(text));
         ++index;
         retries = 0;
     }

@@ -12,9 +12,11 @@
 
 namespace orvato {
 
-// Name and data of each text (REG_SZ) value, in the order the registry
-// enumerates them; values of other types are left out. nullopt when the key
-// cannot be opened or read; an empty list for a key without text values.
-std::optional<std::vector<std::pair<std::wstring, std::wstring>>> readLocalMachineValues(const std::wstring &key);
+// Name and data of each value, in the order the registry enumerates them; the
+// data is nullopt for a value that is not text (REG_SZ), which the caller may
+// refuse. nullopt when the key cannot be opened or read; an empty list for a
+// key without values.
+using RegistryEntries = std::vector<std::pair<std::wstring, std::optional<std::wstring>>>;
+std::optional<RegistryEntries> readLocalMachineValues(const std::wstring &key);
 
 } // namespace orvato

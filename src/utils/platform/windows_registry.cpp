@@ -18,7 +18,9 @@ public:
         if (!read) return Result<QList<RegistryValue>>::err(QStringLiteral("Cannot open the registry key ") + key);
         QList<RegistryValue> values;
         values.reserve(qsizetype(read->size()));
-        for (const auto &[name, data] : *read) values.append(RegistryValue{QString::fromStdWString(name), QString::fromStdWString(data)});
+        // A value that is not text keeps no data: the caller refuses it by its type.
+        for (const auto &[name, data] : *read)
+            values.append(RegistryValue{QString::fromStdWString(name), data ? QVariant(QString::fromStdWString(*data)) : QVariant()});
         return Result<QList<RegistryValue>>::ok(values);
     }
 };
