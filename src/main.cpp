@@ -58,9 +58,10 @@ int main(int argc, char *argv[]) {
         return usageError(strict.error());
     }
     orvato::ServiceRegistry::setGlobal(registry.get());
-    // Native plug-ins beside the executable; one that fails is logged and skipped.
+    // Native plug-ins beside the executable, then in the installed plug-in
+    // folder; one that fails is logged and skipped.
     orvato::PluginLoader plugins;
-    plugins.loadFrom(QCoreApplication::applicationDirPath());
+    for (const QString &folder : orvato::PluginLoader::defaultFolders(QCoreApplication::applicationDirPath())) plugins.loadFrom(folder);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     auto engine = std::make_unique<QQmlApplicationEngine>();
