@@ -52,6 +52,8 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    // The installed desktop entry (packaging/orvato.desktop): its icon and name for the window on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvato"));
     // Qt has taken its own options out of the arguments: whatever is left must be ours.
     if (auto strict = orvato::parseAppCommandLine(QCoreApplication::arguments()); strict.is_err()) {
         registry.reset();
