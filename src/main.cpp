@@ -52,15 +52,18 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    // The installed desktop entry (packaging/orvato.desktop): its icon and name for the window on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvato"));
     // Qt has taken its own options out of the arguments: whatever is left must be ours.
     if (auto strict = orvato::parseAppCommandLine(QCoreApplication::arguments()); strict.is_err()) {
         registry.reset();
         return usageError(strict.error());
     }
     orvato::ServiceRegistry::setGlobal(registry.get());
-    // Native plug-ins beside the executable; one that fails is logged and skipped.
+    // Native plug-ins beside the executable, then in the installed plug-in
+    // folder; one that fails is logged and skipped.
     orvato::PluginLoader plugins;
-    plugins.loadFrom(QCoreApplication::applicationDirPath());
+    for (const QString &folder : orvato::PluginLoader::defaultFolders(QCoreApplication::applicationDirPath())) plugins.loadFrom(folder);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     auto engine = std::make_unique<QQmlApplicationEngine>();

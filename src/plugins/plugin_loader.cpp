@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QLibrary>
 
+// Set by the build from the install layout (src/CMakeLists.txt); this default
+// only serves builds that do not set it.
+#ifndef ORVATO_PLUGIN_DIR_FROM_BIN
+#define ORVATO_PLUGIN_DIR_FROM_BIN "../lib/orvato/plugins"
+#endif
+
 namespace orvato {
 
 PluginLoader::PluginLoader() = default;
@@ -28,6 +34,11 @@ QStringList PluginLoader::loadFrom(const QString &folder) {
             skip(QStringLiteral("the name is not lower-case words joined by '_'"));
             continue;
         }
+        // Two host registrations of one name would fight over its channels.
+        if (names_.contains(QString::fromStdString(*name))) {
+            skip(QStringLiteral("a plug-in of that name is loaded already"));
+            continue;
+        }
         auto library = std::make_unique<QLibrary>(file.absoluteFilePath());
         if (!library->load()) {
             skip(library->errorString());
@@ -42,10 +53,18 @@ QStringList PluginLoader::loadFrom(const QString &folder) {
         }
         host_.registerPlugin(*name, entry);
         libraries_.push_back(std::move(library));
+        names_ << QString::fromStdString(*name);
         loaded << QString::fromStdString(*name);
         qCInfo(lcStartup).noquote() << QStringLiteral("Plug-in %1 loaded").arg(file.fileName());
     }
     return loaded;
+}
+
+QStringList PluginLoader::defaultFolders(const QString &executableDir) {
+    QStringList folders{QDir::cleanPath(executableDir)};
+    const QString installed = QDir::cleanPath(QDir(executableDir).filePath(QStringLiteral(ORVATO_PLUGIN_DIR_FROM_BIN)));
+    if (!folders.contains(installed)) folders << installed;
+    return folders;
 }
 
 } // namespace orvato

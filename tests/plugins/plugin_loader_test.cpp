@@ -125,6 +125,26 @@ TEST_F(PluginFolder, AnEmptyOrMissingFolderLoadsNothing) {
     EXPECT_EQ(loader.host().registrarCount(), 0u);
 }
 
+TEST_F(PluginFolder, APlugInFoundInASecondFolderUnderALoadedNameIsSkipped) {
+    QTemporaryDir installed;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVATO_ECHO_PLUGIN), installed.filePath(QStringLiteral("libecho_test_plugin.so"))));
+    LogCapture log;
+    PluginLoader loader;
+    EXPECT_EQ(loader.loadFrom(folder.path()), QStringList{QStringLiteral("echo_test")});
+    EXPECT_TRUE(loader.loadFrom(installed.path()).isEmpty());
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Plug-in libecho_test_plugin.so skipped: a plug-in of that name is loaded already")))
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(loader.host().registrarCount(), 1u);
+}
+
+TEST(PluginFolders, BesideTheExecutableFirstThenTheInstalledFolderBelowTheSamePrefix) {
+    const QStringList folders = PluginLoader::defaultFolders(QStringLiteral("/opt/orvato/bin/"));
+    ASSERT_EQ(folders.size(), 2) << folders.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(folders[0], QStringLiteral("/opt/orvato/bin"));
+    EXPECT_TRUE(folders[1].startsWith(QLatin1String("/opt/orvato/lib"))) << folders[1].toStdString();
+    EXPECT_TRUE(folders[1].endsWith(QLatin1String("/orvato/plugins"))) << folders[1].toStdString();
+}
+
 TEST_F(PluginFolder, CallsReachThePlugInThroughTheCodec) {
     PluginLoader loader;
     ASSERT_EQ(loader.loadFrom(folder.path()).size(), 1);
