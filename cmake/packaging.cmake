@@ -24,7 +24,7 @@ endif()
 # Desktop integration. The component id names the metainfo file, as AppStream expects.
 install(FILES "${ORVATO_PACKAGING_DIR}/orvato.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${ORVATO_PACKAGING_DIR}/orvato.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
-  RENAME org.orvato.Orvato.metainfo.xml)
+  RENAME org.orvato.orvato.metainfo.xml)
 # orvato.png is committed, rendered from the SVG: rsvg-convert -w 256 -h 256 orvato.svg -o orvato.png
 install(FILES "${ORVATO_PACKAGING_DIR}/orvato.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${ORVATO_PACKAGING_DIR}/orvato.png" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps")
