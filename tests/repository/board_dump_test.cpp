@@ -3,6 +3,7 @@
 #include "repository/board_dump.h"
 
 #include "support/engine_fixture.h"
+#include "support/register_map.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,17 +53,11 @@ protected:
     }
     // The register map with extra entries appended, then the engine started again.
     void addRegisters(const QList<QJsonObject> &entries) {
-        QFile base(fixturePath(QStringLiteral("base/config/board_registers_config.json")));
-        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-        QJsonArray list = QJsonDocument::fromJson(base.readAll()).array();
-        for (const QJsonObject &e : entries) list.append(e);
-        folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
+        ASSERT_TRUE(appendRegisters(folder, entries));
         reload();
         listen();
     }
-    static QJsonObject entry(const char *name, int address, const char *access = "readWrite") {
-        return QJsonObject{{"name", name}, {"description", name}, {"relative_address", address}, {"access_type", access}, {"data_type", "Uint32"}, {"unit", ""}};
-    }
+    static QJsonObject entry(const char *name, int address, const char *access = "readWrite") { return registerEntry(name, address, access); }
 
     // Blocks of several long words refused as an exception answer does; single long words served.
     void refuseBlocks() {
