@@ -29,6 +29,10 @@ constexpr int kReadRetries = 30;
 constexpr auto kRetryPause = 500ms;
 constexpr auto kPauseAfterRead = 50ms;
 
+// Registers from 400 on are neither counted nor read; address 0 is counted but not read.
+bool dumpCounts(int address) { return address < kFirstUndumpedAddress; }
+bool dumpReads(int address) { return address > 0 && dumpCounts(address); }
+
 QString progress(const QString &what, qsizetype n, qsizetype total) { return what + QString::number(n) + QLatin1Char('/') + QString::number(total); }
 
 // A request that fails is tried again up to 30 times, 500 ms apart, unless
@@ -138,16 +142,16 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     const qsizetype total = registers.size();
     QList<int> addresses;
     for (const BoardRegister &reg : registers)
-        if (reg.relativeAddress > 0 && reg.relativeAddress < kFirstUndumpedAddress) addresses.append(reg.relativeAddress);
+        if (dumpReads(reg.relativeAddress)) addresses.append(reg.relativeAddress);
     WordReader reader(repository, clock, addresses);
     qsizetype n = 0;
     QList<DumpRow> rows;
     for (const BoardRegister &reg : registers) {
-        if (reg.relativeAddress >= kFirstUndumpedAddress) continue;
+        if (!dumpCounts(reg.relativeAddress)) continue;
         ++n;
         qCDebug(lcBoard).noquote() << progress(QStringLiteral("log:dump:register "), n, total);
         log.publish(progress(QStringLiteral("Reading register: "), n, total));
-        if (reg.relativeAddress <= 0) continue;
+        if (!dumpReads(reg.relativeAddress)) continue;
         auto reading = reader.read(reg.relativeAddress);
         const Expected<quint32, QString> read = co_await std::move(reading);
         if (read.isError()) {
