@@ -208,4 +208,10 @@ bool ModbusClient::isLinkFailure(int errnum) {
     return errnum < MODBUS_ENOBASE;
 }
 
+bool ModbusClient::isRefusal(int errnum) {
+    int code = 0;
+    if (classifyTrafficFailure(errnum, &code) != TrafficOutcome::exception) return false;
+    return code >= MODBUS_EXCEPTION_ILLEGAL_FUNCTION && code <= MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
+}
+
 } // namespace orvato

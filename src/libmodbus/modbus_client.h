@@ -62,6 +62,11 @@ public:
     // True for failures that mean the connection itself is gone or stuck (socket
     // errors, timeouts) rather than a request the board refused or could not parse.
     static bool isLinkFailure(int errnum);
+    // True for an exception answer saying the board will never serve the request
+    // as asked (illegal function, address or value, device failure). Busy,
+    // acknowledge and gateway answers, like timeouts and garbled frames, are
+    // passing troubles worth asking again.
+    static bool isRefusal(int errnum);
 
 private:
     Failure lastFailure() const;

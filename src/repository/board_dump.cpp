@@ -1,6 +1,7 @@
 #include "repository/board_dump.h"
 
 #include "boards/board_configuration.h"
+#include "boards/register_runs.h"
 #include "boards/register_values.h"
 #include "repository/board_repository.h"
 #include "utils/clock.h"
@@ -8,10 +9,12 @@
 #include "utils/parsing.h"
 #include "utils/service_registry.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 
 namespace orvato {
@@ -26,21 +29,80 @@ constexpr int kReadRetries = 30;
 constexpr auto kRetryPause = 500ms;
 constexpr auto kPauseAfterRead = 50ms;
 
+// Registers from 400 on are neither counted nor read; address 0 is counted but not read.
+bool dumpCounts(int address) { return address < kFirstUndumpedAddress; }
+bool dumpReads(int address) { return address > 0 && dumpCounts(address); }
+
 QString progress(const QString &what, qsizetype n, qsizetype total) { return what + QString::number(n) + QLatin1Char('/') + QString::number(total); }
 
-// A read that fails is tried again up to 30 times, 500 ms apart; a successful
-// one is followed by a 50 ms pause so the board is never read back to back.
-QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address) {
-    auto reading = queryBoard(repository, address);
-    Expected<quint32, QString> read = co_await std::move(reading);
-    for (int retry = 1; read.isError() && retry <= kReadRetries; ++retry) {
+// A request that fails is tried again up to 30 times, 500 ms apart, unless
+// the board refused it; the request that ends the tries, answered or refused,
+// is followed by a 50 ms pause so the board is never asked back to back.
+template <typename R>
+QCoro::Task<R> patiently(Clock &clock, std::function<QCoro::Task<R>()> request, std::function<bool(const R &)> refused) {
+    auto first = request();
+    R read = co_await std::move(first);
+    for (int retry = 1; read.isError() && !refused(read) && retry <= kReadRetries; ++retry) {
         co_await clock.sleep(kRetryPause);
-        auto again = queryBoard(repository, address);
+        auto again = request();
         read = co_await std::move(again);
     }
-    if (read.isSuccess()) co_await clock.sleep(kPauseAfterRead);
+    if (read.isSuccess() || refused(read)) co_await clock.sleep(kPauseAfterRead);
     co_return read;
 }
+
+// One long word on its own: whatever the failure, it is tried again.
+QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address) {
+    using R = Expected<quint32, QString>;
+    return patiently<R>(clock, [&repository, address] { return queryBoard(repository, address); }, [](const R &) { return false; });
+}
+
+QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run) {
+    using R = BoardResult<QList<LongWord>>;
+    return patiently<R>(
+        clock, [&repository, run] { return repository.readLongWordBlock(run.address, 2 * run.words); },
+        [](const R &read) { return read.isError() && read.error().is<RefusedRequestError>(); });
+}
+
+// The long words one pass over the board needs (a dump, or the compare or the
+// verify of a load), each read when first asked for: with the run that holds
+// it, in one request, or on its own as a long word always was when it stands
+// alone or the board refused its run. Lives in the frame of the coroutine
+// that uses it, on the UI thread.
+class WordReader {
+public:
+    WordReader(BoardRepository &repository, Clock &clock, const QList<int> &addresses) : _repository(repository), _clock(clock) {
+        for (const RegisterRun &run : registerRuns(addresses))
+            if (run.words > 1)
+                for (int i = 0; i < run.words; ++i) _pendingRuns.insert(run.address + 2 * i, run);
+    }
+
+    using Read = Expected<quint32, QString>;
+
+    QCoro::Task<Read> read(int address) {
+        if (const auto pending = _pendingRuns.constFind(address); pending != _pendingRuns.cend()) {
+            const RegisterRun run = *pending;
+            for (int i = 0; i < run.words; ++i) _pendingRuns.remove(run.address + 2 * i);
+            auto reading = readRunPatiently(_repository, _clock, run);
+            const BoardResult<QList<LongWord>> block = co_await std::move(reading);
+            for (int i = 0; i < run.words; ++i) {
+                const int word = run.address + 2 * i;
+                if (block.isSuccess()) _runValues.insert(word, block.value()[i].toUInt());
+                // A run that still fails after its tries fails each of its words alike.
+                else if (!block.error().is<RefusedRequestError>()) _runValues.insert(word, Read::failure(block.error().message()));
+            }
+        }
+        if (const auto known = _runValues.constFind(address); known != _runValues.cend()) co_return *known;
+        auto reading = readPatiently(_repository, _clock, address);
+        co_return co_await std::move(reading);
+    }
+
+private:
+    BoardRepository &_repository;
+    Clock &_clock;
+    QHash<int, RegisterRun> _pendingRuns; // by each of the run's addresses
+    QHash<int, Read> _runValues;           // what the runs read gave
+};
 
 // Holds the log in an operation's phase; back to idle however the operation ends.
 class PhaseScope {
@@ -78,15 +140,19 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     const PhaseScope busy(log, DumpLog::Phase::dumping);
     // N counts every entry, the skipped ones too: the last message may read 180/260.
     const qsizetype total = registers.size();
+    QList<int> addresses;
+    for (const BoardRegister &reg : registers)
+        if (dumpReads(reg.relativeAddress)) addresses.append(reg.relativeAddress);
+    WordReader reader(repository, clock, addresses);
     qsizetype n = 0;
     QList<DumpRow> rows;
     for (const BoardRegister &reg : registers) {
-        if (reg.relativeAddress >= kFirstUndumpedAddress) continue;
+        if (!dumpCounts(reg.relativeAddress)) continue;
         ++n;
         qCDebug(lcBoard).noquote() << progress(QStringLiteral("log:dump:register "), n, total);
         log.publish(progress(QStringLiteral("Reading register: "), n, total));
-        if (reg.relativeAddress <= 0) continue;
-        auto reading = readPatiently(repository, clock, reg.relativeAddress);
+        if (!dumpReads(reg.relativeAddress)) continue;
+        auto reading = reader.read(reg.relativeAddress);
         const Expected<quint32, QString> read = co_await std::move(reading);
         if (read.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
@@ -145,10 +211,13 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         else ++outcome.plan.readOnly;
     }
 
+    QList<int> toCompare;
+    for (const Writable &w : writable) toCompare.append(w.row.address);
+    WordReader comparing(repository, clock, toCompare);
     for (qsizetype i = 0; i < writable.size(); ++i) {
         log.publish(progress(QStringLiteral("Comparing register: "), i + 1, writable.size()));
         const Writable &w = writable[i];
-        auto reading = readPatiently(repository, clock, w.row.address);
+        auto reading = comparing.read(w.row.address);
         const Expected<quint32, QString> onBoard = co_await std::move(reading);
         if (onBoard.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
@@ -198,10 +267,14 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     }
     outcome.written = int(acknowledged.size());
 
+    // Read after the writes: nothing the compare read is taken for the board's value now.
+    QList<int> toVerify;
+    for (const DumpChange *change : acknowledged) toVerify.append(change->address);
+    WordReader verifying(repository, clock, toVerify);
     for (qsizetype i = 0; i < acknowledged.size(); ++i) {
         log.publish(progress(QStringLiteral("Verifying register: "), i + 1, acknowledged.size()));
         const DumpChange &change = *acknowledged[i];
-        auto reading = readPatiently(repository, clock, change.address);
+        auto reading = verifying.read(change.address);
         const Expected<quint32, QString> readBack = co_await std::move(reading);
         if (readBack.isError()) {
             outcome.failures.append({change.address, QStringLiteral("read back failed: ") + readBack.error()});

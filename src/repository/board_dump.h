@@ -99,7 +99,8 @@ using ConfirmDumpLoad = std::function<QCoro::Task<bool>(DumpLoadPlan)>;
 
 // The text of a saved dump file; progress on the registry's DumpLog.
 QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
-// Every register below address 400 in map order; address 0 is counted but not read.
+// Every register below address 400 in map order; address 0 is counted but not
+// read. Runs of consecutive registers are read in one request each.
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
@@ -108,7 +109,8 @@ QString _datFileHeader(const Clock &clock);
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress);
 
 // Checks the whole text, reads the board's value of every writable row, asks
-// confirm about the rows that differ, writes those and reads each back. An
+// confirm about the rows that differ, writes those and reads each back, runs
+// of consecutive registers in one request each. An
 // error only when nothing was written: a bad text, an unknown address, a
 // board that cannot be read. Progress and the outcome go on log.
 QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm);

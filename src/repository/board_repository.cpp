@@ -104,6 +104,7 @@ bool BoardRepository::_isAddressOutOfRange(int address) const {
 QCoro::Task<Expected<Nothing, QString>> BoardRepository::connect(DataSourceType type) {
     // A previous data source is dropped without being closed.
     _ds = _createDataSource(type);
+    _blocksRefused = false;
     auto ds = _ds;
     auto connecting = ds->connect();
     const BoardResult<Unit> result = co_await std::move(connecting);
@@ -143,7 +144,7 @@ QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
     co_return LongWord::fromUInt(read.value().first());
 }
 
-QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address, int count) {
+QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address, int count, std::chrono::milliseconds pauseAfterPiece) {
     QList<quint32> values;
     int remaining = count;
     int done = 0;
@@ -156,16 +157,31 @@ QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address,
         values.append(read.value());
         remaining -= piece;
         done += piece;
-        co_await _clock.sleep(std::chrono::milliseconds(100));
+        if (pauseAfterPiece.count() > 0) co_await _clock.sleep(pauseAfterPiece);
     }
     co_return values;
 }
 
 QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readMultipleLongWords(int address, int count) {
+    return _readLongWords(address, count, std::chrono::milliseconds(100));
+}
+
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readLongWordBlock(int address, int count) {
+    if (_blocksRefused) co_return boardError<QList<LongWord>>(RefusedRequestError(QStringLiteral("The board reads one long word at a time")));
+    auto reading = _readLongWords(address, count, std::chrono::milliseconds(0));
+    BoardResult<QList<LongWord>> read = co_await std::move(reading);
+    // An answer short of the block (a simulated board may give one) is taken as a refusal: the words then come one at a time.
+    if (read.isSuccess() && read.value().size() != count / 2)
+        read = boardError<QList<LongWord>>(RefusedRequestError(QStringLiteral("The board answered %1 of %2 long words").arg(read.value().size()).arg(count / 2)));
+    if (read.isError() && read.error().is<RefusedRequestError>()) _blocksRefused = true;
+    co_return read;
+}
+
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::_readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece) {
     if (_isAddressOutOfRange(address) || _isAddressOutOfRange(address + count - 2)) co_return boardError<QList<LongWord>>(AddressOutOfRangeError());
     if (address % 2 != 0) co_return boardError<QList<LongWord>>(OddAddressError());
     if (!_ds) co_return boardError<QList<LongWord>>(DisconnectedBoardError());
-    auto reading = _listRead(address, count);
+    auto reading = _listRead(address, count, pauseAfterPiece);
     const BoardResult<QList<quint32>> read = co_await std::move(reading);
     if (read.isError()) {
         if (read.error().is<DisconnectedBoardError>()) startDisconnect();

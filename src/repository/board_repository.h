@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -104,6 +105,11 @@ public:
     // One long word; an address outside the map or odd fails before the board is asked.
     QCoro::Task<BoardResult<LongWord>> readLongWord(int address);
     QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count);
+    // count registers (at most 124) in one request, with no pause after it. A
+    // board that refused such a block, or answered it short, is asked for no
+    // other on this connection: later blocks fail with RefusedRequestError at
+    // once. Over USB every refusal counts toward judging the board lost.
+    QCoro::Task<BoardResult<QList<LongWord>>> readLongWordBlock(int address, int count);
     QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word);
     // Reads the long word at address, writes change(word) back. Changes of one
     // address run one after the other, each reading the word when its turn
@@ -131,7 +137,9 @@ private:
     void publishWritten(int address, quint32 value);
 
     bool _isAddressOutOfRange(int address) const;
-    QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count);
+    // The checks and the loss-of-link rule of every read of several long words.
+    QCoro::Task<BoardResult<QList<LongWord>>> _readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece);
+    QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count, std::chrono::milliseconds pauseAfterPiece);
     std::shared_ptr<BoardDataSource> _createDataSource(DataSourceType type);
     void setHardwareConnected(bool connected);
     void startDisconnect();
@@ -143,6 +151,7 @@ private:
     QHash<int, std::shared_ptr<RegisterStream>> _streams;
     QHash<int, ModifyTurns> _modifyTurns;
     bool _hardwareConnected = false;
+    bool _blocksRefused = false; // by the board of this connection
 };
 
 } // namespace orvato

@@ -13,7 +13,7 @@ namespace orvato {
 // error (into an Expected, across threads) never loses which kind it is.
 class OrvatoError {
 public:
-    enum class Kind { General, DisconnectedBoard, AddressOutOfRange, OddAddress, InvalidAddress };
+    enum class Kind { General, DisconnectedBoard, AddressOutOfRange, OddAddress, InvalidAddress, RefusedRequest };
 
     explicit OrvatoError(QString message) : _kind(Kind::General), _message(std::move(message)) {}
 
@@ -60,6 +60,15 @@ class InvalidAddressError : public OrvatoError {
 public:
     static constexpr Kind staticKind = Kind::InvalidAddress;
     InvalidAddressError() : OrvatoError(staticKind, QStringLiteral("Invalid address")) {}
+};
+
+// The board answered that it will not serve the request as asked (an exception
+// answer such as "illegal data address"): the same request gets the same answer,
+// though the board is there and the link is up.
+class RefusedRequestError : public OrvatoError {
+public:
+    static constexpr Kind staticKind = Kind::RefusedRequest;
+    explicit RefusedRequestError(QString message) : OrvatoError(staticKind, std::move(message)) {}
 };
 
 // What a link reports when it found no board: every transport says it alike,

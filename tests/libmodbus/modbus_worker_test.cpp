@@ -6,7 +6,10 @@
 
 #include <QThread>
 
+#include <modbus/modbus.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -103,6 +106,21 @@ TEST(ModbusWorker, JobsQueuedBehindACloseNeverTouchTheClient) {
     EXPECT_TRUE(awaitFor(worker.close()));
     EXPECT_EQ(touched.load(), 0);
     EXPECT_TRUE(worker.isClosing());
+}
+
+// Only an answer saying the board will never serve the request as asked
+// sends a block of registers back to one read each; the rest is asked again.
+TEST(ModbusClient, OnlyExceptionAnswersThatRefuseTheRequestAreRefusals) {
+    const struct {
+        int errnum;
+        bool refusal;
+    } cases[] = {
+        {EMBXILFUN, true},   {EMBXILADD, true},    {EMBXILVAL, true},   {EMBXSFAIL, true},  {EMBXACK, false},
+        {EMBXSBUSY, false},  {EMBXNACK, false},    {EMBXMEMPAR, false}, {EMBXGPATH, false}, {EMBXGTAR, false},
+        {EMBBADCRC, false},  {EMBBADDATA, false},  {EMBBADEXC, false},  {EMBMDATA, false},  {EMBBADSLAVE, false},
+        {ETIMEDOUT, false},  {ECONNRESET, false},  {EBADF, false},      {0, false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(ModbusClient::isRefusal(c.errnum), c.refusal) << modbus_strerror(c.errnum);
 }
 
 TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {

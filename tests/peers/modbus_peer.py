@@ -9,7 +9,9 @@ answers, to stand for a board that stops responding. With --delay-ms every
 answer leaves that long after its request, as from a board on a radio link.
 With --write-log every write is appended to that file as one JSON line
 [address, [v0, v1, ...]]; registers named by --frozen acknowledge writes and
-keep their value, as a board does with a register it protects.
+keep their value, as a board does with a register it protects. With --max-read N
+a read of more than N registers is answered with an illegal address exception,
+as firmware does that will not read across the holes of its register space.
 
 Table file: JSON {"blocks": [[start, [v0, v1, ...]], ...]} of 16-bit values.
 """
@@ -68,10 +70,24 @@ class BoardBlock(ModbusSparseDataBlock):
             super().setValues(a, [v], use_as_default)
 
 
-def make_context(values, delay=0.0, write_log=None, frozen=()):
+class BoardSlave(ModbusSlaveContext):
+    """Refuses reads of more than max_read holding registers (0: any count)."""
+
+    READ_HOLDING_REGISTERS = 3
+
+    def __init__(self, block, max_read=0):
+        super().__init__(hr=block, zero_mode=True)
+        self.max_read = max_read
+
+    def validate(self, fc_as_hex, address, count=1):
+        if self.max_read and fc_as_hex == self.READ_HOLDING_REGISTERS and count > self.max_read:
+            return False  # pymodbus answers "illegal data address"
+        return super().validate(fc_as_hex, address, count)
+
+
+def make_context(values, delay=0.0, write_log=None, frozen=(), max_read=0):
     block = BoardBlock(values, delay, write_log, frozen)
-    slave = ModbusSlaveContext(hr=block, zero_mode=True)
-    return ModbusServerContext(slaves={1: slave}, single=False)
+    return ModbusServerContext(slaves={1: BoardSlave(block, max_read)}, single=False)
 
 
 def ready(text):
@@ -127,14 +143,16 @@ def main():
     parser.add_argument("--delay-ms", type=float, default=0.0, help="answer every request that late")
     parser.add_argument("--write-log", help="append every write to this file")
     parser.add_argument("--frozen", type=int, nargs="*", default=[], help="registers that ignore writes")
+    parser.add_argument("--max-read", type=int, default=0, help="refuse reads of more registers; 0: none refused")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
+    board = (load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen, args.max_read)
     if args.mute:
         asyncio.run(serve_mute(args.port))
     elif args.rtu:
-        asyncio.run(serve_rtu(make_context(load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen), args.rtu))
+        asyncio.run(serve_rtu(make_context(*board), args.rtu))
     elif args.tcp:
-        asyncio.run(serve_tcp(make_context(load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen), args.port))
+        asyncio.run(serve_tcp(make_context(*board), args.port))
     else:
         parser.error("choose --tcp, --rtu DEVICE or --mute")
 

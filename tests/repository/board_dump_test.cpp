@@ -3,11 +3,13 @@
 #include "repository/board_dump.h"
 
 #include "support/engine_fixture.h"
+#include "support/register_map.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -51,22 +53,46 @@ protected:
     }
     // The register map with extra entries appended, then the engine started again.
     void addRegisters(const QList<QJsonObject> &entries) {
-        QFile base(fixturePath(QStringLiteral("base/config/board_registers_config.json")));
-        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
-        QJsonArray list = QJsonDocument::fromJson(base.readAll()).array();
-        for (const QJsonObject &e : entries) list.append(e);
-        folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(list).toJson());
+        ASSERT_TRUE(appendRegisters(folder, entries));
         reload();
         listen();
     }
-    static QJsonObject entry(const char *name, int address, const char *access = "readWrite") {
-        return QJsonObject{{"name", name}, {"description", name}, {"relative_address", address}, {"access_type", access}, {"data_type", "Uint32"}, {"unit", ""}};
+    static QJsonObject entry(const char *name, int address, const char *access = "readWrite") { return registerEntry(name, address, access); }
+
+    // Blocks of several long words refused as an exception answer does; single long words served.
+    void refuseBlocks() {
+        source->failRead = [](int, int count) -> std::optional<OrvatoError> {
+            if (count > 2) return RefusedRequestError(QStringLiteral("Error while reading"));
+            return std::nullopt;
+        };
+    }
+    struct Pass {
+        QString text;
+        QList<std::pair<int, int>> reads;
+        QStringList messages;
+    };
+    // A dump on the board connected anew at one fixed time, so two dumps' stamps agree.
+    Pass dumpAnew() {
+        clock = std::make_shared<VirtualClock>(QDateTime(QDate(2023, 3, 7), QTime(16, 5)).toMSecsSinceEpoch());
+        reload();
+        listen();
+        messages.clear();
+        source->reads.clear();
+        const auto dump = finish(getDump(*registry));
+        EXPECT_TRUE(dump && dump->is_ok()) << (dump ? dump->error().toStdString() : "timed out");
+        return {dump && dump->is_ok() ? dump->value() : QString(), source->reads, messages};
     }
 
     QObject context;
     QStringList messages;
     QList<DumpLoadPlan> plans;
 };
+
+// The register map that ships with the program.
+QByteArray shippedRegisterMap() {
+    QFile shipped(QStringLiteral(":/assets/config/board_registers_config.json"));
+    return shipped.open(QIODevice::ReadOnly) ? shipped.readAll() : QByteArray();
+}
 
 TEST_F(BoardDump, ReadsEveryRegisterInMapOrderCountingAddressZeroWithoutReadingIt) {
     source->values[10] = 7;
@@ -84,6 +110,45 @@ TEST_F(BoardDump, ReadsEveryRegisterInMapOrderCountingAddressZeroWithoutReadingI
                                      "Reading register: 5/7", "Reading register: 6/7", "Reading register: 7/7", "Done successfully."}));
 }
 
+// Runs of registers read in one request each make the very file, with the very
+// progress, that reading one register at a time makes, in fewer requests.
+TEST_F(BoardDump, ReadingRunsGivesTheFileOfReadingRegisterByRegisterInFewerRequests) {
+    const struct {
+        const char *map;
+        QByteArray json; // empty: the test map (out of order, an address twice, address 0)
+    } cases[] = {
+        {"test map", {}},
+        {"shipped map", shippedRegisterMap()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.map);
+        if (!c.json.isEmpty()) folder.write(QStringLiteral("config/board_registers_config.json"), c.json);
+        source->values[2] = 4294967295u;
+        source->values[10] = 0x43668000;
+        source->values[120] = 0;
+        source->failRead = nullptr;
+        const Pass inRuns = dumpAnew();
+        refuseBlocks();
+        const Pass oneByOne = dumpAnew();
+        ASSERT_FALSE(inRuns.text.isEmpty());
+        EXPECT_EQ(inRuns.text.toStdString(), oneByOne.text.toStdString());
+        EXPECT_EQ(inRuns.messages, oneByOne.messages);
+        EXPECT_LT(inRuns.reads.size(), oneByOne.reads.size());
+
+        // Every dumped register in exactly one request; no request over 120 registers or into register 400.
+        QMap<int, int> requestsCovering;
+        for (const auto &[address, count] : inRuns.reads) {
+            EXPECT_LE(count, 120);
+            EXPECT_LE(address + count, 400);
+            for (int a = address; a < address + count; a += 2) ++requestsCovering[a];
+        }
+        QMap<int, int> dumped;
+        for (const BoardRegister &reg : config->boardRegisters())
+            if (reg.relativeAddress > 0 && reg.relativeAddress < 400) dumped[reg.relativeAddress] = 1;
+        EXPECT_EQ(requestsCovering, dumped);
+    }
+}
+
 TEST_F(BoardDump, RegistersFromAddress400AreNeitherCountedNorReadButNCountsThem) {
     addRegisters({entry("HIGH", 400, "readOnly"), entry("LOW", 20), entry("HIGHER", 402)});
     const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
@@ -94,24 +159,46 @@ TEST_F(BoardDump, RegistersFromAddress400AreNeitherCountedNorReadButNCountsThem)
     EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 8/10", "Done successfully."}));
 }
 
-// Reads go one at a time: 50 ms after each success, 500 ms between the tries of a failing one.
+// Requests go one at a time: 50 ms after each answered one, 500 ms between the tries of a failing one.
 TEST_F(BoardDump, RetriesAFailingReadUntilItSucceedsAndPausesAfterEachRead) {
-    QList<std::pair<int, qint64>> readTimes;
+    QList<qint64> readTimes;
     int failures = 3;
-    source->failRead = [&](int address, int) -> std::optional<OrvatoError> {
-        readTimes.append({address, clock->monotonicMs()});
-        if (address == 12 && failures-- > 0) return readError("Error while reading");
+    source->failRead = [&](int address, int count) -> std::optional<OrvatoError> {
+        readTimes.append(clock->monotonicMs());
+        if (address <= 12 && 12 < address + count && failures-- > 0) return readError("Error while reading");
         return std::nullopt;
     };
     const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
     ASSERT_TRUE(rows && rows->is_ok());
     EXPECT_TRUE(rows->value().contains(DumpRow{12, 12, "Offset"}));
-    EXPECT_EQ(source->readsAt(12), 4);
+    EXPECT_EQ(source->readsCovering(12), 4);
     QList<qint64> gaps;
-    for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i].second - readTimes[i - 1].second;
-    // VOLT, SET, CNT, OFS failing three times, OFS, CFG, TOP.
-    EXPECT_EQ(gaps, (QList<qint64>{50, 50, 50, 500, 500, 500, 50, 50}));
+    for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i] - readTimes[i - 1];
+    // VOLT and OFS in one request failing three times, then SET, CNT, TOP; CFG shares VOLT's word.
+    EXPECT_EQ(gaps, (QList<qint64>{500, 500, 500, 50, 50, 50}));
     EXPECT_EQ(messages.last(), DumpLog::doneSuccessfully);
+}
+
+// A board that refuses reads of several long words is read one long word at a
+// time in map order, paced and retried as each long word always was.
+TEST_F(BoardDump, ABoardRefusingBlocksIsReadOneRegisterAtATimeInMapOrder) {
+    QList<qint64> readTimes;
+    int failures = 2;
+    source->failRead = [&](int address, int count) -> std::optional<OrvatoError> {
+        readTimes.append(clock->monotonicMs());
+        if (count > 2) return RefusedRequestError(QStringLiteral("Error while reading"));
+        if (address == 12 && failures-- > 0) return readError("Error while reading");
+        return std::nullopt;
+    };
+    const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
+    ASSERT_TRUE(rows && rows->is_ok()) << (rows ? rows->error().toStdString() : "timed out");
+    EXPECT_EQ(rows->value(), (QList<DumpRow>{{10, 10, "Voltage"}, {2, 2, "Set point"}, {40, 40, "Counter"}, {12, 12, "Offset"},
+                                             {10, 10, "Configuration"}, {80, 80, "Last register"}}));
+    // The refused block, then VOLT, SET, CNT, OFS failing twice, OFS, CFG, TOP.
+    EXPECT_EQ(source->reads, (QList<std::pair<int, int>>{{10, 4}, {10, 2}, {2, 2}, {40, 2}, {12, 2}, {12, 2}, {12, 2}, {10, 2}, {80, 2}}));
+    QList<qint64> gaps;
+    for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i] - readTimes[i - 1];
+    EXPECT_EQ(gaps, (QList<qint64>{50, 50, 50, 50, 500, 500, 50, 50}));
 }
 
 TEST_F(BoardDump, GivesUpAfterThirtyRetriesWithTheLastReadsError) {
@@ -125,6 +212,7 @@ TEST_F(BoardDump, GivesUpAfterThirtyRetriesWithTheLastReadsError) {
     EXPECT_EQ(dump->error(), QStringLiteral("Timed out"));
     EXPECT_EQ(source->readsAt(40), 31);
     EXPECT_EQ(source->readsAt(12), 0) << "nothing is read after the register that failed";
+    EXPECT_EQ(source->readsAt(80), 0) << "nothing is read after the register that failed";
     EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 3/7", "Error reading the board."}));
 }
 
@@ -241,6 +329,64 @@ TEST_F(BoardDump, WritesOnlyTheChangedWritableRowsAfterConfirmationAndVerifiesTh
         EXPECT_EQ(messages, (QStringList{"Comparing register: 1/2", "Comparing register: 2/2", "1 register differs from the file: waiting for confirmation.",
                                          "Writing register: 1/1", "Verifying register: 1/1", "Done successfully."}));
     }
+}
+
+// The compare before the writes and the verify after them read runs of the
+// file's registers in one request each, and come to what reading one register
+// at a time comes to.
+TEST_F(BoardDump, CompareAndVerifyReadRunsAndComeToWhatReadingOneByOneComesTo) {
+    addRegisters({entry("A", 20), entry("B", 22), entry("C", 24)});
+    struct Load {
+        DumpLoadPlan plan;
+        QList<DumpWriteFailure> failures;
+        QList<std::pair<int, quint32>> writes;
+        QStringList messages;
+        qsizetype reads = 0;
+    };
+    // C acknowledges its write and keeps its value.
+    const auto loadOn = [&](bool blocksServed, Load &out) {
+        source->values = {{20, 1}, {22, 0}, {24, 0}, {12, 12}};
+        source->ignoredWrites = {24};
+        source->writes.clear();
+        messages.clear();
+        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess()); // forgets refused blocks
+        source->reads.clear();
+        source->failRead = nullptr;
+        if (!blocksServed) refuseBlocks();
+        const auto loaded = load(QStringLiteral("20 1 A\r\n22 2 B\r\n24 3 C\r\n12 5 Offset\r\n"));
+        ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+        out = Load{loaded->value().plan, loaded->value().failures, source->writes, messages, source->reads.size()};
+    };
+    Load inRuns, oneByOne;
+    ASSERT_NO_FATAL_FAILURE(loadOn(true, inRuns));
+    ASSERT_NO_FATAL_FAILURE(loadOn(false, oneByOne));
+
+    const DumpLoadPlan expected{{{22, "B", BoardRegisterDataType::uInt, 0, 2}, {24, "C", BoardRegisterDataType::uInt, 0, 3},
+                                 {12, "Offset", BoardRegisterDataType::int_, 12, 5}},
+                                1,
+                                0};
+    EXPECT_EQ(inRuns.plan, expected);
+    EXPECT_EQ(inRuns.failures, (QList<DumpWriteFailure>{{24, "holds 0 instead of 3"}}));
+    EXPECT_EQ(inRuns.writes, (QList<std::pair<int, quint32>>{{22, 2}, {24, 3}, {12, 5}}));
+    EXPECT_EQ(oneByOne.plan, inRuns.plan);
+    EXPECT_EQ(oneByOne.failures, inRuns.failures);
+    EXPECT_EQ(oneByOne.writes, inRuns.writes);
+    EXPECT_EQ(oneByOne.messages, inRuns.messages);
+    EXPECT_LT(inRuns.reads, oneByOne.reads);
+}
+
+// A run that cannot be read back after its tries fails each of its registers,
+// without asking for them one by one.
+TEST_F(BoardDump, ARunThatCannotBeReadBackFailsEachOfItsRegisters) {
+    addRegisters({entry("A", 20), entry("B", 22)});
+    source->values = {{20, 0}, {22, 0}};
+    source->failRead = [this](int, int count) { return source->writes.size() == 2 && count > 2 ? readError("Error while reading") : std::nullopt; };
+    const auto loaded = load(QStringLiteral("20 1 A\r\n22 2 B\r\n"));
+    ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+    EXPECT_EQ(loaded->value().failures, (QList<DumpWriteFailure>{{20, "read back failed: Error while reading"}, {22, "read back failed: Error while reading"}}));
+    EXPECT_EQ(source->reads.count({20, 4}), 1 + 31) << "the compare's request, then the verify's with its 30 retries";
+    EXPECT_EQ(source->reads.count({20, 2}) + source->reads.count({22, 2}), 0);
+    EXPECT_EQ(messages.last(), QStringLiteral("Done with 2 errors."));
 }
 
 TEST_F(BoardDump, DecodesBothValuesByTheRegistersDataType) {

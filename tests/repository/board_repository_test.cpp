@@ -59,6 +59,8 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
         {"readLongWord odd", [&] { return awaitFor(repository->readLongWord(11))->error().message(); }, "The register should be even"},
         {"readMultiple end beyond", [&] { return awaitFor(repository->readMultipleLongWords(80, 4))->error().message(); }, "Address out of range"},
         {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The register should be even"},
+        {"readLongWordBlock end beyond", [&] { return awaitFor(repository->readLongWordBlock(80, 4))->error().message(); }, "Address out of range"},
+        {"readLongWordBlock odd", [&] { return awaitFor(repository->readLongWordBlock(11, 4))->error().message(); }, "The register should be even"},
         {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1)))->error().message(); }, "Address out of range"},
         // An odd address would write the high half of one long word and the low half of the next.
         {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->error().message(); }, "The register should be even"},
@@ -102,12 +104,64 @@ TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
     EXPECT_TRUE(awaitFor(repository.readMultipleLongWords(400, 0))->value().isEmpty());
 }
 
+TEST_F(Repository, ABlockIsOneRequestAndABoardThatRefusesOneIsAskedForNoMoreOnThatConnection) {
+    source->values[12] = 7;
+    auto reading = repository->readLongWordBlock(10, 6);
+    EXPECT_TRUE(reading.isReady()) << "no pause follows the request: the fake board answers at once";
+    const auto block = awaitFor(std::move(reading));
+    ASSERT_TRUE(block && block->isSuccess());
+    QList<quint32> values;
+    for (const LongWord &w : block->value()) values << w.toUInt();
+    EXPECT_EQ(values, (QList<quint32>{10, 7, 14}));
+    EXPECT_EQ(source->reads, (QList<std::pair<int, int>>{{10, 6}}));
+
+    const auto refuseBlocks = [&] {
+        source->failRead = [](int, int count) -> std::optional<OrvatoError> {
+            if (count > 2) return RefusedRequestError(QStringLiteral("Error while reading"));
+            return std::nullopt;
+        };
+    };
+    const auto failEveryRead = [&] {
+        source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
+    };
+    // Each case starts on a new connection, which forgets what the board refused on the one before.
+    const struct {
+        const char *fault;
+        std::function<void()> arm;
+        bool refused;
+    } cases[] = {
+        {"an exception answer", refuseBlocks, true},
+        {"an answer short of the block", [&] { source->wordsAnsweredAtMost = 1; }, true},
+        {"a failure worth asking again", failEveryRead, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        source->reads.clear();
+        c.arm();
+        const auto failed = awaitFor(repository->readLongWordBlock(10, 4));
+        ASSERT_TRUE(failed && failed->isError());
+        EXPECT_EQ(failed->error().is<RefusedRequestError>(), c.refused);
+
+        // The board would serve blocks again now.
+        source->failRead = nullptr;
+        source->wordsAnsweredAtMost = 0;
+        const auto next = awaitFor(repository->readLongWordBlock(20, 4));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->isError() && next->error().is<RefusedRequestError>(), c.refused);
+        EXPECT_EQ(source->reads.size(), c.refused ? 1 : 2) << "a board that refused a block is not asked for another";
+        EXPECT_TRUE(awaitFor(repository->readLongWord(20))->isSuccess()) << "single long words are read as ever";
+        EXPECT_TRUE(repository->isHardwareConnected());
+    }
+}
+
 TEST_F(Repository, ReadErrorsSayWhatHappened) {
     source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
     const auto word = awaitFor(repository->readLongWord(10));
     EXPECT_FALSE(word->error().is<DisconnectedBoardError>()) << "a failed read on a link that stays up is no lost board";
     EXPECT_EQ(word->error().message(), QStringLiteral("Error while reading"));
     EXPECT_EQ(awaitFor(repository->readMultipleLongWords(10, 4))->error().message(), QStringLiteral("Error while reading"));
+    EXPECT_EQ(awaitFor(repository->readLongWordBlock(10, 4))->error().message(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(repository->isHardwareConnected()) << "plain errors keep the link";
     EXPECT_EQ(source->disconnects, 0);
 }
@@ -121,6 +175,7 @@ TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
     const Case cases[] = {
         {"readLongWord", [&] { return awaitFor(repository->readLongWord(12))->error().message(); }},
         {"readMultipleLongWords", [&] { return awaitFor(repository->readMultipleLongWords(12, 4))->error().message(); }},
+        {"readLongWordBlock", [&] { return awaitFor(repository->readLongWordBlock(12, 4))->error().message(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);

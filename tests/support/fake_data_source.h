@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <coroutine>
 #include <functional>
 #include <optional>
@@ -27,6 +28,8 @@ public:
     std::function<std::optional<OrvatoError>(int address, quint32 value)> failWrite;
     // Addresses whose writes are acknowledged but do not change the value, as a protected register.
     QList<int> ignoredWrites;
+    // When above 0, a read answers at most this many long words, as a board that cuts long reads short.
+    int wordsAnsweredAtMost = 0;
 
     QCoro::Task<BoardResult<Unit>> connect() override {
         ++connects;
@@ -55,7 +58,9 @@ public:
         if (failRead)
             if (auto error = failRead(address, count)) co_return boardError<QList<quint32>>(*error);
         QList<quint32> out;
-        for (int i = 0; i < std::max(1, count / 2); ++i) out.append(values.value(address + 2 * i, quint32(address + 2 * i)));
+        int words = std::max(1, count / 2);
+        if (wordsAnsweredAtMost > 0) words = std::min(words, wordsAnsweredAtMost);
+        for (int i = 0; i < words; ++i) out.append(values.value(address + 2 * i, quint32(address + 2 * i)));
         co_return out;
     }
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override {
@@ -69,6 +74,12 @@ public:
     int readsAt(int address) const {
         int n = 0;
         for (const auto &r : reads) n += r.first == address;
+        return n;
+    }
+    // Reads whose registers include the long word at address, whatever address they started at.
+    int readsCovering(int address) const {
+        int n = 0;
+        for (const auto &r : reads) n += r.first <= address && address < r.first + std::max(2, r.second);
         return n;
     }
 

@@ -37,8 +37,9 @@ public:
 
     // delayMs: how long every answer takes, as from a board on a radio link.
     // frozen: 16-bit registers that acknowledge writes and keep their value.
-    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0, QList<int> frozen = {})
-        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs), _frozen(std::move(frozen)) {
+    // maxRead: reads of more registers are refused ("illegal address"); 0: none are.
+    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0, QList<int> frozen = {}, int maxRead = 0)
+        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs), _frozen(std::move(frozen)), _maxRead(maxRead) {
         writeTable();
         start();
     }
@@ -56,6 +57,7 @@ public:
         if (_mode == Mode::rtu) args << QStringLiteral("--rtu") << _device;
         if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
         if (_delayMs) args << QStringLiteral("--delay-ms") << QString::number(_delayMs);
+        if (_maxRead) args << QStringLiteral("--max-read") << QString::number(_maxRead);
         args << QStringLiteral("--write-log") << _dir.filePath(QStringLiteral("writes.jsonl"));
         if (!_frozen.isEmpty()) {
             args << QStringLiteral("--frozen");
@@ -110,6 +112,7 @@ private:
     QString _device;
     int _delayMs = 0;
     QList<int> _frozen;
+    int _maxRead = 0;
     QTemporaryDir _dir;
     std::unique_ptr<QProcess> _process;
     int _port = 0;

@@ -56,14 +56,15 @@ inline std::optional<quint32> peerWord(const ModbusPeer &peer, int address) {
 class WifiPeerFixture : public ::testing::Test {
 protected:
     // The peer on table, a registry over it and its board repository connected.
-    // frozen: registers that acknowledge writes and keep their value.
-    void startBoard(RegisterTable table, QList<int> frozen = {}) {
-        startPeer(std::move(table), std::move(frozen));
+    // frozen: registers that acknowledge writes and keep their value; maxRead:
+    // reads of more registers are refused, 0: none are.
+    void startBoard(RegisterTable table, QList<int> frozen = {}, int maxRead = 0) {
+        startPeer(std::move(table), std::move(frozen), maxRead);
         ASSERT_NO_FATAL_FAILURE(makeRegistryOverPeer());
         ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
     }
-    void startPeer(RegisterTable table, QList<int> frozen = {}) {
-        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, std::move(table), QString(), 0, std::move(frozen));
+    void startPeer(RegisterTable table, QList<int> frozen = {}, int maxRead = 0) {
+        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, std::move(table), QString(), 0, std::move(frozen), maxRead);
     }
     // factory: the registry's data sources; by default a new Wi-Fi link to the peer each time.
     void makeRegistryOverPeer(std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> factory = nullptr) {

@@ -27,6 +27,7 @@ public:
     virtual QCoro::Task<void> disconnect() = 0;
     // Reads count 16-bit registers from address on (count at most 124) as count/2
     // long words; value i comes from address + 2i (low half) and address + 2i + 1 (high half).
+    // A read the board answers with a refusal fails with RefusedRequestError.
     virtual QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) = 0;
     // Writes value's low half to address and its high half to address + 1.
     virtual QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) = 0;

@@ -75,7 +75,9 @@ QCoro::Task<BoardResult<QList<quint32>>> UsbDataSource::readUint32List(int addre
     const Read read = co_await std::move(reading);
     if (read) co_return longWordsFromRegisters(*read.value);
     if (_checkDisconnected()) co_return boardError<QList<quint32>>(DisconnectedBoardError());
-    co_return boardError<QList<quint32>>(OrvatoError(QStringLiteral("Error while reading address: ") + QString::number(address)));
+    const QString failed = QStringLiteral("Error while reading address: ") + QString::number(address);
+    if (ModbusClient::isRefusal(read.failure.errnum)) co_return boardError<QList<quint32>>(RefusedRequestError(failed));
+    co_return boardError<QList<quint32>>(OrvatoError(failed));
 }
 
 QCoro::Task<BoardResult<Unit>> UsbDataSource::writeUint32(int address, quint32 value) {

@@ -40,7 +40,9 @@ QCoro::Task<BoardResult<QList<quint32>>> WifiDataSource::readUint32List(int addr
                 client.disconnect();
                 return boardError<QList<quint32>>(DisconnectedBoardError());
             }
-            return boardError<QList<quint32>>(OrvatoError(QStringLiteral("Error while reading")));
+            const QString failed = QStringLiteral("Error while reading");
+            if (ModbusClient::isRefusal(read.failure.errnum)) return boardError<QList<quint32>>(RefusedRequestError(failed));
+            return boardError<QList<quint32>>(OrvatoError(failed));
         },
         boardError<QList<quint32>>(DisconnectedBoardError()));
     const BoardResult<QList<quint32>> result = co_await std::move(reading);

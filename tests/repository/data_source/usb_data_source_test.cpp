@@ -150,7 +150,9 @@ TEST_F(UsbLink, FailedReadsAreCountedCumulativelyUntilTheBoardIsJudgedLost) {
         } else {
             ASSERT_TRUE(r.isError());
             EXPECT_EQ(r.error().message().toStdString(), step.expected);
-            EXPECT_EQ(r.error().is<DisconnectedBoardError>(), QLatin1String(step.expected) == QLatin1String("Board disconnected"));
+            const bool lost = QLatin1String(step.expected) == QLatin1String("Board disconnected");
+            EXPECT_EQ(r.error().is<DisconnectedBoardError>(), lost);
+            EXPECT_EQ(r.error().is<RefusedRequestError>(), !lost) << "the board's exception answer says it refuses the request";
         }
     }
     EXPECT_TRUE(awaitFor(source->disconnect()));
@@ -186,7 +188,9 @@ TEST_P(UsbLineFaults, EveryValueReadAfterAFaultyAnswerIsItsOwnRegisters) {
     ASSERT_EQ(read(*source, 30).value(), QList<quint32>{values[30]});
 
     line.arm(GetParam());
-    EXPECT_TRUE(read(*source, 32).isError()) << "the faulty answer itself is a failed read";
+    const auto faulty = read(*source, 32);
+    ASSERT_TRUE(faulty.isError()) << "the faulty answer itself is a failed read";
+    EXPECT_FALSE(faulty.error().is<RefusedRequestError>()) << "a line fault is worth asking again";
     int successes = 0;
     for (int i = 0; i < 9; ++i) {
         const int address = 30 + 2 * ((i + 2) % 3);

@@ -70,6 +70,7 @@ TEST_F(WifiLink, RefusedRequestIsAPlainErrorAndTheLinkStaysUp) {
     const auto refused = read(5000, 2); // the peer answers "illegal data address"
     ASSERT_TRUE(refused.isError());
     EXPECT_FALSE(refused.error().is<DisconnectedBoardError>());
+    EXPECT_TRUE(refused.error().is<RefusedRequestError>());
     EXPECT_EQ(refused.error().message(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(read(30, 2).isSuccess());
 
