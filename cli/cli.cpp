@@ -389,16 +389,25 @@ void showProgress(ServiceRegistry &registry, QObject *scope) {
     QObject::connect(&registry.get<DumpLog>(), &DumpLog::message, scope, [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 }
 
+QCoro::Task<Result<bool>> writeDumpFile(QString path, QString text) {
+    const auto written = FileRepository::writeAtomically(path, text.toUtf8());
+    if (written.is_err()) co_return Result<bool>::err(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
+    co_return Result<bool>::ok(true);
+}
+
 QCoro::Task<int> dumpBoard(Context &c) {
     ServiceRegistry &registry = *c.registry;
-    const QString &path = c.options.positional.first();
+    const QString path = c.options.positional.first();
     QObject scope;
     showProgress(registry, &scope);
-    auto dumping = getDump(registry);
-    const Result<QString> text = co_await std::move(dumping);
-    if (text.is_err()) co_return failure(QStringLiteral("the board could not be read, no file written: ") + text.error());
-    const auto written = FileRepository::writeAtomically(path, text.value().toUtf8());
-    co_return written.is_err() ? failure(QStringLiteral("cannot write %1: %2").arg(path, written.error())) : 0;
+    bool read = false; // the board was read: a failure after it is the file's
+    auto dumping = saveDump(registry, [&read, path](QString text) {
+        read = true;
+        return writeDumpFile(path, std::move(text));
+    });
+    const Result<bool> saved = co_await std::move(dumping);
+    if (saved.is_ok()) co_return 0;
+    co_return failure(read ? saved.error() : QStringLiteral("the board could not be read, no file written: ") + saved.error());
 }
 
 // A bad file is refused before the board is touched.

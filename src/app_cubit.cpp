@@ -29,13 +29,21 @@ QVariantList AppCubit::menuItems() const {
 void AppCubit::_initialize() {
     // Each of these streams hands its present value to a new listener first.
     auto onSession = [this] {
+        if (!_currentSessionRepository.isActiveSession()) return; // an ended session is timed no longer
         if (const auto session = _currentSessionRepository.latestSession())
             _state.update([&](AppState &s) { s.activeSessionTimer = int(session->durationSecs()); });
     };
     auto onActive = [this](bool active) {
+        // The alarms, the time and the name were the board's: none outlives its session.
+        const bool ended = _state.get().activeSession && !active;
+        if (ended) _activeAlarmsSubscription = {};
         _state.update([&](AppState &s) {
             s.activeSession = active;
-            s.sessionName = _currentSessionRepository.sessionName();
+            s.sessionName = active ? _currentSessionRepository.sessionName() : QString();
+            if (ended) {
+                s.activeAlarms.clear();
+                s.activeSessionTimer = 0;
+            }
         });
     };
     auto onHardware = [this](bool connected) {

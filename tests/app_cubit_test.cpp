@@ -87,6 +87,51 @@ TEST_F(AppStateHolder, RefreshingTheAlarmStreamTwiceKeepsOneSubscription) {
     EXPECT_LT(afterClose, perPeriod) << "closing cancels the alarm poller";
 }
 
+// Disconnect, then "Work offline": the shell must not go on showing the old
+// board's alarms, their count or a frozen session time. Whichever way the
+// session ends, and a next board's session starts from nothing.
+TEST_F(AppStateHolder, WhatBelongedToTheBoardIsClearedWhenItsSessionEnds) {
+    // Alarm word: keys 1 and 4 set, the UV and OE that the board (a RIDGE) supports.
+    source->values[config->alarmsRegisterAddress()] = 1 | 4;
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } cases[] = {
+        {"disconnected", [&] { awaitFor(manager->disconnect()); }},
+        {"board lost", [&] { loseBoard(); }},
+    };
+    AppCubit cubit(*registry);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->failRead = nullptr;
+        connectBoard();
+        cubit.refreshStreams();
+        clock->advance(3000ms);
+        ASSERT_EQ(cubit.state().activeAlarmCount(), 2);
+        ASSERT_EQ(cubit.state().activeSessionTimer, 3);
+
+        c.end();
+        ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession; }));
+        clock->advance(3000ms);
+        EXPECT_TRUE(cubit.state().activeAlarms.isEmpty());
+        EXPECT_EQ(cubit.state().activeAlarmCount(), 0);
+        EXPECT_TRUE(cubit.state().activeAlarmDescriptions().isEmpty());
+        EXPECT_EQ(cubit.state().activeSessionTimer, 0);
+        EXPECT_TRUE(cubit.state().sessionName.isEmpty());
+        cubit.clearDisconnectedDialog();
+    }
+
+    // The next board's session: its own alarms and time from zero.
+    source->failRead = nullptr;
+    source->values[config->alarmsRegisterAddress()] = 1;
+    connectBoard();
+    cubit.refreshStreams();
+    clock->advance(1000ms);
+    EXPECT_EQ(cubit.state().activeAlarmCount(), 1);
+    EXPECT_EQ(cubit.state().activeSessionTimer, 1);
+    EXPECT_EQ(cubit.state().sessionName, QStringLiteral("Orvato-123456"));
+}
+
 TEST(DrawerSections, AreTheSixScreensInOrder) {
     QStringList routes;
     for (const MenuItem &item : drawerSections()) routes << item.routeName;

@@ -106,6 +106,12 @@ Parsed parseUint(BoardRegisterDataType type, const QString &text) {
     return uintFromUInt(text);
 }
 
+std::optional<quint32> defaultPattern(const BoardRegister &reg) {
+    // The map spells binary defaults in hexadecimal, as the integers may be.
+    const Parsed parsed = reg.dataType == BoardRegisterDataType::binary ? uintFromUInt(reg.defaultValue) : parseUint(reg.dataType, reg.defaultValue);
+    return parsed.isSuccess() ? std::optional<quint32>(parsed.value()) : std::nullopt;
+}
+
 std::optional<QString> rangeError(const BoardRegister &reg, quint32 pattern) {
     const auto low = bound(reg.minValue);
     const auto high = bound(reg.maxValue);

@@ -31,6 +31,11 @@ Expected<quint32, QString> uintFromInt(const QString &text);
 Expected<quint32, QString> uintFromUInt(const QString &text);
 Expected<quint32, QString> uintFromBinary(const QString &text);
 
+// The 32-bit pattern of the register's default value in the register map
+// (hexadecimal after "0x" for any integer type); nullopt when the map gives
+// none ("null") or one the type cannot hold.
+std::optional<quint32> defaultPattern(const BoardRegister &reg);
+
 class BoardConfiguration;
 
 // Why pattern lies outside the register's range, with the range in the text;

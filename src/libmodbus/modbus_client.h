@@ -51,6 +51,9 @@ public:
     // The probe: read two registers from address 4 as a raw request.
     Outcome<int> rawRequest();
     Outcome<int> receiveConfirmation();
+    // Whether a board answers the probe within the response timeout; any
+    // Modbus answer counts, an exception too: something speaks Modbus there.
+    bool boardAnswers() { return rawRequest() && receiveConfirmation(); }
 
     // Where each transaction is recorded from now on (none: not recorded).
     void setTraffic(std::shared_ptr<BusTrafficLog> traffic) { _traffic = std::move(traffic); }

@@ -104,16 +104,18 @@ private:
     QHash<int, Read> _runValues;           // what the runs read gave
 };
 
-// Holds the log in an operation's phase; back to idle however the operation ends.
+// Holds the log in an operation's phase; back to the phase before however the
+// operation ends (idle, or the save a dump's reading is part of).
 class PhaseScope {
 public:
-    PhaseScope(DumpLog &log, DumpLog::Phase phase) : _log(log) { _log.setPhase(phase); }
-    ~PhaseScope() { _log.setPhase(DumpLog::Phase::idle); }
+    PhaseScope(DumpLog &log, DumpLog::Phase phase) : _log(log), _before(log.phase()) { _log.setPhase(phase); }
+    ~PhaseScope() { _log.setPhase(_before); }
     PhaseScope(const PhaseScope &) = delete;
     PhaseScope &operator=(const PhaseScope &) = delete;
 
 private:
     DumpLog &_log;
+    DumpLog::Phase _before;
 };
 
 } // namespace
@@ -160,7 +162,6 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
         }
         rows.append(DumpRow{reg.relativeAddress, read.value(), reg.description});
     }
-    log.publish(DumpLog::doneSuccessfully);
     co_return Result<QList<DumpRow>>::ok(rows);
 }
 
@@ -186,6 +187,19 @@ QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry) {
     QString text = _datFileHeader(registry.get<Clock>());
     for (const DumpRow &row : rows.value()) text += _formatRow(row);
     co_return Result<QString>::ok(text);
+}
+
+QCoro::Task<Result<bool>> saveDump(ServiceRegistry &registry, StoreDump store) {
+    DumpLog &log = registry.get<DumpLog>();
+    const PhaseScope busy(log, DumpLog::Phase::dumping);
+    auto reading = getDump(registry);
+    const Result<QString> text = co_await std::move(reading);
+    if (text.is_err()) co_return Result<bool>::err(text.error());
+    auto storing = store(text.value());
+    const Result<bool> stored = co_await std::move(storing);
+    // A failed write is the caller's to tell; a closed dialog leaves nothing to say.
+    if (stored.is_ok()) log.publish(stored.value() ? DumpLog::doneSuccessfully : QString());
+    co_return stored;
 }
 
 QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm) {

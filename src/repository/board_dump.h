@@ -99,8 +99,17 @@ using ConfirmDumpLoad = std::function<QCoro::Task<bool>(DumpLoadPlan)>;
 
 // The text of a saved dump file; progress on the registry's DumpLog.
 QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
+
+// Writes a dump's text somewhere: true once a file is written, false when the
+// technician chose no file.
+using StoreDump = std::function<QCoro::Task<Result<bool>>(QString text)>;
+// Reads the board and hands the text to store. Reading is not saving: "Done
+// successfully." comes only once store has written the file, a save given up
+// clears the status line, and the dump's phase lasts until then.
+QCoro::Task<Result<bool>> saveDump(ServiceRegistry &registry, StoreDump store);
 // Every register below address 400 in map order; address 0 is counted but not
-// read. Runs of consecutive registers are read in one request each.
+// read. Runs of consecutive registers are read in one request each. Ends on the
+// last "Reading register: " text: what the rows become is the caller's.
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);

@@ -24,7 +24,7 @@ QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs) {
     co_return co_await std::move(asking);
 }
 
-QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data) {
+QCoro::Task<Result<bool>> saveAndShareFile(ServiceRegistry &registry, QString name, QString extension, QByteArray data) {
     const Clock &clock = registry.get<Clock>();
     if (registry.get<FormFactor>().desktop) {
         auto asking = saveFileDialog(registry.get<FileDialogs>(), clock, name, extension);
@@ -32,22 +32,29 @@ QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, 
         if (path.is_err() && path.error() == noFileSelected) {
             // Cancelled: no file, nothing to tell the user, and no error line.
             qCInfo(lcUi) << "save cancelled:" << name;
-            co_return Result<Unit>::ok(Unit{});
+            co_return Result<bool>::ok(false);
         }
-        if (path.is_err()) co_return Result<Unit>::err(path.error()); // the dialog itself failed
+        if (path.is_err()) co_return Result<bool>::err(path.error()); // the dialog itself failed
         auto writing = offUiThread([path = path.value(), data] { return writeFileAtomically(path, data); });
         const auto written = co_await std::move(writing);
-        if (written.is_err()) co_return Result<Unit>::err(written.error());
-        co_return Result<Unit>::ok(Unit{});
+        if (written.is_err()) co_return Result<bool>::err(written.error());
+        co_return Result<bool>::ok(true);
     }
     // The name may be a board's or a file's: it must not lead out of the folder.
     auto writing = offUiThread([name = safeFileNamePart(name) + QLatin1Char('_') + exportStamp(clock), extension, data] {
         return writeIntoStorageFolder(name, extension, data);
     });
     const auto written = co_await std::move(writing);
-    if (written.is_err()) co_return Result<Unit>::err(written.error());
+    if (written.is_err()) co_return Result<bool>::err(written.error());
     auto sharing = registry.get<ShareSheet>().share(written.value(), name);
     co_await std::move(sharing);
+    co_return Result<bool>::ok(true);
+}
+
+QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data) {
+    auto saving = saveAndShareFile(registry, std::move(name), std::move(extension), std::move(data));
+    const Result<bool> saved = co_await std::move(saving);
+    if (saved.is_err()) co_return Result<Unit>::err(saved.error());
     co_return Result<Unit>::ok(Unit{});
 }
 

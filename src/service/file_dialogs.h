@@ -46,9 +46,12 @@ QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &c
 QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs);
 
 // Desktop: asks where to save and writes there; a cancelled dialog is a success
-// without a file, a failed write is an error. Mobile: writes name_stamp.extension
-// into the storage folder and opens the share sheet on it. name may come from a
-// board or a file: it is made safe before it becomes part of a file name.
+// without a file (false), a failed write is an error. Mobile: writes
+// name_stamp.extension into the storage folder and opens the share sheet on it.
+// True once a file is written. name may come from a board or a file: it is
+// made safe before it becomes part of a file name.
+QCoro::Task<Result<bool>> saveAndShareFile(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
+// The same, for callers with nothing to say about a file written.
 QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
 
 } // namespace orvato

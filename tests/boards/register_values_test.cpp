@@ -155,4 +155,31 @@ TEST(RegisterRanges, OneSidedAndMissingBoundsAndNotANumber) {
     EXPECT_EQ(rangeError(reg, LongWord::fromDouble(10).toUInt()), std::nullopt);
 }
 
+// What a stand-in board holds before anything is written: the map's default.
+TEST(RegisterDefaults, AreTheMapsDefaultValueAsThePatternOfItsType) {
+    const struct {
+        T type;
+        const char *text;
+        std::optional<quint32> pattern;
+    } cases[] = {
+        {T::float_, "243.6809", LongWord::fromDouble(243.6809).toUInt()},
+        {T::float_, "5", 0x40A00000u},
+        {T::uInt, "9600", 9600u},
+        {T::int_, "-5", 0xFFFFFFFBu},
+        {T::binary, "0x11185C0C", 0x11185C0Cu},
+        {T::binary, "0", 0u},
+        {T::uInt, "null", std::nullopt},
+        {T::float_, "null", std::nullopt},
+        {T::uInt, "abc", std::nullopt},
+        {T::int_, "-2.5", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        BoardRegister reg;
+        reg.dataType = c.type;
+        reg.defaultValue = QString::fromLatin1(c.text);
+        EXPECT_EQ(defaultPattern(reg), c.pattern);
+    }
+}
+
 } // namespace

@@ -179,8 +179,13 @@ TEST_F(LinkTraffic, WifiAnswerAndExceptionAreRecordedWithTheirRequest) {
     ASSERT_TRUE(read(source, 5000).isError()); // the peer answers "illegal data address"
     ASSERT_TRUE(awaitFor(source.writeUint32(20, 7))->isSuccess());
 
-    const auto ts = transactions();
-    ASSERT_EQ(ts.size(), 3);
+    // The connect's probe of the board comes first.
+    const auto all = transactions();
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all[0].link, TrafficLink::wifi);
+    EXPECT_EQ(all[0].address, 4);
+    EXPECT_EQ(all[0].outcome, TrafficOutcome::answered);
+    const auto ts = all.mid(1);
     EXPECT_EQ(ts[0].link, TrafficLink::wifi);
     EXPECT_EQ(ts[0].function, TrafficFunction::read);
     EXPECT_EQ(ts[0].address, 30);
@@ -191,20 +196,20 @@ TEST_F(LinkTraffic, WifiAnswerAndExceptionAreRecordedWithTheirRequest) {
     EXPECT_EQ(ts[2].function, TrafficFunction::write);
     EXPECT_EQ(ts[2].outcome, TrafficOutcome::answered);
     const auto counters = traffic->counters();
-    EXPECT_EQ(counters.requests, 3u);
+    EXPECT_EQ(counters.requests, 4u);
     EXPECT_EQ(counters.failures(), 1u);
     EXPECT_GT(counters.maxLatencyMs, 0.0);
     EXPECT_TRUE(awaitFor(source.disconnect()));
 }
 
 TEST_F(LinkTraffic, MutePeerIsATimeoutAndTheRequestsAfterItFindTheBoardLost) {
-    ModbusPeer peer(ModbusPeer::Mode::mute, {});
+    ModbusPeer peer(ModbusPeer::Mode::fallsSilent, {}); // answers the connect's probe only
     WifiDataSource source(wifiLinksTo(peer.port(), 300), traffic);
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
     EXPECT_TRUE(read(source, 30).isError());
     EXPECT_TRUE(read(source, 30).isError());
-    EXPECT_EQ(outcomes(), (QList<TrafficOutcome>{TrafficOutcome::timeout, TrafficOutcome::boardLost}));
-    EXPECT_GE(transactions().front().latencyUs, 300'000);
+    EXPECT_EQ(outcomes(), (QList<TrafficOutcome>{TrafficOutcome::answered, TrafficOutcome::timeout, TrafficOutcome::boardLost}));
+    EXPECT_GE(transactions().at(1).latencyUs, 300'000);
     EXPECT_TRUE(awaitFor(source.disconnect()));
 }
 
@@ -215,7 +220,7 @@ TEST_F(LinkTraffic, KilledPeerIsABoardLost) {
     ASSERT_TRUE(read(source, 30).isSuccess());
     peer.kill();
     EXPECT_TRUE(read(source, 30).isError());
-    EXPECT_EQ(outcomes(), (QList<TrafficOutcome>{TrafficOutcome::answered, TrafficOutcome::boardLost}));
+    EXPECT_EQ(outcomes(), (QList<TrafficOutcome>{TrafficOutcome::answered, TrafficOutcome::answered, TrafficOutcome::boardLost})); // probe, read, read
     EXPECT_EQ(traffic->counters().byOutcome[size_t(TrafficOutcome::boardLost)], 1u);
     EXPECT_TRUE(awaitFor(source.disconnect()));
 }

@@ -5,7 +5,10 @@ Serves holding registers as unit 1, over TCP on 127.0.0.1 (the given port or a f
 printed as "READY <port>") or over RTU on a serial device such as one end of a socat
 pty pair (printed as "READY"). Registers not in the table answer with an
 illegal address exception. With --mute it accepts TCP connections and never
-answers, to stand for a board that stops responding. With --delay-ms every
+answers, to stand for a host that is no board; with --answer-first N as well it
+answers the first N requests of each connection (zeros, or an illegal function
+exception for anything but a read), then falls silent, to stand for a board that
+stops responding. With --delay-ms every
 answer leaves that long after its request, as from a board on a radio link.
 With --write-log every write is appended to that file as one JSON line
 [address, [v0, v1, ...]]; registers named by --frozen acknowledge writes and
@@ -111,10 +114,35 @@ async def serve_rtu(context, device):
         await asyncio.sleep(3600)
 
 
-async def serve_mute(port):
+def tcp_answer(request):
+    """The answer to one Modbus TCP request: zeros for a read, an exception otherwise."""
+    unit, function = request[6], request[7]
+    if function == 3:
+        count = int.from_bytes(request[10:12], "big")
+        pdu = bytes([3, 2 * count]) + bytes(2 * count)
+    else:
+        pdu = bytes([function | 0x80, 1])
+    return request[0:2] + b"\x00\x00" + (len(pdu) + 1).to_bytes(2, "big") + bytes([unit]) + pdu
+
+
+async def serve_mute(port, answers):
     async def swallow(reader, writer):
-        while await reader.read(1024):
-            pass
+        left = answers
+        pending = b""
+        while True:
+            data = await reader.read(1024)
+            if not data:
+                break
+            if left <= 0:
+                continue
+            pending += data
+            # Header: transaction (2), protocol (2), length (2) counting the unit and the PDU.
+            while left > 0 and len(pending) >= 6 and len(pending) >= 6 + int.from_bytes(pending[4:6], "big"):
+                size = 6 + int.from_bytes(pending[4:6], "big")
+                request, pending = pending[:size], pending[size:]
+                writer.write(tcp_answer(request))
+                await writer.drain()
+                left -= 1
         writer.close()
 
     server = await asyncio.start_server(swallow, "127.0.0.1", port, reuse_address=True)
@@ -138,6 +166,7 @@ def main():
     parser.add_argument("--tcp", action="store_true")
     parser.add_argument("--rtu", metavar="DEVICE")
     parser.add_argument("--mute", action="store_true")
+    parser.add_argument("--answer-first", type=int, default=0, help="with --mute: requests answered before falling silent")
     parser.add_argument("--table")
     parser.add_argument("--port", type=int, default=0, help="TCP port; 0 picks a free one")
     parser.add_argument("--delay-ms", type=float, default=0.0, help="answer every request that late")
@@ -148,7 +177,7 @@ def main():
     logging.basicConfig(level=logging.CRITICAL)
     board = (load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen, args.max_read)
     if args.mute:
-        asyncio.run(serve_mute(args.port))
+        asyncio.run(serve_mute(args.port, args.answer_first))
     elif args.rtu:
         asyncio.run(serve_rtu(make_context(*board), args.rtu))
     elif args.tcp:

@@ -48,6 +48,7 @@ protected:
         };
     }
     static QCoro::Task<bool> decide(bool answer) { co_return answer; }
+    static QCoro::Task<Result<bool>> storing(Result<bool> outcome) { co_return outcome; }
     std::optional<Result<DumpLoadOutcome>> load(const QString &text, bool answer = true) {
         return finish(loadDumpOnBoard(*registry, text, service<DumpLog>(), answering(answer)));
     }
@@ -107,7 +108,7 @@ TEST_F(BoardDump, ReadsEveryRegisterInMapOrderCountingAddressZeroWithoutReadingI
     EXPECT_EQ(rows->value(), expected);
     EXPECT_EQ(source->readsAt(0), 0);
     EXPECT_EQ(messages, (QStringList{"Reading register: 1/7", "Reading register: 2/7", "Reading register: 3/7", "Reading register: 4/7",
-                                     "Reading register: 5/7", "Reading register: 6/7", "Reading register: 7/7", "Done successfully."}));
+                                     "Reading register: 5/7", "Reading register: 6/7", "Reading register: 7/7"}));
 }
 
 // Runs of registers read in one request each make the very file, with the very
@@ -156,7 +157,7 @@ TEST_F(BoardDump, RegistersFromAddress400AreNeitherCountedNorReadButNCountsThem)
     EXPECT_EQ(rows->value().size(), 7); // six of the base map (address 0 is not read) and LOW
     EXPECT_EQ(rows->value().last(), (DumpRow{20, 20, "LOW"}));
     EXPECT_EQ(source->readsAt(400) + source->readsAt(402), 0);
-    EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 8/10", "Done successfully."}));
+    EXPECT_EQ(messages.last(), QStringLiteral("Reading register: 8/10"));
 }
 
 // Requests go one at a time: 50 ms after each answered one, 500 ms between the tries of a failing one.
@@ -176,7 +177,7 @@ TEST_F(BoardDump, RetriesAFailingReadUntilItSucceedsAndPausesAfterEachRead) {
     for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i] - readTimes[i - 1];
     // VOLT and OFS in one request failing three times, then SET, CNT, TOP; CFG shares VOLT's word.
     EXPECT_EQ(gaps, (QList<qint64>{500, 500, 500, 50, 50, 50}));
-    EXPECT_EQ(messages.last(), DumpLog::doneSuccessfully);
+    EXPECT_EQ(messages.last(), QStringLiteral("Reading register: 7/7"));
 }
 
 // A board that refuses reads of several long words is read one long word at a
@@ -214,6 +215,48 @@ TEST_F(BoardDump, GivesUpAfterThirtyRetriesWithTheLastReadsError) {
     EXPECT_EQ(source->readsAt(12), 0) << "nothing is read after the register that failed";
     EXPECT_EQ(source->readsAt(80), 0) << "nothing is read after the register that failed";
     EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Reading register: 3/7", "Error reading the board."}));
+}
+
+// Reading the board is not saving it: only a file written is a save done.
+TEST_F(BoardDump, ASaveIsDoneOnlyOnceItsFileIsWritten) {
+    using P = DumpLog::Phase;
+    const struct {
+        const char *name;
+        std::optional<Result<bool>> stored; // none: the board cannot be read, nothing to store
+        QString last;                        // the status line's last text
+    } cases[] = {
+        {"file written", Result<bool>::ok(true), DumpLog::doneSuccessfully},
+        {"no file chosen", Result<bool>::ok(false), QString()},
+        {"file not written", Result<bool>::err(QStringLiteral("Permission denied")), QStringLiteral("Reading register: 7/7")},
+        {"board not read", std::nullopt, DumpLog::errorReadingTheBoard},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->failRead = c.stored ? nullptr : std::function([](int address, int) { return address == 40 ? readError("Timed out") : std::nullopt; });
+        messages.clear();
+        QStringList texts;
+        QList<P> phasesWhileStoring;
+        StoreDump store = [&](QString text) {
+            texts << text;
+            phasesWhileStoring << service<DumpLog>().phase();
+            return storing(*c.stored);
+        };
+        const auto saved = finish(saveDump(*registry, store));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(texts.size(), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_TRUE(texts.value(0).startsWith(QLatin1String("% Orvato\r\n")));
+            ASSERT_EQ(saved->is_ok(), c.stored->is_ok());
+            if (saved->is_ok()) EXPECT_EQ(saved->value(), c.stored->value());
+            else EXPECT_EQ(saved->error(), c.stored->error());
+            EXPECT_EQ(std::vector<P>(phasesWhileStoring.cbegin(), phasesWhileStoring.cend()), std::vector<P>{P::dumping}) << "the save goes on";
+        } else {
+            EXPECT_EQ(saved->error(), QStringLiteral("Timed out"));
+        }
+        EXPECT_EQ(messages.last().toStdString(), c.last.toStdString());
+        EXPECT_EQ(messages.count(DumpLog::doneSuccessfully), c.last == DumpLog::doneSuccessfully ? 1 : 0);
+        EXPECT_EQ(service<DumpLog>().phase(), P::idle);
+    }
 }
 
 TEST_F(BoardDump, RowLines) {

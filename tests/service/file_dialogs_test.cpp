@@ -91,6 +91,29 @@ TEST_F(SaveAndShare, DesktopCancelIsQuietButAFailedWriteIsReported) {
     EXPECT_TRUE(awaitFor(saveAndShare(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"))->is_err());
 }
 
+// What a caller that reports success needs: a file written, or a dialog closed.
+TEST_F(SaveAndShare, TellsAFileWrittenFromACancelledDialog) {
+    const struct {
+        const char *name;
+        bool desktop;
+        Result<QString> answer;
+        bool written;
+    } cases[] = {
+        {"desktop, picked", true, Result<QString>::ok(dir.path() + QStringLiteral("/picked.csv")), true},
+        {"desktop, cancelled", true, Result<QString>::err(noFileSelected), false},
+        {"mobile", false, Result<QString>::err(noFileSelected), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        formFactor->desktop = c.desktop;
+        dialogs->answer = c.answer;
+        const auto r = awaitFor(saveAndShareFile(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"));
+        ASSERT_TRUE(r && r->is_ok());
+        EXPECT_EQ(r->value(), c.written);
+    }
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/picked.csv")));
+}
+
 TEST_F(SaveAndShare, MobileWritesIntoTheStorageFolderAndShares) {
     formFactor->desktop = false;
     const auto r = awaitFor(saveAndShare(registry, QStringLiteral("alarm_statistics"), QStringLiteral("csv"), "s"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace orvato;
@@ -34,6 +35,15 @@ protected:
     QuickFileDialogs *dialogs = nullptr;
 };
 
+// The accepting button of the file dialog on screen, under item.
+QQuickItem *saveButton(QQuickItem *item) {
+    const QString text = item->property("text").toString();
+    if (item->inherits("QQuickAbstractButton") && item->isVisible() && (text == QStringLiteral("Save") || text == QStringLiteral("Open"))) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = saveButton(child)) return found;
+    return nullptr;
+}
+
 TEST_F(FileDialogsInTheWindow, SaveSuggestsTheStampedNameInTheDocumentsFolder) {
     auto task = saveFileDialog(*dialogs, app.registry->get<Clock>(), QStringLiteral("alarms"), QStringLiteral("csv"));
     const auto picked = answered(std::move(task), [](QObject *dialog) { QMetaObject::invokeMethod(dialog, "accept"); });
@@ -42,6 +52,41 @@ TEST_F(FileDialogsInTheWindow, SaveSuggestsTheStampedNameInTheDocumentsFolder) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_TRUE(picked->value().startsWith(documents + QStringLiteral("/alarms_"))) << picked->value().toStdString();
     EXPECT_TRUE(picked->value().endsWith(QStringLiteral(".csv")));
+}
+
+// The technician replaces the proposed name with one of their own, then
+// presses the dialog's button, as in the window.
+TEST_F(FileDialogsInTheWindow, ANameTypedInTheSaveDialogIsThePathPicked) {
+    auto task = saveFileDialog(*dialogs, app.registry->get<Clock>(), QStringLiteral("settings_data"), QStringLiteral("dat"));
+    const auto picked = answered(std::move(task), [&](QObject *) {
+        ASSERT_TRUE(app.click(QStringLiteral("fileNameTextField")));
+        QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
+        for (char c : std::string("mine")) QTest::keyClick(app.window, c);
+        ASSERT_TRUE(app.clickFound([&] { return saveButton(app.window->contentItem()); }, 10000));
+    });
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(picked->is_ok()) << picked->error().toStdString();
+    EXPECT_EQ(QFileInfo(picked->value()).fileName(), QStringLiteral("mine.dat")) << picked->value().toStdString();
+    EXPECT_TRUE(QFileInfo(picked->value()).isAbsolute());
+}
+
+TEST(PickedLocalPath, IsTheLocalFileADialogNamesHoweverItSpellsIt) {
+    const struct {
+        const char *name;
+        QUrl picked;
+        QString path; // empty: no local file
+    } cases[] = {
+        {"file URL", QUrl::fromLocalFile(QStringLiteral("/home/t/settings.dat")), QStringLiteral("/home/t/settings.dat")},
+        {"typed name, no scheme", QUrl(QStringLiteral("/home/t/Documents/mine.dat")), QStringLiteral("/home/t/Documents/mine.dat")},
+        {"typed name with spaces and a hash", QUrl(QStringLiteral("/home/t/my settings #2.dat")), QStringLiteral("/home/t/my settings #2.dat")},
+        {"relative name", QUrl(QStringLiteral("mine.dat")), QString()},
+        {"remote", QUrl(QStringLiteral("https://example.com/mine.dat")), QString()},
+        {"nothing", QUrl(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pickedLocalPath(c.picked).toStdString(), c.path.toStdString());
+    }
 }
 
 TEST_F(FileDialogsInTheWindow, ACancelledDialogGivesNoPath) {

@@ -33,7 +33,10 @@ inline RegisterTable zeroTable(int first, int count) {
 
 class ModbusPeer {
 public:
-    enum class Mode { tcp, rtu, mute };
+    // mute: a host that accepts TCP connections and never answers, no board.
+    // fallsSilent: a board over TCP that answers the first request of each
+    // connection (the link's probe), then never again.
+    enum class Mode { tcp, rtu, mute, fallsSilent };
 
     // delayMs: how long every answer takes, as from a board on a radio link.
     // frozen: 16-bit registers that acknowledge writes and keep their value.
@@ -53,7 +56,8 @@ public:
         _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{QStringLiteral(ORVATO_PEERS_DIR "/modbus_peer.py")};
         if (_mode == Mode::tcp) args << QStringLiteral("--tcp");
-        if (_mode == Mode::mute) args << QStringLiteral("--mute");
+        if (_mode == Mode::mute || _mode == Mode::fallsSilent) args << QStringLiteral("--mute");
+        if (_mode == Mode::fallsSilent) args << QStringLiteral("--answer-first") << QStringLiteral("1");
         if (_mode == Mode::rtu) args << QStringLiteral("--rtu") << _device;
         if (_port) args << QStringLiteral("--port") << QString::number(_port); // a restart keeps its port
         if (_delayMs) args << QStringLiteral("--delay-ms") << QString::number(_delayMs);

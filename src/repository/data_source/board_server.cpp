@@ -54,14 +54,15 @@ void SimulatedRegisters::write(int address, const QList<quint16> &values) {
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int r = address + int(i);
         const int base = r & ~1;
-        // A long word never written reads as a fresh random value below 200: its high half is 0.
+        // Outside the table (a demonstration board's word never written) the other half is 0.
         const quint32 word = _board.fakeCache().value(base, 0);
         _board.store(base, r == base ? (word & 0xFFFF0000u) | values[i] : (word & 0xFFFFu) | (quint32(values[i]) << 16));
     }
 }
 
 BoardServer::BoardServer(ServiceRegistry &registry, std::shared_ptr<RandomSource> random, QObject *parent)
-    : QObject(parent), _board(std::make_unique<SimulatedDataSource>(registry, std::move(random))), _clock(registry.get<Clock>()) {
+    : QObject(parent), _board(std::make_unique<SimulatedDataSource>(registry, std::move(random), SimulatedDataSource::Mode::standIn)),
+      _clock(registry.get<Clock>()) {
     static_assert(kMaxFrame == MODBUS_MAX_ADU_LENGTH);
     const auto &config = registry.get<BoardConfiguration>();
     // The map's last entry is a long word: its high half is one register further.

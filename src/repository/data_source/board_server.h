@@ -1,6 +1,7 @@
 // The simulated board served as a real Modbus slave (unit 1) on a TCP port or a
 // serial line, so the window, a SCADA or a PLC can train and be tested without
-// hardware. Lives on the UI thread: each request is received, answered and
+// hardware. It stands in for a board: each register holds one value until
+// written (SimulatedDataSource::Mode::standIn). Lives on the UI thread: each request is received, answered and
 // applied from the event loop, one at a time, so every client sees one board.
 // A TCP client's bytes are gathered as they come, never waited for, so a slow or
 // hostile client holds up no one else.

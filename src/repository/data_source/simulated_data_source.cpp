@@ -2,12 +2,17 @@
 
 #include "boards/alarm_config_loader.h"
 #include "boards/board_configuration.h"
+#include "boards/register_values.h"
 #include "libmodbus/bus_traffic.h"
+#include "utils/clock.h"
 #include "utils/config_error.h"
 #include "utils/environment.h"
 #include "utils/logging.h"
 #include "utils/random_source.h"
 #include "utils/service_registry.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace orvato {
 
@@ -18,9 +23,10 @@ Result<Board> simulatedBoard(const Environment &environment) {
         ConfigError(EnvironmentImpl::fileName, QStringLiteral("key \"SIMULATE_BOARD\": \"%1\" names no board type").arg(name)).text());
 }
 
-SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random)
+SimulatedDataSource::SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random, Mode mode)
     : _alarmLoader(registry.get<AlarmConfigLoader>()), _config(registry.get<BoardConfiguration>()), _environment(registry.get<Environment>()),
-      _random(random ? std::move(random) : std::make_shared<DefaultRandomSource>()), _traffic(busTrafficOf(registry)) {
+      _clock(registry.get<Clock>()), _random(random ? std::move(random) : std::make_shared<DefaultRandomSource>()), _traffic(busTrafficOf(registry)),
+      _mode(mode), _createdMs(_clock.monotonicMs()) {
     initialize();
 }
 
@@ -32,6 +38,11 @@ void SimulatedDataSource::initialize() {
 }
 
 void SimulatedDataSource::initializeFakeCache() {
+    QHash<int, quint32> defaults;
+    // A stand-in holds a value for every register of the map from the start; the first entry of an address counts.
+    if (_mode == Mode::standIn)
+        for (const BoardRegister &reg : _config.boardRegisters())
+            if (!defaults.contains(reg.relativeAddress)) defaults.insert(reg.relativeAddress, defaultPattern(reg).value_or(0));
     _fakeCache = {
         {_config.configuration1RegisterAddress(), 0x11185C0Cu},
         {_config.configuration2RegisterAddress(), 0x0000181Au},
@@ -44,6 +55,8 @@ void SimulatedDataSource::initializeFakeCache() {
         {_config.normalVFSlopeRegisterAddress(), 0x3F06832Cu},
         {_config.statusRegisterAddress(), 60u},
     };
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        if (!_fakeCache.contains(it.key())) _fakeCache.insert(it.key(), it.value());
 }
 
 LongWord SimulatedDataSource::setBoardType(LongWord word, Board board) const {
@@ -72,14 +85,35 @@ qint64 SimulatedDataSource::getRandomAlarm() {
     return _supportedAlarmKeys->at(_random->nextInt(int(_supportedAlarmKeys->size())));
 }
 
+int SimulatedDataSource::stepsDue(int address) {
+    if (_mode == Mode::demonstration) return 1;
+    // After a long quiet spell the walk has long forgotten where it was: a bounded catch-up is as good.
+    constexpr qint64 kMostSteps = 1000;
+    const qint64 now = _clock.monotonicMs();
+    auto until = _walkedUntilMs.find(address);
+    if (until == _walkedUntilMs.end()) until = _walkedUntilMs.insert(address, _createdMs);
+    const qint64 due = (now - *until) / kWalkStepMs;
+    *until = due > kMostSteps ? now : *until + due * kWalkStepMs;
+    return int(std::clamp<qint64>(due, 0, kMostSteps));
+}
+
+void SimulatedDataSource::walk(int address, int &value, const Walk &w) {
+    for (int n = stepsDue(address); n > 0; --n) {
+        if (_random->nextDouble() >= w.probability) continue;
+        const int step = _random->nextInt(20) - 10;
+        // Turned back at the edge, so the value stays plausible however long the walk.
+        const int next = std::abs(value + step - w.nominal) <= w.span ? value + step : value - step;
+        value = std::clamp(next, w.nominal - w.span, w.nominal + w.span);
+    }
+    _fakeCache[address] = LongWord::fromDouble(double(value)).toUInt();
+}
+
 void SimulatedDataSource::updateRegister(int address) {
-    auto drift = [&](int &value, double probability) {
-        if (_random->nextDouble() < probability) value += _random->nextInt(20) - 10;
-        _fakeCache[address] = LongWord::fromDouble(double(value)).toUInt();
-    };
-    if (address == _config.voltageAverageRegisterAddress()) drift(_voltage, 0.01);
-    if (address == _config.frequencyMeasuredRegisterAddress()) drift(_frequency, 0.05);
-    if (address == _config.excitationRegisterAddress()) drift(_excitation, 0.1);
+    if (address == _config.voltageAverageRegisterAddress()) walk(address, _voltage, kVoltageWalk);
+    if (address == _config.frequencyMeasuredRegisterAddress()) walk(address, _frequency, kFrequencyWalk);
+    if (address == _config.excitationRegisterAddress()) walk(address, _excitation, kExcitationWalk);
+    // A stand-in's other registers hold what they hold.
+    if (_mode == Mode::standIn) return;
     if (address == _config.alarmLogStartingIndexRegisterAddress()) _fakeCache[address] = quint32(_random->nextInt(64));
     if (address == _config.alarmsRegisterAddress()) _fakeCache[address] = _random->nextDouble() > 0.1 ? 150u : quint32(150 + _random->nextInt(5));
     if (address >= _config.alarmLogStartingRegisterAddress() && address <= _config.alarmLogEndingRegisterAddress()) {
@@ -103,7 +137,8 @@ quint32 SimulatedDataSource::valueAt(int address) {
     updateRegister(address);
     auto it = _fakeCache.constFind(address);
     if (it != _fakeCache.constEnd()) return *it;
-    return quint32(_random->nextInt(200));
+    // Between the map's entries a stand-in reads 0 as steadily.
+    return _mode == Mode::standIn ? 0u : quint32(_random->nextInt(200));
 }
 
 QCoro::Task<BoardResult<Unit>> SimulatedDataSource::connect() {

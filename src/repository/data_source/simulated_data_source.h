@@ -1,6 +1,6 @@
 // A board imitated in memory: answers from a register table whose measurements
-// and alarm areas drift at random. Lives on the UI thread; every operation
-// completes at once and never fails.
+// wander at random around their nominal values. Lives on the UI thread; every
+// operation completes at once and never fails.
 #pragma once
 
 #include <QHash>
@@ -18,6 +18,7 @@ namespace orvato {
 
 class AlarmConfigLoader;
 class BoardConfiguration;
+class Clock;
 class Environment;
 class RandomSource;
 class ServiceRegistry;
@@ -28,7 +29,31 @@ Result<Board> simulatedBoard(const Environment &environment);
 
 class SimulatedDataSource final : public BoardDataSource {
 public:
-    explicit SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random = nullptr);
+    // What the imitation is for.
+    enum class Mode {
+        // The window's own board, to show every screen: a register never
+        // written reads as a fresh random value, the alarm areas change on every
+        // read, and a measurement may move on each read.
+        demonstration,
+        // A stand-in for a board (orvato-cli serve): every register of the map
+        // holds its default value (0 without one) or the value last written, and
+        // the measurements move with time, however often they are read.
+        standIn,
+    };
+    // A measurement's random walk: a step every kWalkStepMs (standIn) or read
+    // (demonstration), taken with its probability, of -10 to +9; a step that
+    // would leave nominal +- span goes the other way.
+    static constexpr qint64 kWalkStepMs = 250;
+    struct Walk {
+        int nominal;
+        int span;
+        double probability;
+    };
+    static constexpr Walk kVoltageWalk{229, 46, 0.01};
+    static constexpr Walk kFrequencyWalk{50, 10, 0.05};
+    static constexpr Walk kExcitationWalk{100, 20, 0.1};
+
+    explicit SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random = nullptr, Mode mode = Mode::demonstration);
 
     QCoro::Task<BoardResult<Unit>> connect() override;
     QCoro::Task<void> disconnect() override;
@@ -53,17 +78,25 @@ public:
     void store(int address, quint32 value) { _fakeCache[address] = value; }
 
 private:
+    // Moves value along walk as many steps as are due for address, then stores it there.
+    void walk(int address, int &value, const Walk &walk);
+    // Steps due since address last moved: one per read (demonstration), one per kWalkStepMs (standIn).
+    int stepsDue(int address);
 
     AlarmConfigLoader &_alarmLoader;
     const BoardConfiguration &_config;
     const Environment &_environment;
+    const Clock &_clock;
     std::shared_ptr<RandomSource> _random;
     std::shared_ptr<BusTrafficLog> _traffic;
+    Mode _mode;
     QHash<int, quint32> _fakeCache;
     std::optional<QList<qint64>> _supportedAlarmKeys;
-    int _voltage = 229;
-    int _frequency = 50;
-    int _excitation = 100;
+    int _voltage = kVoltageWalk.nominal;
+    int _frequency = kFrequencyWalk.nominal;
+    int _excitation = kExcitationWalk.nominal;
+    qint64 _createdMs = 0;
+    QHash<int, qint64> _walkedUntilMs; // standIn: the time up to which each measurement has moved
 };
 
 } // namespace orvato

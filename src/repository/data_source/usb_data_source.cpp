@@ -41,7 +41,7 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringLis
                 client.setTraffic(traffic);
                 const auto opened = client.connect(device);
                 if (!opened) return Probe{false, opened.failure.errnum, false};
-                if (client.rawRequest() && client.receiveConfirmation()) return Probe{true, 0, true};
+                if (client.boardAnswers()) return Probe{true, 0, true};
                 client.disconnect();
                 return Probe{true, 0, false};
             },

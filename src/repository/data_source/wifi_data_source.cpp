@@ -20,7 +20,11 @@ QCoro::Task<BoardResult<Unit>> WifiDataSource::connect() {
     auto connecting = _worker.run(
         [s, traffic = _traffic](ModbusClient &client) {
             client.setTraffic(traffic);
-            return client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs);
+            if (!client.connectTcp(s.wifiHost, s.wifiPort, s.connectTimeoutMs, s.responseTimeoutMs)) return false;
+            // The TCP handshake says only that something listens: connected once the board itself has answered.
+            if (client.boardAnswers()) return true;
+            client.disconnect();
+            return false;
         },
         false);
     const bool connected = co_await std::move(connecting);

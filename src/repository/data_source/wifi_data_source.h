@@ -18,6 +18,8 @@ public:
     explicit WifiDataSource(ServiceRegistry &registry);
     explicit WifiDataSource(LinkSettings settings, std::shared_ptr<BusTrafficLog> traffic = nullptr);
 
+    // The TCP connection, then the board's answer to the probe within the
+    // response timeout; "Connection failed" without either, and no link is left.
     QCoro::Task<BoardResult<Unit>> connect() override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override;

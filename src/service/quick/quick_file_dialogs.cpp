@@ -3,6 +3,7 @@
 #include "utils/logging.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QStandardPaths>
@@ -27,6 +28,14 @@ public slots:
 };
 
 } // namespace
+
+QString pickedLocalPath(const QUrl &picked) {
+    if (picked.isLocalFile()) return picked.toLocalFile();
+    // The whole text: a '#' or '?' in a typed name is part of the name, not of a URL.
+    const QString bare = picked.toString();
+    if (picked.scheme().isEmpty() && picked.host().isEmpty() && QDir::isAbsolutePath(bare)) return QDir::cleanPath(bare);
+    return {};
+}
 
 QCoro::Task<Result<QString>> QuickFileDialogs::askSavePath(QString suggestedName, QString extension) {
     // Exports start in the user's documents.
@@ -61,9 +70,12 @@ QCoro::Task<Result<QString>> QuickFileDialogs::ask(QVariantMap properties) {
     QMetaObject::invokeMethod(dialog.get(), "open");
     auto answer = qCoro(outcome, &Outcome::done);
     const std::optional<bool> accepted = co_await std::move(answer);
-    const QUrl picked = dialog->property("selectedFile").toUrl();
-    if (!accepted.value_or(false) || !picked.isLocalFile()) co_return Result<QString>::err(noFileSelected);
-    co_return Result<QString>::ok(picked.toLocalFile());
+    if (!accepted.value_or(false)) co_return Result<QString>::err(noFileSelected);
+    const QUrl selected = dialog->property("selectedFile").toUrl();
+    const QString picked = pickedLocalPath(selected);
+    // Accepted but naming no file here: a failure to tell, not a cancel.
+    if (picked.isEmpty()) co_return Result<QString>::err(QStringLiteral("The dialog named no local file: ") + selected.toString());
+    co_return Result<QString>::ok(picked);
 }
 
 QCoro::Task<void> FolderShareSheet::share(QString path, QString title) {

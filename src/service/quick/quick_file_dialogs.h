@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QUrl>
 #include <QQmlEngine>
 #include <QWindow>
 
@@ -29,6 +30,11 @@ private:
     QPointer<QWindow> _parent;
     QPointer<QObject> _open;
 };
+
+// The local path of what a dialog answered; empty when it names no local file.
+// Qt 6.4's own dialog answers a name typed into it as a bare absolute path
+// without the "file:" scheme, which is a local file all the same.
+QString pickedLocalPath(const QUrl &picked);
 
 class FolderShareSheet final : public ShareSheet {
 public:

@@ -1,6 +1,9 @@
 #include "pages/connection/connection_page_cubit.h"
 
+#include "repository/current_session_repository.h"
+
 #include "support/recording_fixture.h"
+#include "support/wifi_peer_fixture.h"
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -139,6 +142,30 @@ TEST_F(ConnectionScreen, ARefusedWriteOfTheWordDisconnects) {
     EXPECT_EQ(result->error(), QStringLiteral("Error while writing"));
     EXPECT_EQ(source->writes, (QList<std::pair<int, quint32>>{{address, 0x0000'1800u}})) << "the write was tried";
     EXPECT_TRUE(waitUntil([&] { return !repository->isHardwareConnected() && !recorder->isActiveSession(); }));
+}
+
+// A host on the Wi-Fi link's address that takes the TCP connection but is no
+// board: the screen stays busy until the response timeout, then says it could
+// not connect, so the sensing scale is never asked for.
+class ConnectionScreenOverWifi : public WifiPeerFixture {};
+
+TEST_F(ConnectionScreenOverWifi, AHostThatNeverAnswersIsAFailedConnectWithoutASession) {
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::mute, RegisterTable{});
+    ASSERT_NO_FATAL_FAILURE(makeRegistryOverPeer());
+    ConnectionPageCubit cubit(*registry, nullptr);
+    QList<ConnectionPageState> states;
+    QObject::connect(&cubit, &ConnectionPageCubit::stateChanged, [&] { states << cubit.state(); });
+    std::optional<std::pair<bool, QString>> finished;
+    QObject::connect(&cubit, &ConnectionPageCubit::connectFinished, [&](bool ok, const QString &detail) { finished.emplace(ok, detail); });
+
+    cubit.requestConnect(ConnectionPageCubit::Wifi);
+    EXPECT_EQ(cubit.state(), (ConnectionPageState{false, true})) << "busy while the board is awaited";
+    ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+    EXPECT_FALSE(finished->first);
+    EXPECT_EQ(finished->second.toStdString(), "") << "the screen's own connection error, nothing more";
+    EXPECT_EQ(states, (QList<ConnectionPageState>{{false, true}, {false, false}}));
+    EXPECT_FALSE(repository->isHardwareConnected());
+    EXPECT_FALSE(registry->get<CurrentSessionRepository>().isActiveSession());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // misbehave while another one is served.
 #include "repository/data_source/board_server.h"
 
+#include "repository/board_dump.h"
+#include "repository/board_repository.h"
+
 #include "boards/board.h"
 #include "boards/board_configuration.h"
 #include "model/long_word.h"
@@ -263,6 +266,54 @@ TEST_F(BoardServerTest, ASingleRegisterWriteKeepsTheOtherHalf) {
     EXPECT_FALSE(registers.contains(kLastRegister, 2));
     EXPECT_FALSE(registers.contains(config->firstRegisterAddress() - 1, 1));
     EXPECT_FALSE(registers.contains(0, 0));
+}
+
+QCoro::Task<bool> writeNothing() { co_return false; }
+
+// Served, the simulated board stands in for a board: two dumps in a row are
+// the same rows, a dump loaded back finds nothing to change, and a value
+// written reads back. The board's own clock stands still: only time moves
+// its measurements, and reading does not.
+TEST(ServedBoard, TwoDumpsAreTheSameAndLoadingOneBackChangesNothing) {
+    AssetFolder folder;
+    auto boardRegistry = makeRegistry(folder, {}, std::make_shared<VirtualClock>());
+    ASSERT_TRUE(boardRegistry);
+    BoardServer server(*boardRegistry);
+    ASSERT_TRUE(server.listenTcp(QStringLiteral("127.0.0.1"), 0).is_ok());
+    const LinkSettings links = wifiLinksTo(server.port(), 3000);
+    auto clock = std::make_shared<VirtualClock>();
+    auto registry = makeRegistry(folder, links, clock, [links](DataSourceType) { return std::make_shared<WifiDataSource>(links); });
+    ASSERT_TRUE(registry);
+    auto &repository = registry->get<BoardRepository>();
+    ASSERT_TRUE(awaitFor(repository.connect(DataSourceType::wifi))->isSuccess());
+
+    // The rows of a dump, its header (stamped with the time) left out.
+    const auto dumpRows = [&]() -> QStringList {
+        const auto dump = awaitAdvancing(getDump(*registry), *clock);
+        EXPECT_TRUE(dump && dump->is_ok());
+        if (!dump || dump->is_err()) return {};
+        QStringList rows = dump->value().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        rows.removeIf([](const QString &line) { return line.startsWith(QLatin1Char('%')); });
+        return rows;
+    };
+    const QStringList first = dumpRows();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(dumpRows(), first);
+
+    int asked = 0;
+    ConfirmDumpLoad confirm = [&asked](DumpLoadPlan) {
+        ++asked;
+        return writeNothing();
+    };
+    const auto loaded = awaitAdvancing(loadDumpOnBoard(*registry, first.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), registry->get<DumpLog>(), confirm), *clock);
+    ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+    EXPECT_TRUE(loaded->value().plan.changes.isEmpty());
+    EXPECT_EQ(asked, 0);
+
+    const int setPoint = 2; // writable, with no default in the test map
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(setPoint, LongWord::fromDouble(231.5)))->isSuccess());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(awaitFor(repository.readLongWord(setPoint))->value().toDouble(), 231.5);
+    awaitFor(repository.disconnect());
 }
 
 // A misbehaving client on a plain socket: it sends exactly the bytes it is given.

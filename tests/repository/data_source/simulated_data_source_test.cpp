@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <tuple>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -160,6 +168,123 @@ TEST_F(SimulatedBoard, RandomAlarmIsNoneWhileNoAlarmIsKnown) {
     EXPECT_FALSE(unknown.supportedAlarmKeys().has_value());
     random->reals = {0.9, 0.9};
     EXPECT_EQ(awaitFor(unknown.readUint32List(config->alarmLogStartingRegisterAddress(), 2))->value(), QList<quint32>{0u});
+}
+
+// The stand-in for a board (orvato-cli serve) over the test map with two
+// registers that have default values added, on a clock only the test moves.
+class StandInBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile base(fixturePath(QStringLiteral("base/config/board_registers_config.json")));
+        ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+        QJsonArray map = QJsonDocument::fromJson(base.readAll()).array();
+        for (const auto &[name, address, type, value] : {std::tuple{"LIMIT", 74, "Float", QJsonValue(243.5)},
+                                                         std::tuple{"MASK", 76, "Binary", QJsonValue(QStringLiteral("0x00A5"))}})
+            map.append(QJsonObject{{"name", name}, {"description", name}, {"relative_address", address}, {"access_type", "readWrite"},
+                                   {"data_type", type}, {"unit", ""}, {"default_value", value}});
+        folder.write(QStringLiteral("config/board_registers_config.json"), QJsonDocument(map).toJson());
+        registry = makeRegistry(folder, {}, clock);
+        ASSERT_TRUE(registry);
+        config = &registry->get<BoardConfiguration>();
+    }
+    std::unique_ptr<SimulatedDataSource> board(std::shared_ptr<RandomSource> random, SimulatedDataSource::Mode mode) {
+        return std::make_unique<SimulatedDataSource>(*registry, std::move(random), mode);
+    }
+    static quint32 read(SimulatedDataSource &source, int address) { return awaitFor(source.readUint32List(address, 2))->value().value(0); }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::unique_ptr<ServiceRegistry> registry;
+    const BoardConfiguration *config = nullptr;
+};
+
+TEST_F(StandInBoard, EachRegisterHoldsItsMapDefaultOrWhatWasWrittenReadAfterRead) {
+    // A draw that would change everything the demonstration changes.
+    auto random = std::make_shared<ScriptedRandom>();
+    random->fallbackReal = 0.0;
+    random->fallbackInt = 7;
+    auto source = board(random, SimulatedDataSource::Mode::standIn);
+    const struct {
+        const char *what;
+        int address;
+        quint32 value;
+    } cases[] = {
+        {"float default", 74, LongWord::fromDouble(243.5).toUInt()},
+        {"binary default in hexadecimal", 76, 0xA5u},
+        {"no default", 2, 0u},
+        {"default the type cannot hold", 40, 0u},
+        {"alarm word", config->alarmsRegisterAddress(), 0u},
+        {"last register", 80, 0u},
+        {"starting table over the map", config->statusRegisterAddress(), 60u},
+        {"configuration word 1", config->configuration1RegisterAddress(), 0x11185C0Cu},
+        {"between the map's entries", 78, 0u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(read(*source, c.address), c.value);
+    }
+    ASSERT_TRUE(awaitFor(source->writeUint32(2, 0xCAFEu))->isSuccess());
+    EXPECT_EQ(read(*source, 2), 0xCAFEu);
+    EXPECT_EQ(read(*source, 2), 0xCAFEu);
+
+    // Its measurements move with time only, however often they are read.
+    const int volt = config->voltageAverageRegisterAddress();
+    const quint32 before = read(*source, volt);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(read(*source, volt), before);
+    clock->advance(std::chrono::milliseconds(SimulatedDataSource::kWalkStepMs));
+    EXPECT_NE(read(*source, volt), before) << "a step is due and the draw takes it";
+}
+
+// However long the walk and however the draws fall, voltage, frequency and
+// excitation stay around their nominal values: one step a read for the
+// demonstration, one a step of the clock for the stand-in.
+TEST_F(StandInBoard, MeasurementsStayWithinTheirBoundsHoweverLongTheyWalk) {
+    using Mode = SimulatedDataSource::Mode;
+    using Walk = SimulatedDataSource::Walk;
+    const auto scripted = [](int step) {
+        auto r = std::make_shared<ScriptedRandom>();
+        r->fallbackReal = 0.0; // every step taken
+        r->fallbackInt = step + 10;
+        return std::shared_ptr<RandomSource>(r);
+    };
+    const struct {
+        const char *name;
+        std::shared_ptr<RandomSource> random;
+        int direction; // of every step: -1 down, +1 up, 0 either
+    } draws[] = {
+        {"always down", scripted(-10), -1},
+        {"always up", scripted(9), +1},
+        {"at random", std::make_shared<DefaultRandomSource>(), 0},
+    };
+    const std::pair<int, Walk> measurements[] = {{config->voltageAverageRegisterAddress(), SimulatedDataSource::kVoltageWalk},
+                                                 {config->frequencyMeasuredRegisterAddress(), SimulatedDataSource::kFrequencyWalk},
+                                                 {config->excitationRegisterAddress(), SimulatedDataSource::kExcitationWalk}};
+    for (const Mode mode : {Mode::demonstration, Mode::standIn}) {
+        for (const auto &d : draws) {
+            SCOPED_TRACE(std::string(mode == Mode::standIn ? "stand-in, " : "demonstration, ") + d.name);
+            auto source = board(d.random, mode);
+            for (const auto &[address, walk] : measurements) {
+                double lowest = walk.nominal, highest = walk.nominal;
+                for (int i = 0; i < 5000; ++i) {
+                    if (mode == Mode::standIn) clock->advance(std::chrono::milliseconds(SimulatedDataSource::kWalkStepMs));
+                    const double v = LongWord::fromUInt(source->valueAt(address)).toDouble();
+                    ASSERT_GE(v, walk.nominal - walk.span) << "address " << address << " after " << i << " steps";
+                    ASSERT_LE(v, walk.nominal + walk.span) << "address " << address << " after " << i << " steps";
+                    lowest = std::min(lowest, v);
+                    highest = std::max(highest, v);
+                }
+                // It did walk: out to the edge it was heading for, and turned back.
+                if (d.direction < 0) {
+                    EXPECT_LE(lowest, walk.nominal - walk.span + 10);
+                } else if (d.direction > 0) {
+                    EXPECT_GE(highest, walk.nominal + walk.span - 10);
+                } else {
+                    EXPECT_LT(lowest, highest);
+                }
+            }
+        }
+    }
+    EXPECT_GT(SimulatedDataSource::kFrequencyWalk.nominal - SimulatedDataSource::kFrequencyWalk.span, 0) << "never a negative frequency";
 }
 
 TEST(SimulatedBoardType, IsTheOneDotEnvNamesInAnyLetterCase) {

@@ -130,8 +130,40 @@ TEST(WifiLinkFailures, NoPeerGivesConnectionFailed) {
     EXPECT_EQ(connected->error().message(), QStringLiteral("Connection failed"));
 }
 
+// A host that takes the TCP connection but is no board never answers the
+// probe: the connect fails after the response timeout and leaves no link.
+// A board that answers, even with an exception, is connected.
+TEST(WifiLinkFailures, ConnectedOnlyOnceTheBoardHasAnswered) {
+    const struct {
+        const char *name;
+        ModbusPeer::Mode mode;
+        RegisterTable table;
+        bool connected;
+    } cases[] = {
+        {"accepts TCP, never answers", ModbusPeer::Mode::mute, {}, false},
+        {"answers", ModbusPeer::Mode::tcp, zeroTable(0, 8), true},
+        {"answers with an exception", ModbusPeer::Mode::tcp, zeroTable(40, 2), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModbusPeer peer(c.mode, c.table);
+        WifiDataSource source(settingsFor(peer.port(), 300));
+        const auto connected = awaitFor(source.connect(), 10000);
+        ASSERT_TRUE(connected);
+        EXPECT_EQ(connected->isSuccess(), c.connected);
+        if (!c.connected) {
+            EXPECT_EQ(connected->error().message(), QStringLiteral("Connection failed"));
+            const auto read = awaitFor(source.readUint32List(0, 2), 10000);
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(read->error().is<DisconnectedBoardError>()) << "no link is left open";
+        }
+        EXPECT_TRUE(awaitFor(source.disconnect()));
+    }
+}
+
+// The board answered the connect's probe, then stops answering.
 TEST(WifiLinkFailures, UnansweredRequestTimesOutAsALostBoardAndQueuedOnesFailToo) {
-    ModbusPeer mute(ModbusPeer::Mode::mute, {});
+    ModbusPeer mute(ModbusPeer::Mode::fallsSilent, {});
     WifiDataSource source(settingsFor(mute.port(), 300));
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
 
@@ -146,7 +178,7 @@ TEST(WifiLinkFailures, UnansweredRequestTimesOutAsALostBoardAndQueuedOnesFailToo
 }
 
 TEST(WifiLinkFailures, DisconnectWhileRequestsAreQueuedFailsThemCleanly) {
-    ModbusPeer mute(ModbusPeer::Mode::mute, {});
+    ModbusPeer mute(ModbusPeer::Mode::fallsSilent, {});
     WifiDataSource source(settingsFor(mute.port(), 500));
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
 

@@ -11,13 +11,15 @@ namespace orvato {
 
 namespace {
 
-QCoro::Task<Result<Unit>> saveDump(ServiceRegistry &registry) {
-    auto reading = getDump(registry);
-    const Result<QString> text = co_await std::move(reading);
-    if (text.is_err()) co_return Result<Unit>::err(text.error());
-    qCDebug(lcUi) << "dump and share call";
-    auto saving = saveAndShare(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), text.value().toUtf8());
-    co_return co_await std::move(saving);
+QCoro::Task<Result<Unit>> saveDumpFile(ServiceRegistry &registry) {
+    StoreDump store = [&registry](QString text) {
+        qCDebug(lcUi) << "dump and share call";
+        return saveAndShareFile(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), text.toUtf8());
+    };
+    auto saving = saveDump(registry, std::move(store));
+    const Result<bool> saved = co_await std::move(saving);
+    if (saved.is_err()) co_return Result<Unit>::err(saved.error());
+    co_return Result<Unit>::ok(Unit{});
 }
 
 // The file the technician picks, read off the UI thread, then checked and loaded.
@@ -75,7 +77,7 @@ void DumpSettingViewModel::_showStatus(const QString &text) {
 
 QCoro::Task<Result<Unit>> DumpSettingViewModel::dump() {
     updateViewWith([&] { _failures.clear(); });
-    return follow(saveDump(registry()), [this](const Result<Unit> &saved) {
+    return follow(saveDumpFile(registry()), [this](const Result<Unit> &saved) {
         // A board that could not be read is already on the status line; a file that could not be written is not.
         if (saved.is_err() && _message != DumpLog::errorReadingTheBoard) _showStatus(QStringLiteral("Save error: ") + saved.error());
     });

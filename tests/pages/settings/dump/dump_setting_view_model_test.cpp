@@ -97,6 +97,37 @@ TEST_F(DumpSetting, ABoardThatCannotBeReadOrAFileThatCannotBeWrittenIsShown) {
     EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
 }
 
+// The status line after the save dialog: success only for a file written.
+TEST_F(DumpSetting, ASaveSaysDoneOnlyWhenItsFileIsWritten) {
+    const QString picked = dir.filePath(QStringLiteral("mine.dat"));
+    const struct {
+        const char *name;
+        Result<QString> answer;
+        QString message; // the status line once the save has ended
+        bool written;
+    } cases[] = {
+        {"a name of the technician's", Result<QString>::ok(picked), DumpLog::doneSuccessfully, true},
+        {"dialog cancelled", Result<QString>::err(noFileSelected), QString(), false},
+        {"unwritable place", Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/mine.dat")), QStringLiteral("Save error: "), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(picked);
+        QStringList heard;
+        QObject listener;
+        QObject::connect(&service<DumpLog>(), &DumpLog::message, &listener, [&](const QString &text) { heard << text; });
+        dialogs->savePath = c.answer;
+        const auto saved = awaitAdvancing(vm->dump(), *clock);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->is_err(), c.message.startsWith(QLatin1String("Save error: ")));
+        if (c.message.isEmpty()) EXPECT_TRUE(vm->message().isEmpty()) << vm->message().toStdString();
+        else EXPECT_TRUE(vm->message().startsWith(c.message)) << vm->message().toStdString();
+        EXPECT_EQ(heard.contains(DumpLog::doneSuccessfully), c.written) << heard.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QFile::exists(picked), c.written);
+        EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
+    }
+}
+
 TEST_F(DumpSetting, ALoadShowsTheDifferencesAndWritesThemOnlyAfterConfirm) {
     source->values[2] = LongWord::fromDouble(230.5).toUInt();
     source->values[12] = 5;
