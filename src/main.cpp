@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QScreen>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -12,10 +14,24 @@
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
+#include "utils/window_placement.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
 
 namespace {
+
+// Opens the window where it was left, or at its designed size made to fit the
+// screen, and remembers where it is when the program ends.
+void placeWindow(QWindow &window) {
+    QList<QRect> areas;
+    if (QScreen *primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
+    window.setGeometry(orvato::WindowPlacement::initial(orvato::WindowPlacement::load(), areas, window.size(), window.minimumSize()));
+    if (orvato::WindowPlacement::loadMaximized()) window.showMaximized();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { orvato::WindowPlacement::save(window.geometry(), window.visibility() == QWindow::Maximized); });
+}
 
 int usageError(const QString &message) {
     std::fprintf(stderr, "orvato: %s\n%s", qPrintable(message), qPrintable(orvato::appUsage()));
@@ -73,6 +89,7 @@ int main(int argc, char *argv[]) {
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvato/common_widgets/OrvatoApplication.qml")));
     int code = 3;
     if (!engine->rootObjects().isEmpty()) {
+        if (auto *window = qobject_cast<QWindow *>(engine->rootObjects().first())) placeWindow(*window);
         registry->add<orvato::FileDialogs>(std::make_shared<orvato::QuickFileDialogs>(engine.get(), qobject_cast<QWindow *>(engine->rootObjects().first())));
         registry->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
         registry->add<orvato::UrlLauncher>(std::make_shared<orvato::DesktopUrlLauncher>());

@@ -10,6 +10,9 @@ ApplicationWindow {
 
     width: Platform.desktop ? 1280 : 420
     height: Platform.desktop ? 800 : 860
+    // The smallest at which every screen still lays out (a 1024 x 600 laptop fits).
+    minimumWidth: Platform.desktop ? 800 : 320
+    minimumHeight: Platform.desktop ? 540 : 480
     visible: true
     title: "Orvato"
     font.family: Theme.font

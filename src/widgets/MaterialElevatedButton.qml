@@ -13,6 +13,9 @@ Button {
     property string iconGlyph
 
     Material.foreground: Theme.onBrand
+    // Enter presses a focused button as Space does.
+    Keys.onReturnPressed: root.click()
+    Keys.onEnterPressed: root.click()
     font.capitalization: Font.MixedCase
     background: Rectangle {
         implicitWidth: 64
@@ -39,4 +42,5 @@ Button {
             verticalAlignment: Text.AlignVCenter
         }
     }
+    FocusRing { shown: root.visualFocus }
 }

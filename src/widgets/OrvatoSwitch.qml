@@ -9,6 +9,9 @@ Switch {
 
     property color activeColor: Theme.light
 
+    Keys.onReturnPressed: root.click()
+    Keys.onEnterPressed: root.click()
+
     indicator: Rectangle {
         implicitWidth: 40
         implicitHeight: 20
@@ -26,5 +29,6 @@ Switch {
             border.color: root.checked ? root.activeColor : Theme.switchBorderOff
             Behavior on x { NumberAnimation { duration: 120 } }
         }
+        FocusRing { shown: root.visualFocus }
     }
 }

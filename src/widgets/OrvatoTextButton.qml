@@ -8,6 +8,9 @@ Button {
     id: root
 
     flat: true
+    // Enter presses a focused button as Space does.
+    Keys.onReturnPressed: root.click()
+    Keys.onEnterPressed: root.click()
     font.capitalization: Font.MixedCase
     contentItem: Text {
         text: root.text
@@ -16,4 +19,5 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
+    FocusRing { shown: root.visualFocus }
 }

@@ -12,6 +12,9 @@ Item {
     Component { id: icon; OrvatoAppBarIcon { objectName: "Notifications"; label: "Notifications"; glyph: Icons.bell } }
     Component { id: messageBox; MessageBox {} }
     Component { id: confirm; ConfirmAlertDialog { title: "Delete"; message: "Sure?" } }
+    Component { id: textButton; OrvatoTextButton { text: "Accept" } }
+    Component { id: raisedButton; OrvatoButton { text: "Save" } }
+    Component { id: onOff; OrvatoSwitch {} }
     Component { id: placeholder; ConnectionPlaceholder { width: 400; height: 300; Text { objectName: "content"; text: "inside" } } }
 
     function findNamed(item, name) {
@@ -105,4 +108,35 @@ Item {
             verify(!findNamed(view, "content").visible);
         }
     }
+
+    // The keyboard alone: Tab shows where the focus is, Enter and Space press.
+    TestCase {
+        name: "KeyboardPress"
+        when: windowShown
+        function test_press_data() {
+            return [
+                {tag: "text button, Return", component: textButton, key: Qt.Key_Return},
+                {tag: "text button, Enter", component: textButton, key: Qt.Key_Enter},
+                {tag: "text button, Space", component: textButton, key: Qt.Key_Space},
+                {tag: "raised button, Return", component: raisedButton, key: Qt.Key_Return},
+                {tag: "switch, Return", component: onOff, key: Qt.Key_Return},
+            ];
+        }
+        function test_press(data) {
+            const control = createTemporaryObject(data.component, root);
+            const clicks = createTemporaryObject(signalSpy, root, {target: control, signalName: "clicked"});
+            const ring = control.children.find(c => c instanceof FocusRing)
+                ?? control.indicator.children.find(c => c instanceof FocusRing);
+            verify(ring);
+            verify(!ring.visible, "no ring without the focus");
+            control.forceActiveFocus(Qt.TabFocusReason);
+            verify(ring.visible, "the ring shows the keyboard's focus");
+            const checkedBefore = control.checked;
+            keyClick(data.key);
+            compare(clicks.count, 1);
+            if (control.checkable)
+                compare(control.checked, !checkedBefore);
+        }
+    }
+    Component { id: signalSpy; SignalSpy {} }
 }

@@ -41,15 +41,16 @@ AppState appState(AppDriver &app) {
     return cubit ? cubit->state() : AppState{};
 }
 
-// Connect over Wi-Fi through the disclaimer; "High" in the sensing scale dialog.
-// beforeScale runs while the connected board waits for the scale.
-void connectViaWifi(AppDriver &app, const std::function<void()> &beforeScale = {}) {
+// Connect over Wi-Fi through the disclaimer; "High" in the sensing scale dialog
+// (or `choice`: the picture's bars choose too). beforeScale runs while the
+// connected board waits for the scale.
+void connectViaWifi(AppDriver &app, const std::function<void()> &beforeScale = {}, const QString &choice = QStringLiteral("High")) {
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Disclaimer")));
     ASSERT_TRUE(app.click(QStringLiteral("Accept")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Voltage setpoint"))) << "the scale is asked for after connecting";
     if (beforeScale) beforeScale();
-    ASSERT_TRUE(app.click(QStringLiteral("High")));
+    ASSERT_TRUE(app.click(choice));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
 }
 
@@ -91,12 +92,15 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
     EXPECT_TRUE(app.findShown(QStringLiteral("initialContent")));
 
-    connectViaWifi(app, [&] {
-        // The simulated board starts on the high scale: from a clear bit, "High" must set it.
-        EXPECT_TRUE(setConfig2(app, config2(app) & ~(1u << 11)));
-        EXPECT_EQ(config2(app) & (1u << 11), 0u);
-    });
-    EXPECT_EQ(config2(app) & (1u << 11), 1u << 11) << "High sets the sensing bit";
+    connectViaWifi(
+        app,
+        [&] {
+            // The simulated board starts on the high scale: from a clear bit, the HIGH bar must set it.
+            EXPECT_TRUE(setConfig2(app, config2(app) & ~(1u << 11)));
+            EXPECT_EQ(config2(app) & (1u << 11), 0u);
+        },
+        QStringLiteral("HighBar"));
+    EXPECT_EQ(config2(app) & (1u << 11), 1u << 11) << "the HIGH bar of the picture sets the sensing bit";
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
     const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
     ASSERT_TRUE(serial.has_value());
@@ -107,6 +111,10 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("sessionDuration")) != firstDuration; })) << "the duration counts up";
     EXPECT_TRUE(app.waitFor([&] { return pointCount(app) > firstPoints + 6; })) << "the lines grow";
     EXPECT_TRUE(app.waitFor([&] { return !app.text(QStringLiteral("tileValue:VOLT")).isEmpty(); }));
+    // Each tile's value with its unit from the register map.
+    for (const auto &[tile, unit] : {std::pair{"VOLT", " V"}, std::pair{"HERTZ", " Hz"}, std::pair{"EXCITATION", " %"}})
+        EXPECT_TRUE(app.text(QStringLiteral("tileValue:") + QLatin1String(tile)).endsWith(QLatin1String(unit)))
+            << tile << ": " << app.text(QStringLiteral("tileValue:") + QLatin1String(tile)).toStdString();
 
     // The status dialog reads the status word afresh.
     ASSERT_TRUE(app.click(QStringLiteral("Status")));
@@ -269,9 +277,13 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
     ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("Gravelon")));
     QTest::qWait(200);
     EXPECT_TRUE(app.findShown(QStringLiteral("passwordPrompt"))) << "the comparison is case-sensitive";
+    EXPECT_FALSE(app.findShown(QStringLiteral("passwordRefused"))) << "no verdict before Enter";
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(app.waitForShown(QStringLiteral("passwordRefused"))) << "Enter on a wrong password says so";
     auto *field = app.findShown(QStringLiteral("passwordField"));
     ASSERT_TRUE(field);
     field->setProperty("text", QString());
+    EXPECT_FALSE(app.findShown(QStringLiteral("passwordRefused"))) << "gone once the text changes";
     ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
 

@@ -183,7 +183,23 @@ Item {
                     echoMode: TextInput.Password
                     passwordCharacter: "•"
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                    onTextChanged: root.viewModel.onEditPassword(passwordField.text)
+                    // A right password needs no Enter; Enter on a wrong one says so.
+                    property bool refused: false
+                    onTextChanged: {
+                        refused = false;
+                        root.viewModel.onEditPassword(passwordField.text);
+                    }
+                    onAccepted: refused = !root.viewModel.hasEnteredPassword
+                }
+                Text {
+                    objectName: "passwordRefused"
+                    Layout.fillWidth: true
+                    visible: passwordField.refused
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Wrong password, please try again"
+                    font.pixelSize: 14
+                    color: Theme.error
                 }
             }
         }

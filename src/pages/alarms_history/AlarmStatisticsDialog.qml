@@ -30,7 +30,7 @@ OrvatoSettingsDialog {
             }
             Text {
                 objectName: "statisticsDuration"
-                text: "Total Active Time: " + root.duration
+                text: "Total Active Time: " + root.duration + " s"
                 font.pixelSize: 15
                 color: Theme.text
             }

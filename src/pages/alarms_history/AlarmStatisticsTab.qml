@@ -54,7 +54,8 @@ Item {
             Layout.rightMargin: 16
             bottomPadding: 12
             textFormat: Text.StyledText
-            text: "<b>Board Active Time: </b>" + root.holder.state.activeTime
+            // Whole seconds: the unit said, as the export's heading does.
+            text: "<b>Board Active Time: </b>" + root.holder.state.activeTime + (root.holder.state.activeTime === "" ? "" : " s")
             font.pixelSize: 16
             color: Theme.text
         }

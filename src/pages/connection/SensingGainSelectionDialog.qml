@@ -23,11 +23,36 @@ OrvatoDialog {
             font.pixelSize: 15
         }
         Image {
+            id: scale
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 360
             Layout.preferredHeight: 180
             fillMode: Image.PreserveAspectFit
             source: "qrc:/assets/sensing_gain.png"
+
+            // The picture's two bars look like buttons: each half chooses its
+            // scale, split where the bars meet (at 150 V, 41% across).
+            readonly property real split: 0.413
+            readonly property real paintedLeft: (width - paintedWidth) / 2
+            readonly property real paintedTop: (height - paintedHeight) / 2
+            MouseArea {
+                objectName: "LowBar"
+                x: scale.paintedLeft
+                y: scale.paintedTop
+                width: scale.paintedWidth * scale.split
+                height: scale.paintedHeight
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.chosen(ConnectionPageCubit.Low)
+            }
+            MouseArea {
+                objectName: "HighBar"
+                x: scale.paintedLeft + scale.paintedWidth * scale.split
+                y: scale.paintedTop
+                width: scale.paintedWidth * (1 - scale.split)
+                height: scale.paintedHeight
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.chosen(ConnectionPageCubit.High)
+            }
         }
     }
     footer: DialogButtonBox {

@@ -8,7 +8,7 @@ Rectangle {
     id: root
 
     property string label
-    property string value
+    property string value // with its unit
     property bool active: true
     property color seriesColor
     signal toggled()
@@ -33,19 +33,28 @@ Rectangle {
             radius: 10
             color: root.mark
         }
-        Text {
+        // Name over value: side by side they ran into each other on a narrow tile.
+        ColumnLayout {
             Layout.fillWidth: true
-            text: root.label
-            font.pixelSize: 15
-            font.bold: true
-            color: Theme.text
-        }
-        Text {
-            objectName: "tileValue:" + root.label
-            text: root.value
-            font.pixelSize: 18
-            font.bold: true
-            color: root.seriesColor
+            Layout.minimumWidth: 0
+            spacing: 0
+            Text {
+                Layout.fillWidth: true
+                text: root.label
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                font.bold: true
+                color: Theme.text
+            }
+            Text {
+                objectName: "tileValue:" + root.label
+                Layout.fillWidth: true
+                text: root.value
+                elide: Text.ElideRight
+                font.pixelSize: 18
+                font.bold: true
+                color: root.seriesColor
+            }
         }
         OrvatoSwitch {
             objectName: "tileSwitch:" + root.label

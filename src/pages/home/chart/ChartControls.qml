@@ -10,6 +10,10 @@ GridLayout {
     required property ChartControlsViewModel viewModel
     property bool isArchive: false
 
+    function withUnit(value: string, unit: string): string {
+        return value === "" || unit === "" ? value : value + " " + unit;
+    }
+
     columns: Platform.desktop ? 3 : 1
     rowSpacing: 4
     columnSpacing: 8
@@ -25,7 +29,7 @@ GridLayout {
         Layout.fillHeight: !Platform.desktop
         label: "VOLT"
         seriesColor: Theme.voltage
-        value: model.values[0]
+        value: root.withUnit(model.values[0], model.units[0])
         active: root.viewModel.voltActive
         onToggled: root.viewModel.toggleVolt()
     }
@@ -34,7 +38,7 @@ GridLayout {
         Layout.fillHeight: !Platform.desktop
         label: "HERTZ"
         seriesColor: Theme.frequency
-        value: model.values[1]
+        value: root.withUnit(model.values[1], model.units[1])
         active: root.viewModel.hertzActive
         onToggled: root.viewModel.toggleHertz()
     }
@@ -43,7 +47,7 @@ GridLayout {
         Layout.fillHeight: !Platform.desktop
         label: "EXCITATION"
         seriesColor: Theme.excitation
-        value: model.values[2]
+        value: root.withUnit(model.values[2], model.units[2])
         active: root.viewModel.excitationActive
         onToggled: root.viewModel.toggleExcitation()
     }

@@ -2,9 +2,11 @@
 
 #include "pages/home/chart/chart_math.h"
 #include "utils/clock.h"
+#include "boards/board_configuration.h"
 #include "utils/service_registry.h"
 
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <cmath>
@@ -14,10 +16,24 @@ namespace orvato {
 namespace {
 constexpr QRgb kSeriesColours[3] = {0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
 constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
+
+// Volt, hertz, excitation: each line's unit from the register map (empty
+// without one, as in views tested without a board configuration).
+QStringList lineUnits() {
+    const ServiceRegistry *registry = ServiceRegistry::global();
+    if (!registry || !registry->contains<BoardConfiguration>()) return {QString(), QString(), QString()};
+    const BoardConfiguration &config = registry->get<BoardConfiguration>();
+    QStringList units;
+    for (const int address : {config.voltageAverageRegisterAddress(), config.frequencyMeasuredRegisterAddress(), config.excitationRegisterAddress()}) {
+        const auto reg = config.getBoardRegister(address);
+        units << (reg ? reg->unit : QString());
+    }
+    return units;
+}
 } // namespace
 
 ChartPlot::ChartPlot(QQuickItem *parent)
-    : QQuickPaintedItem(parent), _clock(ServiceRegistry::global()->get<Clock>()) {
+    : QQuickPaintedItem(parent), _clock(ServiceRegistry::global()->get<Clock>()), _units(lineUnits()) {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     // An opaque picture is painted in a format the painter blends fast.
@@ -159,6 +175,23 @@ void ChartPlot::paint(QPainter *painter) {
         }
     }
     painter->restore();
+
+    // One value axis serves three quantities: its caption names the units of
+    // the lines shown, each in its line's colour.
+    QFont caption = font;
+    caption.setBold(true);
+    painter->setFont(caption);
+    const QFontMetricsF metrics(caption);
+    double captionX = area.left() + 6;
+    for (int i = 0; i < 3; ++i) {
+        if (!active[i] || _units.value(i).isEmpty()) continue;
+        const QString unit = _units.value(i);
+        const QRectF box(captionX, area.top() + 2, metrics.horizontalAdvance(unit) + 6, metrics.height());
+        painter->fillRect(box, Qt::white);
+        painter->setPen(QColor::fromRgba(kSeriesColours[i]));
+        painter->drawText(box, Qt::AlignCenter, unit);
+        captionX = box.right() + 4;
+    }
     emit redrawn();
 }
 
@@ -256,7 +289,7 @@ void ChartPlot::mouseDoubleClickEvent(QMouseEvent *) {
 }
 
 ChartControlsModel::ChartControlsModel(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent), _units(lineUnits()) {}
 
 void ChartControlsModel::setViewModel(IChartControlsViewModel *model) {
     if (_viewModel == model) return;

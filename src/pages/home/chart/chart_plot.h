@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -69,6 +70,7 @@ private:
     QPointer<IChartControlsViewModel> _viewModel;
     bool _isArchive = false; // kept for the views; the chart draws both alike
     const Clock &_clock;
+    QStringList _units; // of each line, for the value axis
     // No pointers into the view model's lists are kept between paints: a
     // session's lists move when it gains a new one.
     bool _placeholders = true;
@@ -88,12 +90,15 @@ class ChartControlsModel : public QObject {
     Q_PROPERTY(orvato::IChartControlsViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool isArchive MEMBER _isArchive NOTIFY isArchiveChanged)
     Q_PROPERTY(QStringList values READ values NOTIFY valuesChanged)
+    // The unit of each line as the register map gives it ("V", "Hz", "%").
+    Q_PROPERTY(QStringList units READ units CONSTANT)
 public:
     explicit ChartControlsModel(QObject *parent = nullptr);
 
     IChartControlsViewModel *viewModel() const { return _viewModel; }
     void setViewModel(IChartControlsViewModel *model);
     QStringList values() const { return _values; }
+    QStringList units() const { return _units; }
     void onState();
 
 signals:
@@ -105,6 +110,7 @@ private:
     QPointer<IChartControlsViewModel> _viewModel;
     bool _isArchive = false;
     QStringList _values{QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0")};
+    QStringList _units;
 };
 
 } // namespace orvato
