@@ -52,7 +52,17 @@ Result<QList<DumpRow>> dumpToRawList(const QString &text) {
 
 Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap) {
     const Result<QList<DumpRow>> rows = dumpToRawList(text);
-    if (rows.is_err()) return rows;
+    if (rows.is_err()) {
+        // A first row that does not even start with an address is another kind
+        // of file picked by mistake (an export, a picture): say so, not which row failed.
+        const QStringList all = lines(text);
+        const auto first = std::find_if(all.cbegin(), all.cend(), [](const QString &l) { return !l.isEmpty() && !l.contains(QLatin1Char('%')); });
+        const bool addressFirst = first != all.cend() && (first->front().isDigit() || first->front() == QLatin1Char('-') || first->front() == QLatin1Char('+'));
+        if (first != all.cend() && !addressFirst)
+            return Result<QList<DumpRow>>::err(QStringLiteral("This is not a settings file: its first row should read like \"02 00000230 Set point\", not \"%1\"")
+                                                   .arg(first->left(60)));
+        return rows;
+    }
     for (const DumpRow &row : rows.value()) {
         const bool known = std::any_of(registerMap.cbegin(), registerMap.cend(), [&](const BoardRegister &r) { return r.relativeAddress == row.address; });
         if (!known)

@@ -319,6 +319,11 @@ TEST_F(BoardDump, ABadFileIsRefusedWithTheReason) {
         {"02 -1 x\r\n", "Value out of range (0 to 4294967295) in row: 02 -1 x"},
         {"02 4294967296 x\r\n", "Value out of range (0 to 4294967295) in row: 02 4294967296 x"},
         {"02 1 x\r\n42 1 x\r\n", "Register 42 is not in the register map: nothing written"},
+        // Another kind of file picked by mistake: an alarm export, a session, a file without a row.
+        {"Board Active Time,1257\r\nAlarm name,Number of events\r\n",
+         "This is not a settings file: its first row should read like \"02 00000230 Set point\", not \"Board Active Time,1257\""},
+        {"{\"name\": \"Orvato-25\"}", "This is not a settings file: its first row should read like \"02 00000230 Set point\", not \"{\"name\": \"Orvato-25\"}\""},
+        {"% Orvato\r\nState,Duration (sec)\r\n", "This is not a settings file: its first row should read like \"02 00000230 Set point\", not \"State,Duration (sec)\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
