@@ -379,8 +379,10 @@ TEST(Application, AFailedConnectionShowsTheErrorAndTheWaysInAgain) {
     ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
     ASSERT_TRUE(app.click(QStringLiteral("Accept")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("Error")));
+    // The advice names the link that was tried.
     EXPECT_EQ(app.text(QStringLiteral("errorMessage")),
-              QStringLiteral("Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb."));
+              QStringLiteral("Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and that this "
+                             "computer is connected to the board's Wi-Fi network."));
     ASSERT_TRUE(app.click(QStringLiteral("Ok")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     EXPECT_EQ(app.currentPage(), QStringLiteral("connection"));

@@ -14,7 +14,10 @@ Page {
     readonly property ConnectionPageCubit cubit: ConnectionPageCubit {
         onConnectFinished: (ok, detail) => {
             if (!ok) {
-                const message = "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb.";
+                // The advice names the link that was tried.
+                const message = root.source === ConnectionPageCubit.Wifi
+                    ? "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and that this computer is connected to the board's Wi-Fi network."
+                    : "Unable to connect, please try again. If the issue still persists, please make sure the board is turned on and correctly connected to the alternator via usb.";
                 Navigation.openDialog("error", {"message": detail ? message + "\n\n" + detail : message});
                 return;
             }
@@ -34,7 +37,10 @@ Page {
     }
     property Dialog gainDialog: null
 
+    property int source: ConnectionPageCubit.Usb
+
     function startConnecting(source: int) {
+        root.source = source;
         const disclaimer = Navigation.openDialog("disclaimer");
         disclaimer.accepted.connect(() => root.cubit.requestConnect(source));
     }
