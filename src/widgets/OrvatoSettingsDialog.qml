@@ -8,8 +8,28 @@ OrvatoDialog {
     id: root
 
     default property alias content: body.data
+    // Set while closing would drop what the technician changed: Escape and the
+    // close icon then ask first, and a press outside does not close.
+    property bool confirmClose: false
+
+    function requestClose() {
+        if (!root.confirmClose) {
+            root.close();
+            return;
+        }
+        const question = Navigation.openDialog("confirm", {
+            title: "Discard changes?",
+            message: "Your changes have not been saved to the board. Close and discard them?"
+        });
+        if (question)
+            question.answered.connect(yes => {
+                if (yes)
+                    root.close();
+            });
+    }
 
     modal: true
+    closePolicy: root.confirmClose ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     anchors.centerIn: parent
     width: Platform.desktop ? parent.width / 2 : parent.width
     padding: 0
@@ -37,8 +57,13 @@ OrvatoDialog {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            onClicked: root.close()
+            onClicked: root.requestClose()
         }
+    }
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.opened && root.confirmClose
+        onActivated: root.requestClose()
     }
     // Content, not contentItem: ids inside a deferred contentItem are built at once.
     contentData: Item {

@@ -235,8 +235,18 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
         EXPECT_EQ(word1(), before) << "nothing written";
         EXPECT_TRUE(app.findShown(QStringLiteral("saveButton"))) << "Save stays";
     }
+    // An edit not saved: the close icon and Escape ask before dropping it; "No" keeps it.
     ASSERT_TRUE(app.click(QStringLiteral("closeDialog")));
+    ASSERT_TRUE(asked(QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("No")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+    EXPECT_TRUE(app.findShown(QStringLiteral("SettingDialog")));
+    EXPECT_TRUE(app.findShown(QStringLiteral("saveButton"))) << "the edit kept";
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog")));
+    EXPECT_EQ(word1(), before) << "dropped, not written";
 
     ASSERT_TRUE(open(QStringLiteral("AUTOTUNING")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("segment:Medium")));

@@ -13,6 +13,8 @@ SettingFrame {
     readonly property bool customSetting: root.cubit.state.showCustomSettingsWarning
 
     loading: root.cubit.state.loading
+    unsaved: root.cubit.state.modified
+        && (root.cubit.state.saveButtonState === SaveButtonState.READY || root.cubit.state.saveButtonState === SaveButtonState.ERROR)
     loadError: root.cubit.state.loadError
     onRetry: root.cubit.retry()
 

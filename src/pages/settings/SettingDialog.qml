@@ -9,6 +9,7 @@ OrvatoSettingsDialog {
 
     objectName: "SettingDialog"
     property Component view
+    confirmClose: (loader.item as SettingFrame)?.unsaved ?? false
 
     Item {
         width: root.availableWidth

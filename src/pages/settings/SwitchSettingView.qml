@@ -12,6 +12,8 @@ SettingFrame {
     required property SwitchSettingCubit cubit
 
     loading: root.cubit.state.loading
+    unsaved: root.cubit.state.modified
+        && (root.cubit.state.saveButtonState === SaveButtonState.READY || root.cubit.state.saveButtonState === SaveButtonState.ERROR)
     loadError: root.cubit.state.loadError
     onRetry: root.cubit.retry()
 

@@ -14,6 +14,8 @@ ColumnLayout {
     signal retry()
     default property alias content: body.data
     readonly property bool ready: !root.loading && root.loadError === ""
+    // Edits not written to the board yet: closing the view asks before it drops them.
+    property bool unsaved: false
 
     spacing: 12
     Loading {

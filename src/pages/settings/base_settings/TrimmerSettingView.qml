@@ -16,6 +16,7 @@ SettingFrame {
     property bool modified
     property int saveButtonState: SaveButtonState.READY
     property bool askHardware: false
+    unsaved: root.modified && (root.saveButtonState === SaveButtonState.READY || root.saveButtonState === SaveButtonState.ERROR)
     // Shown instead of the controls when the setting is not offered now.
     property string unavailable
     property string trimmerTitle
