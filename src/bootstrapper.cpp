@@ -161,6 +161,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<AutotuningManager>(std::make_shared<AutotuningManager>(*registry));
         registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
         registry->add<DumpLog>(std::make_shared<DumpLog>());
+        registry->add<SavedFiles>(std::make_shared<SavedFiles>());
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

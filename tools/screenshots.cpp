@@ -43,7 +43,7 @@ public:
     QCoro::Task<orvato::Result<QString>> askSavePath(QString suggestedName, QString) override {
         co_return orvato::Result<QString>::ok(folder.filePath(suggestedName));
     }
-    QCoro::Task<orvato::Result<QString>> askOpenPath(QString) override { co_return orvato::Result<QString>::ok(toLoad()); }
+    QCoro::Task<orvato::Result<QString>> askOpenPath(QString, QString) override { co_return orvato::Result<QString>::ok(toLoad()); }
 };
 
 // The newest saved settings file: in the tour's folder on desktops, in the

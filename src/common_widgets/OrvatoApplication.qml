@@ -89,6 +89,42 @@ ApplicationWindow {
         }
     }
 
+    // Where an exported file went, for a few seconds at the foot of the window.
+    Connections {
+        target: Notices
+        function onShown(message: string) {
+            noticeText.text = message;
+            notice.open();
+            noticeTimer.restart();
+        }
+    }
+    Popup {
+        id: notice
+        objectName: "notice"
+        parent: Overlay.overlay
+        x: (root.width - width) / 2
+        y: root.height - height - 24
+        width: Math.min(root.width - 32, noticeText.implicitWidth + 32)
+        padding: 12
+        closePolicy: Popup.CloseOnPressOutside
+        background: Rectangle {
+            radius: 4
+            color: Theme.dark
+        }
+        contentItem: Text {
+            id: noticeText
+            objectName: "noticeText"
+            color: Theme.onBrand
+            font.pixelSize: 14
+            elide: Text.ElideMiddle
+        }
+        Timer {
+            id: noticeTimer
+            interval: 6000
+            onTriggered: notice.close()
+        }
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"

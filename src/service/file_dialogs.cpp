@@ -20,7 +20,7 @@ QCoro::Task<Result<QString>> saveFileDialog(FileDialogs &dialogs, const Clock &c
 }
 
 QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs) {
-    auto asking = dialogs.askOpenPath(QStringLiteral("Please select a settings file to load"));
+    auto asking = dialogs.askOpenPath(QStringLiteral("Please select a settings file to load"), QStringLiteral("dat"));
     co_return co_await std::move(asking);
 }
 
@@ -38,6 +38,7 @@ QCoro::Task<Result<bool>> saveAndShareFile(ServiceRegistry &registry, QString na
         auto writing = offUiThread([path = path.value(), data] { return writeFileAtomically(path, data); });
         const auto written = co_await std::move(writing);
         if (written.is_err()) co_return Result<bool>::err(written.error());
+        if (registry.contains<SavedFiles>()) registry.get<SavedFiles>().announce(path.value());
         co_return Result<bool>::ok(true);
     }
     // The name may be a board's or a file's: it must not lead out of the folder.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -23,7 +24,8 @@ public:
     virtual ~FileDialogs() = default;
     // The path the user picked; an error text when the dialog was cancelled or failed.
     virtual QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) = 0;
-    virtual QCoro::Task<Result<QString>> askOpenPath(QString title) = 0;
+    // extension: the kind of file asked for ("dat"); the dialog lists those first.
+    virtual QCoro::Task<Result<QString>> askOpenPath(QString title, QString extension) = 0;
 };
 
 class ShareSheet {
@@ -31,6 +33,16 @@ public:
     virtual ~ShareSheet() = default;
     // Completes when the sheet has closed.
     virtual QCoro::Task<void> share(QString path, QString title) = 0;
+};
+
+// Where each file saved through a dialog went, for the window to say so
+// ("Saved to ..."): every export passes through saveAndShareFile.
+class SavedFiles : public QObject {
+    Q_OBJECT
+public:
+    void announce(const QString &path) { emit saved(path); }
+signals:
+    void saved(const QString &path);
 };
 
 // Desktop variant (save dialog) or the narrow mobile one (storage folder + share sheet).

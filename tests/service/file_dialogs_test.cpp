@@ -25,7 +25,7 @@ public:
         filter = extension;
         co_return answer;
     }
-    QCoro::Task<Result<QString>> askOpenPath(QString t) override {
+    QCoro::Task<Result<QString>> askOpenPath(QString t, QString) override {
         title = t;
         co_return answer;
     }
@@ -103,13 +103,19 @@ TEST_F(SaveAndShare, TellsAFileWrittenFromACancelledDialog) {
         {"desktop, cancelled", true, Result<QString>::err(noFileSelected), false},
         {"mobile", false, Result<QString>::err(noFileSelected), true},
     };
+    SavedFiles &saved = registry.add<SavedFiles>(std::make_shared<SavedFiles>());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         formFactor->desktop = c.desktop;
         dialogs->answer = c.answer;
+        QStringList announced;
+        QObject::connect(&saved, &SavedFiles::saved, &saved, [&](const QString &path) { announced << path; });
         const auto r = awaitFor(saveAndShareFile(registry, QStringLiteral("x"), QStringLiteral("csv"), "1"));
+        QObject::disconnect(&saved, &SavedFiles::saved, nullptr, nullptr);
         ASSERT_TRUE(r && r->is_ok());
         EXPECT_EQ(r->value(), c.written);
+        // The window says where a picked file went; the share sheet shows its own.
+        EXPECT_EQ(announced, c.desktop && c.written ? QStringList{dir.path() + QStringLiteral("/picked.csv")} : QStringList{});
     }
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/picked.csv")));
 }

@@ -46,7 +46,10 @@ QQuickItem *saveButton(QQuickItem *item) {
 
 TEST_F(FileDialogsInTheWindow, SaveSuggestsTheStampedNameInTheDocumentsFolder) {
     auto task = saveFileDialog(*dialogs, app.registry->get<Clock>(), QStringLiteral("alarms"), QStringLiteral("csv"));
-    const auto picked = answered(std::move(task), [](QObject *dialog) { QMetaObject::invokeMethod(dialog, "accept"); });
+    const auto picked = answered(std::move(task), [](QObject *dialog) {
+        EXPECT_EQ(dialog->property("acceptLabel").toString(), QStringLiteral("Save")) << "never \"Open\" on a save";
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
     ASSERT_TRUE(picked);
     ASSERT_TRUE(picked->is_ok()) << picked->error().toStdString();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -90,9 +93,13 @@ TEST(PickedLocalPath, IsTheLocalFileADialogNamesHoweverItSpellsIt) {
 }
 
 TEST_F(FileDialogsInTheWindow, ACancelledDialogGivesNoPath) {
-    auto task = dialogs->askOpenPath(QStringLiteral("Please select a settings file to load"));
+    auto task = importFileDialog(*dialogs);
     const auto picked = answered(std::move(task), [](QObject *dialog) {
         EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Please select a settings file to load"));
+        // Labelled by what it does, listing settings files first, in the documents folder.
+        EXPECT_EQ(dialog->property("acceptLabel").toString(), QStringLiteral("Load"));
+        EXPECT_EQ(dialog->property("nameFilters").toStringList(), (QStringList{QStringLiteral("DAT files (*.dat)"), QStringLiteral("All files (*)")}));
+        EXPECT_EQ(dialog->property("currentFolder").toUrl().toLocalFile(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QMetaObject::invokeMethod(dialog, "reject");
     });
     ASSERT_TRUE(picked);

@@ -15,7 +15,7 @@ public:
     QStringList openTitles;
     // Copies: QCoro moves from what it is given.
     QCoro::Task<Result<QString>> askSavePath(QString, QString) override { co_return Result<QString>(savePath); }
-    QCoro::Task<Result<QString>> askOpenPath(QString title) override {
+    QCoro::Task<Result<QString>> askOpenPath(QString title, QString) override {
         openTitles << title;
         co_return Result<QString>(openPath);
     }

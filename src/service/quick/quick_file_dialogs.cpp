@@ -37,12 +37,26 @@ QString pickedLocalPath(const QUrl &picked) {
     return {};
 }
 
+QString QuickFileDialogs::startFolder() const {
+    if (!_lastFolder.isEmpty() && QFileInfo(_lastFolder).isDir()) return _lastFolder;
+    // A fresh account may have no documents folder yet: a dialog pointed at a
+    // missing folder shows its name over another folder's files.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QDir().mkpath(documents)) return documents;
+    return QDir::homePath();
+}
+
+namespace {
+QString filterFor(const QString &extension) { return extension.toUpper() + QStringLiteral(" files (*.") + extension + QLatin1Char(')'); }
+} // namespace
+
 QCoro::Task<Result<QString>> QuickFileDialogs::askSavePath(QString suggestedName, QString extension) {
-    // Exports start in the user's documents.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = startFolder();
     QVariantMap properties{{QStringLiteral("fileMode"), 2 /* FileDialog.SaveFile */},
                            {QStringLiteral("title"), QStringLiteral("Save as")},
-                           {QStringLiteral("nameFilters"), QStringList{extension.toUpper() + QStringLiteral(" files (*.") + extension + QLatin1Char(')')}},
+                           {QStringLiteral("acceptLabel"), QStringLiteral("Save")},
+                           {QStringLiteral("rejectLabel"), QStringLiteral("Cancel")},
+                           {QStringLiteral("nameFilters"), QStringList{filterFor(extension)}},
                            {QStringLiteral("defaultSuffix"), extension},
                            {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
                            {QStringLiteral("selectedFile"), QUrl::fromLocalFile(folder + QLatin1Char('/') + suggestedName)}};
@@ -50,8 +64,13 @@ QCoro::Task<Result<QString>> QuickFileDialogs::askSavePath(QString suggestedName
     co_return co_await std::move(asking);
 }
 
-QCoro::Task<Result<QString>> QuickFileDialogs::askOpenPath(QString title) {
-    QVariantMap properties{{QStringLiteral("fileMode"), 0 /* FileDialog.OpenFile */}, {QStringLiteral("title"), title}};
+QCoro::Task<Result<QString>> QuickFileDialogs::askOpenPath(QString title, QString extension) {
+    QVariantMap properties{{QStringLiteral("fileMode"), 0 /* FileDialog.OpenFile */},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("acceptLabel"), QStringLiteral("Load")},
+                           {QStringLiteral("rejectLabel"), QStringLiteral("Cancel")},
+                           {QStringLiteral("nameFilters"), QStringList{filterFor(extension), QStringLiteral("All files (*)")}},
+                           {QStringLiteral("currentFolder"), QUrl::fromLocalFile(startFolder())}};
     auto asking = ask(properties);
     co_return co_await std::move(asking);
 }
@@ -75,6 +94,7 @@ QCoro::Task<Result<QString>> QuickFileDialogs::ask(QVariantMap properties) {
     const QString picked = pickedLocalPath(selected);
     // Accepted but naming no file here: a failure to tell, not a cancel.
     if (picked.isEmpty()) co_return Result<QString>::err(QStringLiteral("The dialog named no local file: ") + selected.toString());
+    _lastFolder = QFileInfo(picked).absolutePath();
     co_return Result<QString>::ok(picked);
 }
 

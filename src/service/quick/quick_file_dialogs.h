@@ -18,13 +18,18 @@ public:
     QuickFileDialogs(QQmlEngine *engine, QWindow *parent) : _engine(engine), _parent(parent) {}
 
     QCoro::Task<Result<QString>> askSavePath(QString suggestedName, QString extension) override;
-    QCoro::Task<Result<QString>> askOpenPath(QString title) override;
+    QCoro::Task<Result<QString>> askOpenPath(QString title, QString extension) override;
 
     // The dialog on screen, if any (tests answer it).
     QObject *openDialog() const { return _open; }
 
 private:
     QCoro::Task<Result<QString>> ask(QVariantMap properties);
+    // Where a dialog opens: the folder of the last file picked in this run,
+    // else the documents folder exports go to.
+    QString startFolder() const;
+
+    QString _lastFolder;
 
     QPointer<QQmlEngine> _engine;
     QPointer<QWindow> _parent;
