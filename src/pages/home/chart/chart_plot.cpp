@@ -1,6 +1,6 @@
 #include "pages/home/chart/chart_plot.h"
 
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 
@@ -12,7 +12,6 @@
 namespace orvato {
 
 namespace {
-constexpr QRgb kSeriesColours[3] = {0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
 constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
 } // namespace
 
@@ -147,7 +146,7 @@ void ChartPlot::paint(QPainter *painter) {
     for (const bool fill : {true, false}) {
         for (int i = 0; i < 3; ++i) {
             if (lines[i].isEmpty()) continue;
-            const QColor colour = QColor::fromRgba(kSeriesColours[i]);
+            const QColor colour = QColor::fromRgba(sessionLineColours[size_t(i)]);
             const QColor paint = fill ? tint(colour) : colour;
             if (lines[i].size() > area.width()) drawDense(painter, lines[i], area, paint, fill);
             else drawSparse(painter, lines[i], area, paint, fill);

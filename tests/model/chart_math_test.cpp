@@ -1,4 +1,4 @@
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 
 #include <gtest/gtest.h>
 
