@@ -16,30 +16,15 @@
 
 namespace orvato {
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // Registers from here on are not part of a dump.
 constexpr int kFirstUndumpedAddress = 400;
-constexpr int kReadRetries = 30;
-constexpr auto kRetryPause = 500ms;
-constexpr auto kPauseAfterRead = 50ms;
 
 QString progress(const QString &what, qsizetype n, qsizetype total) { return what + QString::number(n) + QLatin1Char('/') + QString::number(total); }
 
-// A read that fails is tried again up to 30 times, 500 ms apart; a successful
-// one is followed by a 50 ms pause so the board is never read back to back.
-QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address) {
-    auto reading = queryBoard(repository, address);
-    Expected<quint32, QString> read = co_await std::move(reading);
-    for (int retry = 1; read.isError() && retry <= kReadRetries; ++retry) {
-        co_await clock.sleep(kRetryPause);
-        auto again = queryBoard(repository, address);
-        read = co_await std::move(again);
-    }
-    if (read.isSuccess()) co_await clock.sleep(kPauseAfterRead);
-    co_return read;
+QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address, std::function<bool()> keepTrying = {}) {
+    return readPaced<quint32>(clock, [&repository, address] { return queryBoard(repository, address); }, std::move(keepTrying));
 }
 
 // Holds the log in an operation's phase; back to idle however the operation ends.
@@ -71,7 +56,7 @@ QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, 
     co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
+QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying) {
     const QList<BoardRegister> registers = registry.get<BoardConfiguration>().boardRegisters();
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
@@ -79,23 +64,34 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     // N counts every entry, the skipped ones too: the last message may read 180/260.
     const qsizetype total = registers.size();
     qsizetype n = 0;
-    QList<DumpRow> rows;
+    QList<DumpedRegister> read;
     for (const BoardRegister &reg : registers) {
         if (reg.relativeAddress >= kFirstUndumpedAddress) continue;
         ++n;
         qCDebug(lcBoard).noquote() << progress(QStringLiteral("log:dump:register "), n, total);
         log.publish(progress(QStringLiteral("Reading register: "), n, total));
         if (reg.relativeAddress <= 0) continue;
-        auto reading = readPatiently(repository, clock, reg.relativeAddress);
-        const Expected<quint32, QString> read = co_await std::move(reading);
-        if (read.isError()) {
+        auto reading = readPatiently(repository, clock, reg.relativeAddress, keepTrying);
+        const Expected<quint32, QString> value = co_await std::move(reading);
+        if (value.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
-            co_return Result<QList<DumpRow>>::err(read.error());
+            co_return Result<QList<DumpedRegister>>::err(value.error());
         }
-        rows.append(DumpRow{reg.relativeAddress, read.value(), reg.description});
+        read.append(DumpedRegister{reg, value.value()});
     }
     log.publish(DumpLog::doneSuccessfully);
-    co_return Result<QList<DumpRow>>::ok(rows);
+    co_return Result<QList<DumpedRegister>>::ok(read);
+}
+
+QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
+    auto reading = readDumpRegisters(registry, log);
+    const Result<QList<DumpedRegister>> read = co_await std::move(reading);
+    co_return read.map([](const QList<DumpedRegister> &registers) {
+        QList<DumpRow> rows;
+        rows.reserve(registers.size());
+        for (const DumpedRegister &r : registers) rows.append(DumpRow{r.reg.relativeAddress, r.value, r.reg.description});
+        return rows;
+    });
 }
 
 QString _datFileHeader(const Clock &clock) {

@@ -11,17 +11,42 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 #include "boards/board_register.h"
 #include "boards/dump_file.h"
 #include "functional_programming_utils/result.h"
+#include "utils/clock.h"
 
 namespace orvato {
 
 class BoardRepository;
-class Clock;
 class ServiceRegistry;
+
+// The dump's pacing of board reads: a read that fails is tried again up to 30
+// times, 500 ms apart, and a successful one is followed by 50 ms without a
+// read, so the board is never read back to back. keepTrying, when given, ends
+// the retries early (the link is gone).
+struct DumpPacing {
+    static constexpr int retries = 30;
+    static constexpr std::chrono::milliseconds retryPause{500};
+    static constexpr std::chrono::milliseconds pauseAfterRead{50};
+};
+
+template <typename T>
+QCoro::Task<Expected<T, QString>> readPaced(Clock &clock, std::function<QCoro::Task<Expected<T, QString>>()> read,
+                                            std::function<bool()> keepTrying = {}) {
+    auto first = read();
+    Expected<T, QString> result = co_await std::move(first);
+    for (int retry = 1; result.isError() && retry <= DumpPacing::retries && (!keepTrying || keepTrying()); ++retry) {
+        co_await clock.sleep(DumpPacing::retryPause);
+        auto again = read();
+        result = co_await std::move(again);
+    }
+    if (result.isSuccess()) co_await clock.sleep(DumpPacing::pauseAfterRead);
+    co_return result;
+}
 
 // DUMP_LOG: the process-wide stream of dump and load progress texts, a
 // broadcast (a listener hears only what is published after it connected), and
@@ -98,9 +123,19 @@ struct DumpLoadOutcome {
 using ConfirmDumpLoad = std::function<QCoro::Task<bool>(DumpLoadPlan)>;
 
 // The text of a saved dump file; progress on the registry's DumpLog.
-QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
-// Every register below address 400 in map order; address 0 is counted but not read.
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
+QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry);
+
+// One register a dump holds, with its register-map entry.
+struct DumpedRegister {
+    BoardRegister reg;
+    quint32 value = 0;
+    bool operator==(const DumpedRegister &) const = default;
+};
+// Every register below address 400 in map order, read with the dump's pacing;
+// address 0 is counted but not read. Progress on log; the first register that
+// cannot be read ends it.
+QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying = {});
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
 
