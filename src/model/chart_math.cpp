@@ -116,6 +116,16 @@ QList<double> niceTicks(double lo, double hi, int target) {
     return out;
 }
 
+ValueAxis valueAxis(double lo, double hi, int targetTicks) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
+    const double pad = std::max((hi - lo) * 0.05, 0.5);
+    ValueAxis axis;
+    axis.ticks = niceTicks(lo - pad, hi + pad, targetTicks);
+    axis.y0 = axis.ticks.isEmpty() ? lo - pad : std::min(lo - pad, axis.ticks.first());
+    axis.y1 = axis.ticks.isEmpty() ? hi + pad : std::max(hi + pad, axis.ticks.last());
+    return axis;
+}
+
 double timeTickStep(double span, int target) {
     static constexpr double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
     const double raw = span / std::max(target, 1);

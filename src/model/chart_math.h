@@ -50,6 +50,16 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
 
 // Round tick positions covering [lo, hi] about `target` apart, for a value axis.
 QList<double> niceTicks(double lo, double hi, int target);
+
+// The value axis over the values lo to hi drawn: a little room above and
+// below them, widened to its round ticks; 0 to 1 when nothing is drawn (lo
+// not finite).
+struct ValueAxis {
+    double y0 = 0;
+    double y1 = 1;
+    QList<double> ticks;
+};
+ValueAxis valueAxis(double lo, double hi, int targetTicks);
 // Tick step for the time axis in seconds, near `span / target`, on clock-friendly steps.
 double timeTickStep(double span, int target);
 

@@ -101,11 +101,9 @@ void ChartPlot::paint(QPainter *painter) {
         for (const QPointF &p : points[i])
             if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
     }
-    if (!std::isfinite(lo)) lo = 0, hi = 1;
-    const double pad = std::max((hi - lo) * 0.05, 0.5);
-    const QList<double> yTicks = niceTicks(lo - pad, hi + pad, std::max(2, int(area.height() / 50)));
-    const double y0 = yTicks.isEmpty() ? lo - pad : std::min(lo - pad, yTicks.first());
-    const double y1 = yTicks.isEmpty() ? hi + pad : std::max(hi + pad, yTicks.last());
+    const ValueAxis axis = valueAxis(lo, hi, std::max(2, int(area.height() / 50)));
+    const QList<double> &yTicks = axis.ticks;
+    const double y0 = axis.y0, y1 = axis.y1;
     auto mapX = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
     auto mapY = [&](double y) { return area.bottom() - (y - y0) / (y1 - y0) * area.height(); };
 
