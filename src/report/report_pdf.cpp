@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -421,6 +422,8 @@ void layOut(Pages &p, const CommissioningReport &r) {
 } // namespace
 
 Result<QByteArray> renderReportPdf(const CommissioningReport &report) {
+    // Without one, Qt has no fonts to measure and draw the text with.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return Result<QByteArray>::err(QStringLiteral("Drawing the report needs a GUI application"));
     QBuffer buffer;
     if (!buffer.open(QIODevice::WriteOnly)) return Result<QByteArray>::err(QStringLiteral("The report cannot be written into memory"));
     {
