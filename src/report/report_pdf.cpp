@@ -33,7 +33,7 @@ QString fontFamily() {
         const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-Regular.ttf"));
         QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-Bold.ttf"));
         const QStringList families = regular >= 0 ? QFontDatabase::applicationFontFamilies(regular) : QStringList();
-        return families.isEmpty() ? QString() : families.first();
+        return families.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : families.first();
     }();
     return family;
 }
@@ -185,6 +185,9 @@ private:
         QFont f(fontFamily());
         f.setPointSizeF(points);
         f.setBold(bold);
+        // Any letter spacing turns ligatures off: "fi" stays two letters a
+        // search finds, not one glyph. A 64th of a device pixel shows nowhere.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
         return f;
     }
     double lineHeight(const QFont &f) const { return QFontMetricsF(f, &_writer).height(); }
@@ -389,7 +392,6 @@ void layOut(Pages &p, const CommissioningReport &r) {
         p.entries({{QStringLiteral("Board"), s.name.isEmpty() ? QStringLiteral("Not named") : s.name, {}},
                    {QStringLiteral("Start"), dateTimeText(QDateTime::fromMSecsSinceEpoch(s.startMs).toLocalTime()), {}},
                    {QStringLiteral("Duration"), formatSeconds(double(s.durationSecs)), {}}});
-        p.chart(s);
         QList<Row> rows;
         for (const ReportLine &l : s.lines) {
             if (l.figures)
@@ -402,6 +404,7 @@ void layOut(Pages &p, const CommissioningReport &r) {
                  {QStringLiteral("Mean"), 0.25, Qt::AlignRight},
                  {QStringLiteral("Maximum"), 0.25, Qt::AlignRight}},
                 rows);
+        p.chart(s);
     }
 
     p.pageBreak();
