@@ -15,7 +15,10 @@
 #include "repository/current_session_repository.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
+#include "repository/voltage_manager.h"
 #include "model/session_filter.h"
+#include "report/commissioning_report.h"
+#include "report/report_pdf.h"
 #include "utils/clock.h"
 #include "utils/formatter.h"
 #include "utils/parsing.h"
@@ -54,6 +57,10 @@ const char *kUsage =
     "  load FILE [--dry-run]                  the registers FILE changes, one a line (address, description,\n"
     "                                         board value, file value, tab-separated); without --dry-run\n"
     "                                         they are written and read back\n"
+    "  report FILE [--session FILE] [--technician NAME] [--notes TEXT]\n"
+    "                                         the commissioning report as a PDF, with the recorded session\n"
+    "                                         FILE when given; the board is only read; the technician's name\n"
+    "                                         and notes are remembered for the next report\n"
     "  serve --tcp [HOST:]PORT | --rtu DEVICE the simulated board as Modbus slave 1 until SIGINT or SIGTERM\n";
 
 void out(const QString &line) {
@@ -135,11 +142,15 @@ struct Options {
     bool csv = false;
     bool dryRun = false;
     bool trace = false;
+    // report
+    std::optional<QString> sessionFile;
+    std::optional<QString> technician;
+    std::optional<QString> notes;
 };
 
-// An error text for a malformed command line.
-std::optional<QString> parse(const QStringList &args, Options &o) {
-    LinkSettings links = LinkSettings::load();
+// An error text for a malformed command line; links are where the board is
+// looked for unless the line says otherwise.
+std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings links) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         auto next = [&]() -> std::optional<QString> {
@@ -193,6 +204,12 @@ std::optional<QString> parse(const QStringList &args, Options &o) {
             if (!(o.to = next())) return QStringLiteral("--to needs a date YYYY-MM-DD");
         } else if (a == QLatin1String("--out")) {
             if (!(o.outPath = next())) return QStringLiteral("--out needs a file");
+        } else if (a == QLatin1String("--session")) {
+            if (!(o.sessionFile = next())) return QStringLiteral("--session needs a session file");
+        } else if (a == QLatin1String("--technician")) {
+            if (!(o.technician = next())) return QStringLiteral("--technician needs a name");
+        } else if (a == QLatin1String("--notes")) {
+            if (!(o.notes = next())) return QStringLiteral("--notes needs a text");
         } else if (a == QLatin1String("--csv")) {
             o.csv = true;
         } else if (a == QLatin1String("--dry-run")) {
@@ -216,6 +233,7 @@ struct Context {
     ServiceRegistry *registry = nullptr;
     QString dumpText;       // load: the file, already checked against the register map
     quint32 writeValue = 0; // write: the value as the register holds it
+    std::optional<Session> session; // report: the session file given, read
 };
 
 // The first error of a command's checks, in the order they are listed.
@@ -559,6 +577,41 @@ QCoro::Task<int> alarmStatistics(Context &c) {
     co_return 0;
 }
 
+// A session file that cannot be read is refused before the board is touched.
+std::optional<int> readReportSession(Context &c) {
+    if (!c.options.sessionFile) return std::nullopt;
+    const Result<Session> loaded = SessionRepository::loadFile(*c.options.sessionFile);
+    if (loaded.is_err()) return failure(QStringLiteral("cannot read the session %1: %2").arg(*c.options.sessionFile, loaded.error()));
+    c.session = loaded.value();
+    return std::nullopt;
+}
+
+// The file is written whole or not at all: a board that cannot be read leaves none.
+QCoro::Task<int> writeReport(Context &c) {
+    ServiceRegistry &registry = *c.registry;
+    const Options &o = c.options;
+    // The name and notes of the last report, unless given now.
+    ReportAuthor author = ReportAuthor::load();
+    if (o.technician) author.technician = *o.technician;
+    if (o.notes) author.notes = *o.notes;
+    // The voltages follow the board's sensing scale, as while a session is recorded.
+    auto &voltage = registry.get<VoltageManager>();
+    auto following = voltage.initialize();
+    co_await std::move(following);
+    auto gathering = gatherReport(registry, ReportRequest{author.technician, author.notes, c.session},
+                                  [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    const Result<CommissioningReport> report = co_await std::move(gathering);
+    voltage.dispose();
+    if (report.is_err()) co_return failure(QStringLiteral("the board could not be read, no file written: ") + report.error());
+    const Result<QByteArray> pdf = renderReportPdf(report.value());
+    if (pdf.is_err()) co_return failure(QStringLiteral("the report could not be drawn, no file written: ") + pdf.error());
+    const QString &path = o.positional.first();
+    const auto written = FileRepository::writeAtomically(path, pdf.value());
+    if (written.is_err()) co_return failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
+    author.save();
+    co_return 0;
+}
+
 // What run() sets up before a command's own run.
 enum class Needs {
     files,   // the session files only: no start-up, no board
@@ -595,9 +648,24 @@ const Command kCommands[] = {
      [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("dump")), dryRunMisplaced(o)}); }, dumpBoard},
     {"load", Needs::link, [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("load"))}); }, loadOnBoard,
      readDumpFile},
+    {"report", Needs::link,
+     [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("report")), dryRunMisplaced(o)}); }, writeReport,
+     readReportSession},
 };
 
+// The report's options given to another command.
+std::optional<QString> reportOptionsMisplaced(const QString &command, const Options &o) {
+    if (command != QLatin1String("report") && (o.sessionFile || o.technician || o.notes))
+        return QStringLiteral("--session, --technician and --notes go with report");
+    return std::nullopt;
+}
+
 } // namespace
+
+bool drawsText(const QStringList &arguments) {
+    Options o;
+    return !parse(arguments, o, LinkSettings()) && !o.positional.isEmpty() && o.positional.first() == QLatin1String("report");
+}
 
 QCoro::Task<int> run(QStringList arguments) {
     // Asked for the usage or the version: the rest of the line does not matter.
@@ -612,13 +680,14 @@ QCoro::Task<int> run(QStringList arguments) {
     // serve has options of its own and runs until it is stopped.
     if (isServeCommand(arguments)) co_return serve(arguments);
     Options o;
-    if (const auto error = parse(arguments, o)) co_return usage(*error);
+    if (const auto error = parse(arguments, o, LinkSettings::load())) co_return usage(*error);
     if (o.positional.isEmpty()) co_return usage(QStringLiteral("no command"));
     const QString name = o.positional.takeFirst();
     const auto command =
         std::find_if(std::begin(kCommands), std::end(kCommands), [&name](const Command &c) { return name == QLatin1String(c.name); });
     if (command == std::end(kCommands)) co_return usage(QStringLiteral("unknown command ") + name);
     if (const auto error = command->check(o)) co_return usage(*error);
+    if (const auto error = reportOptionsMisplaced(name, o)) co_return usage(*error);
 
     Context context{o};
     if (command->needs == Needs::files) {

@@ -10,4 +10,8 @@ namespace orvato::cli {
 // Exit status: 0 success, 1 board or link failure (message on standard error), 2 usage error.
 QCoro::Task<int> run(QStringList arguments);
 
+// Whether the command draws text with Qt's fonts (the report), which needs a
+// QGuiApplication rather than a QCoreApplication.
+bool drawsText(const QStringList &arguments);
+
 } // namespace orvato::cli

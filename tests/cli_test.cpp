@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/modbus_peer.h"
 #include "support/other_user.h"
+#include "support/pdf_text.h"
 #include "support/wifi_peer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ protected:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessionsDir);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path()); // the program's settings file
         p.setProcessEnvironment(env);
         QStringList all{QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port())};
@@ -71,6 +73,7 @@ protected:
     AssetFolder folder;
     QTemporaryDir sessions;
     QString sessionsDir = sessions.path();
+    QTemporaryDir settings;
     RegisterTable table;
     std::unique_ptr<ModbusPeer> peer;
 };
@@ -630,6 +633,88 @@ TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
     }
 }
 
+// report: the PDF of what the board holds, read back as a reader finds it;
+// the board only read; the technician and notes remembered for the next one.
+TEST_F(Cli, ReportWritesThePdfOfTheBoardAndOnlyReads) {
+    peer->kill();
+    putLongWord(table, 36, LongWord::fromDouble(231.5).toUInt()); // the voltage set point, on the high scale (word 2 at 16)
+    peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
+    // A recorded session: voltage at 4, frequency at 6, excitation at 8.
+    const qint64 start = 1'709'577'000'000;
+    Session s = Session::withSamples(start, QStringLiteral("Orvato-4242"), 125, {});
+    for (int i = 0; i < 500; ++i) {
+        s.appendSample(4, Sample{229.0 + i % 3, start + 250 * i});
+        s.appendSample(6, Sample{49.75 + 0.25 * (i % 3), start + 250 * i});
+        s.appendSample(8, Sample{12.0, start + 250 * i});
+    }
+    const QString sessionPath = sessions.filePath(QStringLiteral("Orvato-4242-1709577000.json"));
+    QFile sessionFile(sessionPath);
+    ASSERT_TRUE(sessionFile.open(QIODevice::WriteOnly) && sessionFile.write(s.toJson()) > 0);
+    sessionFile.close();
+
+    const QString path = sessions.filePath(QStringLiteral("report.pdf"));
+    const CliRun r = cli({QStringLiteral("report"), path, QStringLiteral("--session"), sessionPath, QStringLiteral("--technician"), QStringLiteral("A. Rossi"),
+                          QStringLiteral("--notes"), QStringLiteral("Set point raised")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("Reading the settings: VOLTAGE\n"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("Reading register: 7/7\n"))) << r.err.toStdString();
+    const QString text = pdfText(path);
+    for (const QString &expected : {
+             QStringLiteral("Technician A. Rossi"),
+             QStringLiteral("Set point raised"),
+             QStringLiteral("Link Wi-Fi 127.0.0.1:%1").arg(peer->port()),
+             QStringLiteral("Serial number 4242"),
+             QStringLiteral("Set reference voltage 231.5 V"),
+             QStringLiteral("Set STAB Custom values"), // the board's KP, TI and TD are 0: no preset
+             QStringLiteral("Under voltage UV"),
+             QStringLiteral("System OK 3 60"),
+             QStringLiteral("Voltage 229.00 230.00 231.00"),
+             QStringLiteral("Frequency 49.75 50.00 50.25"),
+             QStringLiteral("Excitation 12.00 12.00 12.00"),
+             QStringLiteral("Duration 02:05"),
+             QStringLiteral("Board summit, serial number 4242"),
+         })
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(peer->writes().isEmpty()) << "a report never writes to the board";
+
+    // The next report, given neither, takes the same technician and notes.
+    const QString next = sessions.filePath(QStringLiteral("next.pdf"));
+    const CliRun again = cli({QStringLiteral("report"), next});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const QString nextText = pdfText(next);
+    EXPECT_TRUE(nextText.contains(QStringLiteral("Technician A. Rossi"))) << nextText.toStdString();
+    EXPECT_TRUE(nextText.contains(QStringLiteral("Set point raised")));
+    EXPECT_FALSE(nextText.contains(QStringLiteral("Recorded session"))) << "a session only when one is given";
+}
+
+// No file at all, not even a part of one, when the report cannot be made.
+TEST_F(Cli, ReportLeavesNoFileWhenItCannotBeMade) {
+    const QString path = sessions.filePath(QStringLiteral("report.pdf"));
+    const struct {
+        const char *what;
+        QStringList args;
+        bool boardGone;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {"a session file that is none", {QStringLiteral("report"), path, QStringLiteral("--session"), sessions.filePath(QStringLiteral("missing.json"))}, false, 1,
+         "cannot read the session"},
+        {"no file named", {QStringLiteral("report")}, false, 2, "report needs one file"},
+        {"the report's options elsewhere", {QStringLiteral("info"), QStringLiteral("--technician"), QStringLiteral("A. Rossi")}, false, 2,
+         "--session, --technician and --notes go with report"},
+        {"nothing listening", {QStringLiteral("report"), path}, true, 1, "Connection failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.boardGone) peer->kill();
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(QDir(sessions.path()).entryList(QDir::Files).isEmpty()) << "no file, no temporary file";
+    }
+}
+
 // Runs without a board peer: the command line itself, and serial ports a
 // technician cannot open.
 struct PlainRun {
@@ -686,6 +771,22 @@ TEST(CliCommandLine, GoodOptionsRunTheCommand) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("type "))) << r.out.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
+}
+
+// The shipped configuration on the simulated board: its version registers in
+// the report, and every page drawn.
+TEST(CliCommandLine, ReportOfTheSimulatedBoard) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const PlainRun r = runCli({QStringLiteral("--simulate"), QStringLiteral("report"), path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto pages = pdfPages(path);
+    ASSERT_TRUE(pages) << "pdftotext (poppler-utils) reads the file";
+    const QString text = pages->join(QLatin1Char(' '));
+    for (const char *expected : {"Link Simulated board", "Firmware version", "Bootloader version", "Appendix: registers"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+    EXPECT_FALSE(text.contains(QLatin1String("Could not be read"))) << text.toStdString();
+    EXPECT_TRUE(pages->last().contains(QStringLiteral("Page %1 of %1").arg(pages->size())));
 }
 
 // The pty stands for a USB adapter; the program runs as nobody, whom the port's

@@ -40,4 +40,9 @@ const NumberSetting &softStartSetting() {
 
 QList<const NumberSetting *> numberSettings() { return {&voltageSetting(), &droopSetting(), &overExcitationSetting(), &softStartSetting()}; }
 
+QString settingValueText(double value, const QString &unit) {
+    const QString number = QString::number(value, 'f', 1);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
 } // namespace orvato

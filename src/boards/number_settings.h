@@ -49,4 +49,8 @@ const NumberSetting &overExcitationSetting();
 const NumberSetting &softStartSetting();
 QList<const NumberSetting *> numberSettings();
 
+// A setting's value as the header of its slider shows it: one decimal, then
+// the unit after a space when there is one ("230.0 V", "12.5").
+QString settingValueText(double value, const QString &unit);
+
 } // namespace orvato

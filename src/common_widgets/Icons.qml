@@ -32,4 +32,5 @@ QtObject {
     readonly property string camera: "\ue412"
     readonly property string pause: "\ue034"
     readonly property string play: "\ue037"
+    readonly property string report: "\ue873" // description
 }

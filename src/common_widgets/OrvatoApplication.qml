@@ -65,7 +65,8 @@ ApplicationWindow {
         "datePicker": datePickerDialog,
         "alarmLogEntry": alarmLogEntryDialog,
         "alarmStatistics": alarmStatisticsDialog,
-        "configFlags": configFlagsDialog
+        "configFlags": configFlagsDialog,
+        "commissioningReport": commissioningReportDialog
     })
 
     Component { id: errorDialog; OrvatoErrorDialog {} }
@@ -79,6 +80,7 @@ ApplicationWindow {
     Component { id: alarmLogEntryDialog; AlarmLogEntryDialog {} }
     Component { id: alarmStatisticsDialog; AlarmStatisticsDialog {} }
     Component { id: configFlagsDialog; ConfigFlagsDialog {} }
+    Component { id: commissioningReportDialog; CommissioningReportDialog {} }
 
     // Failures of work that outlives its view, such as a configuration word
     // whose dialog closed as its save started.

@@ -75,6 +75,18 @@ Rectangle {
                 }
             }
         }
+        // Not a screen: a dialog over the current one, while there is a board to read.
+        MenuItemRow {
+            objectName: "menu:commissioningReport"
+            Layout.fillWidth: true
+            visible: AppCubit.state.isHardwareConnected
+            title: "Commissioning report"
+            glyph: Icons.report
+            onTapped: {
+                root.rowTapped();
+                Navigation.openDialog("commissioningReport");
+            }
+        }
     }
     Rectangle {
         visible: Platform.desktop

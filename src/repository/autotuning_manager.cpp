@@ -4,6 +4,8 @@
 #include "utils/parsing.h"
 #include "utils/service_registry.h"
 
+#include <QDebug>
+
 namespace orvato {
 
 double alternatorSizeValue(AlternatorSize size) {
@@ -54,6 +56,30 @@ QCoro::Task<BoardResult<bool>> AutotuningManager::getActiveStatus() {
     auto reading = _repository.readLongWord(_config.statusRegisterAddress());
     const auto word = co_await std::move(reading);
     co_return word.map([](const LongWord &w) { return w.getBit(23); });
+}
+
+QCoro::Task<Expected<AutotuningRead, QString>> readAutotuningSettings(AutotuningManager &manager) {
+    using R = Expected<AutotuningRead, QString>;
+    auto readingState = manager.getAutotuningState();
+    const auto state = co_await std::move(readingState);
+    if (state.isError()) co_return R(std::unexpect, state.error());
+    auto readingSize = manager.readAutotuningSetting();
+    const auto size = co_await std::move(readingSize);
+    if (size.isError()) co_return R(std::unexpect, size.error());
+    co_return AutotuningRead{state.value(), size.value()};
+}
+
+QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager) {
+    auto readingActive = manager.getActiveStatus();
+    const auto active = co_await std::move(readingActive);
+    auto readingState = manager.getAutotuningState();
+    const auto state = co_await std::move(readingState);
+    if (state.isError()) co_return false;
+    const bool isActive = active.isSuccess() && active.value();
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    qDebug().noquote() << QStringLiteral("autotuning state: hwEnabled: %1, swEnabled: %2").arg(flag(state.value().hwEnabled), flag(state.value().swEnabled));
+    qDebug().noquote() << QStringLiteral("autotuning active: ") + flag(isActive);
+    co_return state.value().swEnabled || (isActive && state.value().hwEnabled);
 }
 
 } // namespace orvato

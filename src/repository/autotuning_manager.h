@@ -40,4 +40,15 @@ private:
     ConfigurationManager &_configurationManager;
 };
 
+// What the autotuning screen opens on: the two enable bits, then the size.
+struct AutotuningRead {
+    AutotuningState state;
+    std::optional<AlternatorSize> size; // none: a custom value
+};
+QCoro::Task<Expected<AutotuningRead, QString>> readAutotuningSettings(AutotuningManager &manager);
+
+// Whether autotuning decides the stability now: software autotuning always,
+// hardware autotuning only while the status word says it is active.
+QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager);
+
 } // namespace orvato

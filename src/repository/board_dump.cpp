@@ -19,15 +19,10 @@
 
 namespace orvato {
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // Registers from here on are not part of a dump.
 constexpr int kFirstUndumpedAddress = 400;
-constexpr int kReadRetries = 30;
-constexpr auto kRetryPause = 500ms;
-constexpr auto kPauseAfterRead = 50ms;
 
 // Registers from 400 on are neither counted nor read; address 0 is counted but not read.
 bool dumpCounts(int address) { return address < kFirstUndumpedAddress; }
@@ -35,33 +30,19 @@ bool dumpReads(int address) { return address > 0 && dumpCounts(address); }
 
 QString progress(const QString &what, qsizetype n, qsizetype total) { return what + QString::number(n) + QLatin1Char('/') + QString::number(total); }
 
-// A request that fails is tried again up to 30 times, 500 ms apart, unless
-// the board refused it; the request that ends the tries, answered or refused,
-// is followed by a 50 ms pause so the board is never asked back to back.
-template <typename R>
-QCoro::Task<R> patiently(Clock &clock, std::function<QCoro::Task<R>()> request, std::function<bool(const R &)> refused) {
-    auto first = request();
-    R read = co_await std::move(first);
-    for (int retry = 1; read.isError() && !refused(read) && retry <= kReadRetries; ++retry) {
-        co_await clock.sleep(kRetryPause);
-        auto again = request();
-        read = co_await std::move(again);
-    }
-    if (read.isSuccess() || refused(read)) co_await clock.sleep(kPauseAfterRead);
-    co_return read;
-}
+using WordRead = Expected<quint32, QString>;
 
 // One long word on its own: whatever the failure, it is tried again.
-QCoro::Task<Expected<quint32, QString>> readPatiently(BoardRepository &repository, Clock &clock, int address) {
-    using R = Expected<quint32, QString>;
-    return patiently<R>(clock, [&repository, address] { return queryBoard(repository, address); }, [](const R &) { return false; });
+QCoro::Task<WordRead> readPatiently(BoardRepository &repository, Clock &clock, int address, std::function<bool()> keepTrying) {
+    return readPaced<WordRead>(clock, [&repository, address] { return queryBoard(repository, address); }, std::move(keepTrying));
 }
 
-QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run) {
+// A run in one request; a board that refuses it is not asked again.
+QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run, std::function<bool()> keepTrying) {
     using R = BoardResult<QList<LongWord>>;
-    return patiently<R>(
-        clock, [&repository, run] { return repository.readLongWordBlock(run.address, 2 * run.words); },
-        [](const R &read) { return read.isError() && read.error().is<RefusedRequestError>(); });
+    return readPaced<R>(
+        clock, [&repository, run] { return repository.readLongWordBlock(run.address, 2 * run.words); }, std::move(keepTrying),
+        [](const R &read) { return read.error().is<RefusedRequestError>(); });
 }
 
 // The long words one pass over the board needs (a dump, or the compare or the
@@ -71,7 +52,8 @@ QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repo
 // that uses it, on the UI thread.
 class WordReader {
 public:
-    WordReader(BoardRepository &repository, Clock &clock, const QList<int> &addresses) : _repository(repository), _clock(clock) {
+    WordReader(BoardRepository &repository, Clock &clock, const QList<int> &addresses, std::function<bool()> keepTrying = {})
+        : _repository(repository), _clock(clock), _keepTrying(std::move(keepTrying)) {
         for (const RegisterRun &run : registerRuns(addresses))
             if (run.words > 1)
                 for (int i = 0; i < run.words; ++i) _pendingRuns.insert(run.address + 2 * i, run);
@@ -83,7 +65,7 @@ public:
         if (const auto pending = _pendingRuns.constFind(address); pending != _pendingRuns.cend()) {
             const RegisterRun run = *pending;
             for (int i = 0; i < run.words; ++i) _pendingRuns.remove(run.address + 2 * i);
-            auto reading = readRunPatiently(_repository, _clock, run);
+            auto reading = readRunPatiently(_repository, _clock, run, _keepTrying);
             const BoardResult<QList<LongWord>> block = co_await std::move(reading);
             for (int i = 0; i < run.words; ++i) {
                 const int word = run.address + 2 * i;
@@ -93,13 +75,14 @@ public:
             }
         }
         if (const auto known = _runValues.constFind(address); known != _runValues.cend()) co_return *known;
-        auto reading = readPatiently(_repository, _clock, address);
+        auto reading = readPatiently(_repository, _clock, address, _keepTrying);
         co_return co_await std::move(reading);
     }
 
 private:
     BoardRepository &_repository;
     Clock &_clock;
+    std::function<bool()> _keepTrying;
     QHash<int, RegisterRun> _pendingRuns; // by each of the run's addresses
     QHash<int, Read> _runValues;           // what the runs read gave
 };
@@ -135,7 +118,7 @@ QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, 
     co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
+QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying) {
     const QList<BoardRegister> registers = registry.get<BoardConfiguration>().boardRegisters();
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
@@ -145,9 +128,9 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     QList<int> addresses;
     for (const BoardRegister &reg : registers)
         if (dumpReads(reg.relativeAddress)) addresses.append(reg.relativeAddress);
-    WordReader reader(repository, clock, addresses);
+    WordReader reader(repository, clock, addresses, std::move(keepTrying));
     qsizetype n = 0;
-    QList<DumpRow> rows;
+    QList<DumpedRegister> read;
     for (const BoardRegister &reg : registers) {
         if (!dumpCounts(reg.relativeAddress)) continue;
         ++n;
@@ -155,14 +138,25 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
         log.publish(progress(QStringLiteral("Reading register: "), n, total));
         if (!dumpReads(reg.relativeAddress)) continue;
         auto reading = reader.read(reg.relativeAddress);
-        const Expected<quint32, QString> read = co_await std::move(reading);
-        if (read.isError()) {
+        const WordRead value = co_await std::move(reading);
+        if (value.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
-            co_return Result<QList<DumpRow>>::err(read.error());
+            co_return Result<QList<DumpedRegister>>::err(value.error());
         }
-        rows.append(DumpRow{reg.relativeAddress, read.value(), reg.description});
+        read.append(DumpedRegister{reg, value.value()});
     }
-    co_return Result<QList<DumpRow>>::ok(rows);
+    co_return Result<QList<DumpedRegister>>::ok(read);
+}
+
+QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log) {
+    auto reading = readDumpRegisters(registry, log);
+    const Result<QList<DumpedRegister>> read = co_await std::move(reading);
+    co_return read.map([](const QList<DumpedRegister> &registers) {
+        QList<DumpRow> rows;
+        rows.reserve(registers.size());
+        for (const DumpedRegister &r : registers) rows.append(DumpRow{r.reg.relativeAddress, r.value, r.reg.description});
+        return rows;
+    });
 }
 
 QString _datFileHeader(const Clock &clock) {

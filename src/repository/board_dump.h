@@ -11,17 +11,44 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 #include "boards/board_register.h"
 #include "boards/dump_file.h"
 #include "functional_programming_utils/result.h"
+#include "utils/clock.h"
 
 namespace orvato {
 
 class BoardRepository;
-class Clock;
 class ServiceRegistry;
+
+// The dump's pacing of board reads: a request that fails is tried again up to
+// 30 times, 500 ms apart, and the one that ends the tries, answered or refused
+// by the board, is followed by 50 ms without a request, so the board is never
+// asked back to back. keepTrying, when given, ends the retries early (the link
+// is gone); refused, when given, names the failures not worth a retry.
+struct DumpPacing {
+    static constexpr int retries = 30;
+    static constexpr std::chrono::milliseconds retryPause{500};
+    static constexpr std::chrono::milliseconds pauseAfterRead{50};
+};
+
+template <typename R>
+QCoro::Task<R> readPaced(Clock &clock, std::function<QCoro::Task<R>()> read, std::function<bool()> keepTrying = {},
+                         std::function<bool(const R &)> refused = {}) {
+    auto first = read();
+    R result = co_await std::move(first);
+    const auto wasRefused = [&] { return result.isError() && refused && refused(result); };
+    for (int retry = 1; result.isError() && !wasRefused() && retry <= DumpPacing::retries && (!keepTrying || keepTrying()); ++retry) {
+        co_await clock.sleep(DumpPacing::retryPause);
+        auto again = read();
+        result = co_await std::move(again);
+    }
+    if (result.isSuccess() || wasRefused()) co_await clock.sleep(DumpPacing::pauseAfterRead);
+    co_return result;
+}
 
 // DUMP_LOG: the process-wide stream of dump and load progress texts, a
 // broadcast (a listener hears only what is published after it connected), and
@@ -111,6 +138,17 @@ QCoro::Task<Result<bool>> saveDump(ServiceRegistry &registry, StoreDump store);
 // read. Runs of consecutive registers are read in one request each. Ends on the
 // last "Reading register: " text: what the rows become is the caller's.
 QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, DumpLog &log);
+
+// One register a dump holds, with its register-map entry.
+struct DumpedRegister {
+    BoardRegister reg;
+    quint32 value = 0;
+    bool operator==(const DumpedRegister &) const = default;
+};
+// Every register below address 400 in map order, read with the dump's pacing
+// (runs of consecutive registers in one request each); address 0 is counted
+// but not read. Progress on log; the first register that cannot be read ends it.
+QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying = {});
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
 

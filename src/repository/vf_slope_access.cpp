@@ -6,6 +6,10 @@
 
 namespace orvato {
 
+double ufloPositionFromThreshold(double threshold) { return 100 - threshold * 100; }
+
+double thresholdFromUfloPosition(double position) { return (100 - position) / 100; }
+
 QCoro::Task<Expected<VfSlopeValues, VfSlopeReadFailure>> readVfSlope(ServiceRegistry &registry) {
     using R = Expected<VfSlopeValues, VfSlopeReadFailure>;
     auto &repository = registry.get<BoardRepository>();

@@ -17,6 +17,11 @@ struct VfSlopeValues {
     double slope = 0;
 };
 
+// The board holds the threshold as the share of the chart right of the knee;
+// the screen shows the knee's position in percent of the chart ("UFLO Percentage").
+double ufloPositionFromThreshold(double threshold);
+double thresholdFromUfloPosition(double position);
+
 struct VfSlopeReadFailure {
     QString what; // the value that could not be read, as the log names it
     QString error;

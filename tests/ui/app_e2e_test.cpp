@@ -18,10 +18,13 @@
 #include "support/await.h"
 #include "support/made_barcodes.h"
 #include "support/modbus_peer.h"
+#include "support/pdf_text.h"
+#include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtQml/qqml.h>
 
 #include <functional>
@@ -660,6 +663,34 @@ TEST(Application, ThePhonesScannerFillsTheSerialWithTheCodeItReadsAndLeavesItAsI
     ASSERT_TRUE(app.click(QStringLiteral("mobileSearch")));
     ASSERT_TRUE(app.waitFor([&] { return !app.links->opened.isEmpty(); }));
     EXPECT_TRUE(app.links->opened.last().toString().endsWith(QStringLiteral("/app/ORV-2207-A41"))) << app.links->opened.last().toString().toStdString();
+}
+
+// A technician on the simulated board: the drawer's "Commissioning report",
+// a name, Create report; the PDF goes where the save dialog says, with the
+// session being recorded, and the dialog says it is done.
+TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSession) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    dialogs->savePath = Result<QString>::ok(path);
+    AppDriver app;
+    app.fileDialogs = dialogs;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:commissioningReport")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("CommissioningReportDialog")));
+    ASSERT_TRUE(app.type(QStringLiteral("reportTechnician"), QStringLiteral("A. Rossi")));
+    ASSERT_TRUE(app.click(QStringLiteral("createReport")));
+    // Every register of the shipped map is read with the dump's pacing.
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("reportStatus")) == QStringLiteral("Done successfully."); }, 120000))
+        << app.text(QStringLiteral("reportStatus")).toStdString();
+    const QString text = pdfText(path);
+    const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
+    ASSERT_TRUE(serial);
+    for (const QString &expected : {QStringLiteral("Technician A. Rossi"), QStringLiteral("Link Simulated board"), QStringLiteral("Recorded session"),
+                                    QStringLiteral("Board Orvato-") + QString::number(*serial)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
 
 } // namespace

@@ -4,22 +4,6 @@ namespace orvato {
 
 namespace {
 
-struct AutotuningRead {
-    AutotuningState state;
-    std::optional<AlternatorSize> size;
-};
-
-QCoro::Task<Expected<AutotuningRead, QString>> readAutotuningSettings(AutotuningManager &manager) {
-    using R = Expected<AutotuningRead, QString>;
-    auto readingState = manager.getAutotuningState();
-    const auto state = co_await std::move(readingState);
-    if (state.isError()) co_return R(std::unexpect, state.error());
-    auto readingSize = manager.readAutotuningSetting();
-    const auto size = co_await std::move(readingSize);
-    if (size.isError()) co_return R(std::unexpect, size.error());
-    co_return AutotuningRead{state.value(), size.value()};
-}
-
 QCoro::Task<Expected<Unit, QString>> writeAutotuning(AutotuningManager &manager, bool hwEnabled, bool swEnabled, std::optional<AlternatorSize> size) {
     auto enabling = manager.setAutotuningEnabled(hwEnabled, swEnabled);
     const auto enabled = co_await std::move(enabling);

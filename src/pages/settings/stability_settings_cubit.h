@@ -8,7 +8,6 @@
 
 namespace orvato {
 
-class AutotuningManager;
 class BoardConfiguration;
 
 struct StabilitySettingsState : orvato::HardwareQuestionState {
@@ -65,9 +64,5 @@ private:
     QList<StabilityConfig> _configs;
     Published<StabilitySettingsState> _state{this};
 };
-
-// Whether autotuning decides the stability now: software autotuning always,
-// hardware autotuning only while the status word says it is active.
-QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager);
 
 } // namespace orvato

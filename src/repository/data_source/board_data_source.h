@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
@@ -31,6 +32,9 @@ public:
     virtual QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) = 0;
     // Writes value's low half to address and its high half to address + 1.
     virtual QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) = 0;
+    // The link as a technician names it ("USB /dev/ttyUSB0", "Wi-Fi
+    // 10.3.141.1:502", "Simulated board"); empty for a link that does not say.
+    virtual QString linkText() const { return QString(); }
 };
 
 // Long words from registers, low half first.

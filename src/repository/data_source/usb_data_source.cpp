@@ -47,13 +47,14 @@ QCoro::Task<BoardResult<Unit>> UsbDataSource::connectToFirstAvailable(QStringLis
             },
             Probe{true, 0, false}); // closed while scanning: nothing to tell of the port
         const Probe probe = co_await std::move(probing);
+        // The device file is what a technician sees and types on Unix; Windows' device path is not.
+        const QString shown = device.startsWith(QLatin1Char('/')) ? device : port;
         if (probe.answered) {
             usbLog(QStringLiteral("Connected to ") + port);
+            _connectedPort = shown;
             co_return Unit{};
         }
         usbLog(QStringLiteral("Connection failed to ") + port);
-        // The device file is what a technician sees and types on Unix; Windows' device path is not.
-        const QString shown = device.startsWith(QLatin1Char('/')) ? device : port;
         attempts.append(SerialPortAttempt{shown, probe.opened, probe.openError});
         if (!probe.opened) usbLog(serialOpenError(shown, probe.openError));
     }
@@ -95,5 +96,7 @@ QCoro::Task<void> UsbDataSource::disconnect() {
     co_await std::move(closing);
     if (!already) usbLog(QStringLiteral("Disconnected"));
 }
+
+QString UsbDataSource::linkText() const { return _connectedPort.isEmpty() ? QStringLiteral("USB") : QStringLiteral("USB ") + _connectedPort; }
 
 } // namespace orvato

@@ -27,6 +27,8 @@ public:
     QCoro::Task<void> disconnect() override;
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override;
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override;
+    // "USB" and the port that answered.
+    QString linkText() const override;
 
     QCoro::Task<BoardResult<Unit>> connectToFirstAvailable(QStringList ports);
 
@@ -39,6 +41,7 @@ private:
     std::shared_ptr<BusTrafficLog> _traffic;
     ModbusWorker _worker;
     int _errorCount = 0;
+    QString _connectedPort; // as the technician sees it; empty until a port answered
 };
 
 } // namespace orvato

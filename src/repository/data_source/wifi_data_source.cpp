@@ -78,4 +78,6 @@ QCoro::Task<void> WifiDataSource::disconnect() {
     co_await std::move(closing);
 }
 
+QString WifiDataSource::linkText() const { return QStringLiteral("Wi-Fi %1:%2").arg(_settings.wifiHost).arg(_settings.wifiPort); }
+
 } // namespace orvato

@@ -24,6 +24,7 @@ public:
     QCoro::Task<void> disconnect() override;
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override;
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override;
+    QString linkText() const override;
 
 private:
     void wifiLog(const QString &text) const;

@@ -1,6 +1,6 @@
 #include "pages/home/chart/chart_plot.h"
 
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 #include "utils/clock.h"
 #include "boards/board_configuration.h"
 #include "utils/service_registry.h"
@@ -14,7 +14,6 @@
 namespace orvato {
 
 namespace {
-constexpr QRgb kSeriesColours[3] = {0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
 constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
 
 // Volt, hertz, excitation: each line's unit from the register map (empty
@@ -118,11 +117,9 @@ void ChartPlot::paint(QPainter *painter) {
         for (const QPointF &p : points[i])
             if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
     }
-    if (!std::isfinite(lo)) lo = 0, hi = 1;
-    const double pad = std::max((hi - lo) * 0.05, 0.5);
-    const QList<double> yTicks = niceTicks(lo - pad, hi + pad, std::max(2, int(area.height() / 50)));
-    const double y0 = yTicks.isEmpty() ? lo - pad : std::min(lo - pad, yTicks.first());
-    const double y1 = yTicks.isEmpty() ? hi + pad : std::max(hi + pad, yTicks.last());
+    const ValueAxis axis = valueAxis(lo, hi, std::max(2, int(area.height() / 50)));
+    const QList<double> &yTicks = axis.ticks;
+    const double y0 = axis.y0, y1 = axis.y1;
     auto mapX = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
     auto mapY = [&](double y) { return area.bottom() - (y - y0) / (y1 - y0) * area.height(); };
 
@@ -163,7 +160,7 @@ void ChartPlot::paint(QPainter *painter) {
     for (const bool fill : {true, false}) {
         for (int i = 0; i < 3; ++i) {
             if (lines[i].isEmpty()) continue;
-            const QColor colour = QColor::fromRgba(kSeriesColours[i]);
+            const QColor colour = QColor::fromRgba(sessionLineColours[size_t(i)]);
             const QColor paint = fill ? tint(colour) : colour;
             if (lines[i].size() > area.width()) drawDense(painter, lines[i], area, paint, fill);
             else drawSparse(painter, lines[i], area, paint, fill);
@@ -188,7 +185,7 @@ void ChartPlot::paint(QPainter *painter) {
         const QString unit = _units.value(i);
         const QRectF box(captionX, area.top() + 2, metrics.horizontalAdvance(unit) + 6, metrics.height());
         painter->fillRect(box, Qt::white);
-        painter->setPen(QColor::fromRgba(kSeriesColours[i]));
+        painter->setPen(QColor::fromRgba(sessionLineColours[size_t(i)]));
         painter->drawText(box, Qt::AlignCenter, unit);
         captionX = box.right() + 4;
     }

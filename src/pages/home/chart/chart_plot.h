@@ -16,7 +16,7 @@
 
 #include "model/session.h"
 #include "pages/home/chart/chart_controls_view_model.h"
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 
 namespace orvato {
 

@@ -14,10 +14,6 @@ namespace {
 
 const QString kTag = QStringLiteral("[VFSlopeSettingViewModel]");
 
-// The board holds the threshold as the share of the chart right of the knee.
-double positionFromThreshold(double threshold) { return 100 - threshold * 100; }
-double thresholdFromPosition(double position) { return (100 - position) / 100; }
-
 } // namespace
 
 VFSlopeSettingViewModel::VFSlopeSettingViewModel(QObject *parent) : VFSlopeSettingViewModel(*ServiceRegistry::global(), parent) {}
@@ -109,7 +105,7 @@ void VFSlopeSettingViewModel::retry() {
             updateView();
             return;
         }
-        _ufloPosition = positionFromThreshold(read.value().threshold);
+        _ufloPosition = ufloPositionFromThreshold(read.value().threshold);
         _slope = read.value().slope;
         _loaded = true;
         pushPoints();
@@ -122,7 +118,7 @@ void VFSlopeSettingViewModel::retry() {
 void VFSlopeSettingViewModel::onSave() {
     // Only values read from the board (and changed by the user) are written.
     if (!available() || !_loaded) return;
-    const double threshold = thresholdFromPosition(_ufloPosition);
+    const double threshold = thresholdFromUfloPosition(_ufloPosition);
     const double slope = _slope;
     qDebug().noquote() << kTag + QStringLiteral(" onSave, writing uflo: ") + shortestDoubleText(_ufloPosition) + QStringLiteral(" -> ") +
                               shortestDoubleText(threshold) + QStringLiteral(", slope: ") + shortestDoubleText(slope);

@@ -6,11 +6,17 @@
 #include <QPointF>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 #include "model/session.h"
 
 namespace orvato {
+
+// The colours of the session lines, voltage, frequency and excitation, as
+// 0xAARRGGBB: the dashboard's chart and the report's draw them alike
+// (Theme.qml repeats them for the dashboard's tiles).
+inline constexpr std::array<quint32, 3> sessionLineColours{0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
 
 // "mm:ss", or "hh:mm:ss" from one hour on (hours not wrapped); "0" for a value that is not finite.
 QString formatSeconds(double seconds);
@@ -44,6 +50,16 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
 
 // Round tick positions covering [lo, hi] about `target` apart, for a value axis.
 QList<double> niceTicks(double lo, double hi, int target);
+
+// The value axis over the values lo to hi drawn: a little room above and
+// below them, widened to its round ticks; 0 to 1 when nothing is drawn (lo
+// not finite).
+struct ValueAxis {
+    double y0 = 0;
+    double y1 = 1;
+    QList<double> ticks;
+};
+ValueAxis valueAxis(double lo, double hi, int targetTicks);
 // Tick step for the time axis in seconds, near `span / target`, on clock-friendly steps.
 double timeTickStep(double span, int target);
 

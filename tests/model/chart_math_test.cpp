@@ -1,4 +1,4 @@
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,30 @@ TEST(Ticks, AreRoundAndCoverTheRange) {
     EXPECT_EQ(ticks, (QList<double>{50, 100, 150, 200}));
     EXPECT_EQ(timeTickStep(10, 5), 2);
     EXPECT_EQ(timeTickStep(86400, 10), 10800);
+}
+
+// The dashboard's chart and the report's share it: room above and below the
+// values drawn (5 %, half a unit at least), reaching out to the round ticks.
+TEST(ValueAxis, LeavesRoomAroundTheValuesAndReachesItsTicks) {
+    const struct {
+        const char *what;
+        double lo, hi;
+        double y0, y1;
+        QList<double> ticks;
+    } cases[] = {
+        {"volts and hertz", 41.3, 238.9, 31.42, 248.78, {50, 100, 150, 200}},
+        {"a flat line", 230, 230, 229.5, 230.5, {229.6, 229.8, 230, 230.2, 230.4}},
+        {"from zero", 0, 100, -5, 105, {0, 50, 100}},
+        {"nothing drawn", INFINITY, -INFINITY, -0.5, 1.5, {-0.5, 0, 0.5, 1, 1.5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValueAxis axis = valueAxis(c.lo, c.hi, 5);
+        EXPECT_NEAR(axis.y0, c.y0, 1e-9);
+        EXPECT_NEAR(axis.y1, c.y1, 1e-9);
+        ASSERT_EQ(axis.ticks.size(), c.ticks.size());
+        for (qsizetype i = 0; i < c.ticks.size(); ++i) EXPECT_NEAR(axis.ticks[i], c.ticks[i], 1e-9) << i;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "pages/home/chart/chart_math.h"
+#include "model/chart_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +114,16 @@ QList<double> niceTicks(double lo, double hi, int target) {
         }
     for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) out.append(std::abs(v) < step * 1e-9 ? 0.0 : v);
     return out;
+}
+
+ValueAxis valueAxis(double lo, double hi, int targetTicks) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
+    const double pad = std::max((hi - lo) * 0.05, 0.5);
+    ValueAxis axis;
+    axis.ticks = niceTicks(lo - pad, hi + pad, targetTicks);
+    axis.y0 = axis.ticks.isEmpty() ? lo - pad : std::min(lo - pad, axis.ticks.first());
+    axis.y1 = axis.ticks.isEmpty() ? hi + pad : std::max(hi + pad, axis.ticks.last());
+    return axis;
 }
 
 double timeTickStep(double span, int target) {

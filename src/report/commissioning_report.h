@@ -1,0 +1,172 @@
+// The commissioning report: what the technician found and left on the board,
+// gathered from the connected board by reads only into plain values, which
+// the PDF writer (report/report_pdf.h) draws without a board. The values are
+// the texts the program's screens show. Gathering runs on the UI thread; the
+// values are plain data, usable from any thread.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "functional_programming_utils/result.h"
+#include "model/alarm.h"
+#include "model/alarm_records.h"
+#include "model/session.h"
+
+namespace orvato {
+
+class BoardConfiguration;
+class ServiceRegistry;
+
+// One line of the report: its label and its value as the screen shows it, or
+// why the value could not be read.
+struct ReportEntry {
+    QString label;
+    QString value;
+    QString error; // not empty: the value could not be read
+    bool operator==(const ReportEntry &) const = default;
+};
+
+// A titled list of entries: the board, one setting, the live values.
+struct ReportGroup {
+    QString title;
+    QList<ReportEntry> entries;
+    bool operator==(const ReportGroup &) const = default;
+};
+
+// One described bit of a word and whether it is set.
+struct ReportFlag {
+    QString name; // the mnemonic; status flags have none
+    QString description;
+    bool on = false;
+    bool operator==(const ReportFlag &) const = default;
+};
+
+// Configuration word 1 or 2, or the status word, with each described flag.
+struct ReportFlagWord {
+    QString title;
+    std::optional<quint32> value; // none: see error
+    QString error;
+    QList<ReportFlag> flags;
+    bool operator==(const ReportFlagWord &) const = default;
+};
+
+// Each part has its error text when it could not be read.
+struct ReportAlarms {
+    QList<Alarm> active;
+    QString activeError;
+    QList<AlarmStatistics> statistics; // slots with events, "System OK" first
+    QString statisticsError;
+    QList<AlarmStateLog> latestLogs; // newest first
+    QString logsError;
+    bool operator==(const ReportAlarms &) const = default;
+};
+
+// How many of the newest alarm log entries the report lists.
+inline constexpr int reportLogEntries = 20;
+
+// A measured value as the dashboard's tiles show it live: two decimals, then
+// the unit after a space when there is one.
+QString measurementText(double value, const QString &unit);
+
+// Over the finite values of a line.
+struct LineFigures {
+    double min = 0;
+    double mean = 0;
+    double max = 0;
+    bool operator==(const LineFigures &) const = default;
+};
+// None for a line without a finite value.
+std::optional<LineFigures> lineFigures(const QList<Sample> &samples);
+
+// One line of a recorded session.
+struct ReportLine {
+    QString name;
+    QString unit; // the register map's; may be empty
+    QList<Sample> samples;
+    std::optional<LineFigures> figures;
+    bool operator==(const ReportLine &) const = default;
+};
+
+// A recorded session: voltage, frequency and excitation, the dashboard's
+// lines in its order (and colours, sessionLineColours).
+struct ReportSession {
+    QString name; // the board name it was recorded under; may be empty
+    qint64 startMs = 0;
+    qint64 durationSecs = 0;
+    std::array<ReportLine, 3> lines;
+    bool operator==(const ReportSession &) const = default;
+};
+ReportSession reportSession(const Session &session, const BoardConfiguration &config);
+
+// One register of the appendix: a register the dump would write, its value
+// decoded by its data type as the register editor shows it.
+struct ReportRegister {
+    int address = 0;
+    QString description;
+    QString value;
+    QString unit;
+    bool operator==(const ReportRegister &) const = default;
+};
+
+struct ReportAppendix {
+    QList<ReportRegister> registers;
+    QString error; // not empty: the registers could not all be read
+    bool operator==(const ReportAppendix &) const = default;
+};
+
+struct CommissioningReport {
+    QDateTime createdAt; // local time
+    QString technician;
+    QString notes;
+    QString link;
+    // For every page's footer: the board type as the program names it and
+    // the serial number, or "unknown".
+    QString boardType;
+    QString serialNumber;
+    ReportGroup board;
+    QList<ReportGroup> settings;
+    QList<ReportFlagWord> words; // configuration word 1, configuration word 2, status word
+    ReportAlarms alarms;
+    ReportGroup live;
+    std::optional<ReportSession> session;
+    ReportAppendix appendix;
+    bool operator==(const CommissioningReport &) const = default;
+};
+
+// The name a saved report is offered under, before the time stamp of the export.
+QString reportFileName(const CommissioningReport &report);
+
+// What the technician adds to the report.
+struct ReportRequest {
+    QString technician;
+    QString notes;
+    std::optional<Session> session;
+};
+
+// The technician's name and notes of the last report, remembered in the
+// program's settings file for the next one.
+struct ReportAuthor {
+    QString technician;
+    QString notes;
+    static ReportAuthor load();
+    void save() const;
+};
+
+// Each step of the reading as it starts, and the dump's progress texts.
+using ReportProgress = std::function<void(const QString &text)>;
+
+// Reads what the report holds from the connected board, one read after the
+// other with the dump's pacing, and never writes. Fails only when the board
+// is not connected or is lost meanwhile; any other value that cannot be read
+// is in the report with the reason.
+QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry, ReportRequest request, ReportProgress progress = {});
+
+} // namespace orvato

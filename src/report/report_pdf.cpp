@@ -1,0 +1,450 @@
+#include "report/report_pdf.h"
+
+#include "model/chart_math.h"
+#include "repository/alarm_exporter.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvato {
+
+namespace {
+
+// The program's colours (Theme.qml): text, the brand's dark blue for
+// headings, dividers, and the error colour for values that could not be read.
+const QColor kText(0x21, 0x21, 0x21);
+const QColor kBrand(0x00, 0x51, 0x8B);
+const QColor kMuted(0x61, 0x61, 0x61);
+const QColor kRule(0xE0, 0xE0, 0xE0);
+const QColor kFailure(0xC6, 0x28, 0x28);
+
+// Nunito, the program's own font, from its resources; the system's when it cannot be loaded.
+QString fontFamily() {
+    static const QString family = [] {
+        const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-Regular.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-Bold.ttf"));
+        const QStringList families = regular >= 0 ? QFontDatabase::applicationFontFamilies(regular) : QStringList();
+        return families.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : families.first();
+    }();
+    return family;
+}
+
+QString couldNotBeRead(const QString &error) { return QStringLiteral("Could not be read: ") + error; }
+QString dateTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+struct Column {
+    QString title;
+    double share; // of the page's width
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+struct Cell {
+    QString text;
+    QColor colour = kText;
+};
+using Row = QList<Cell>;
+
+Row entryRow(const ReportEntry &e) {
+    if (!e.error.isEmpty()) return {{e.label}, {couldNotBeRead(e.error), kFailure}};
+    return {{e.label}, {e.value}};
+}
+
+// Lays the report out page by page. A first pass without a painter counts
+// the pages; the second draws them, every footer knowing the total.
+class Pages {
+public:
+    Pages(QPdfWriter &writer, QPainter *painter, const CommissioningReport &report, int totalPages)
+        : _writer(writer), _painter(painter), _report(report), _total(totalPages), _dpi(writer.resolution()) {}
+
+    int pages() const { return _page; }
+
+    void title(const QString &text) {
+        const QFont f = font(20, true);
+        const double h = lineHeight(f);
+        draw(QRectF(0, _y, width(), h), text, f, kBrand, Qt::AlignLeft | Qt::AlignVCenter);
+        _y += h + mm(3);
+    }
+
+    // A section's heading, kept on the page of what follows it.
+    void heading(const QString &text) {
+        const QFont f = font(14, true);
+        const double h = lineHeight(f);
+        ensure(mm(5) + h + mm(3) + 3 * rowHeight(font(9.5)));
+        if (_y > 0) _y += mm(5);
+        draw(QRectF(0, _y, width(), h), text, f, kBrand, Qt::AlignLeft | Qt::AlignVCenter);
+        _y += h + mm(1);
+        line(QLineF(0, _y, width(), _y), kBrand, mm(0.3));
+        _y += mm(2);
+    }
+
+    void subheading(const QString &text) {
+        const QFont f = font(11, true);
+        const double h = textHeight(text, f, width());
+        ensure(mm(2) + h + 2 * rowHeight(font(9.5)));
+        if (_y > 0) _y += mm(2);
+        draw(QRectF(0, _y, width(), h), text, f, kText, Qt::AlignLeft, true);
+        _y += h + mm(1);
+    }
+
+    // Line by line, so a long text goes on over the next page.
+    void paragraph(const QString &text, const QColor &colour = kText) {
+        const QFont f = font(9.5);
+        for (const QString &lineText : text.split(QLatin1Char('\n'))) {
+            const double h = std::max(textHeight(lineText, f, width()), lineHeight(f));
+            ensure(h);
+            draw(QRectF(0, _y, width(), h), lineText, f, colour, Qt::AlignLeft, true);
+            _y += h;
+        }
+        _y += mm(1.5);
+    }
+
+    void entries(const QList<ReportEntry> &list) {
+        QList<Row> rows;
+        for (const ReportEntry &e : list) rows << entryRow(e);
+        table({{QString(), 0.42}, {QString(), 0.58}}, rows, false);
+    }
+
+    // Rows never split; the heading row repeats on every page the table reaches.
+    void table(const QList<Column> &columns, const QList<Row> &rows, bool withHeading = true) {
+        const QFont body = font(9.5), bold = font(9.5, true);
+        Row heading;
+        for (const Column &c : columns) heading << Cell{c.title};
+        const double headingHeight = withHeading ? rowHeightOf(columns, heading, bold) : 0;
+        bool pageStart = true;
+        for (const Row &row : rows) {
+            const double h = rowHeightOf(columns, row, body);
+            if (_y > 0 && _y + h + (pageStart ? headingHeight : 0) > bottom()) {
+                newPage();
+                pageStart = true;
+            }
+            if (pageStart && withHeading) {
+                drawRow(columns, heading, bold, headingHeight);
+                line(QLineF(0, _y + headingHeight, width(), _y + headingHeight), kText, mm(0.25));
+                _y += headingHeight;
+            }
+            pageStart = false;
+            drawRow(columns, row, body, h);
+            line(QLineF(0, _y + h, width(), _y + h), kRule, mm(0.15));
+            _y += h;
+        }
+        _y += mm(2);
+    }
+
+    // Voltage, frequency and excitation against the seconds since the start,
+    // on one value axis, in the dashboard's colours; a legend under it.
+    void chart(const ReportSession &session) {
+        const double h = mm(80);
+        const QFont small = font(7.5);
+        const double legend = lineHeight(small) + mm(3);
+        ensure(h + legend);
+        if (_painter) drawChart(session, QRectF(0, _y, width(), h), small);
+        _y += h + mm(1);
+        double x = mm(14);
+        for (size_t i = 0; i < session.lines.size(); ++i) {
+            const ReportLine &l = session.lines[i];
+            const QString name = l.unit.isEmpty() ? l.name : QStringLiteral("%1 (%2)").arg(l.name, l.unit);
+            const double swatch = mm(6);
+            line(QLineF(x, _y + lineHeight(small) / 2, x + swatch, _y + lineHeight(small) / 2), QColor::fromRgba(sessionLineColours[i]), mm(0.8));
+            x += swatch + mm(1.5);
+            const double w = QFontMetricsF(small, &_writer).horizontalAdvance(name) + mm(1);
+            draw(QRectF(x, _y, w, lineHeight(small)), name, small, kText, Qt::AlignLeft | Qt::AlignVCenter);
+            x += w + mm(6);
+        }
+        _y += legend;
+    }
+
+    // A new page, unless the page begun is still empty.
+    void pageBreak() {
+        if (_y > 0) newPage();
+    }
+    void newPage() {
+        footer();
+        if (_painter) _writer.newPage();
+        ++_page;
+        _y = 0;
+    }
+    // Ends the last page.
+    void finish() { footer(); }
+
+private:
+    double mm(double v) const { return v * _dpi / 25.4; }
+    double width() const { return _writer.width(); }
+    double footerHeight() const { return lineHeight(font(8)) + mm(4); }
+    double bottom() const { return _writer.height() - footerHeight(); }
+
+    QFont font(double points, bool bold = false) const {
+        QFont f(fontFamily());
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        // Any letter spacing turns ligatures off: "fi" stays two letters a
+        // search finds, not one glyph. A 64th of a device pixel shows nowhere.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+        return f;
+    }
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &_writer).height(); }
+    double textHeight(const QString &text, const QFont &f, double w) const {
+        return QFontMetricsF(f, &_writer).boundingRect(QRectF(0, 0, w, 1e9), Qt::TextWordWrap, text).height();
+    }
+    double padX() const { return mm(1.2); }
+    double padY() const { return mm(0.8); }
+    double rowHeight(const QFont &f) const { return lineHeight(f) + 2 * padY(); }
+    double rowHeightOf(const QList<Column> &columns, const Row &row, const QFont &f) const {
+        double h = lineHeight(f);
+        for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i)
+            h = std::max(h, textHeight(row[i].text, f, columns[i].share * width() - 2 * padX()));
+        return h + 2 * padY();
+    }
+
+    void ensure(double h) {
+        if (_y > 0 && _y + h > bottom()) newPage();
+    }
+
+    void draw(const QRectF &r, const QString &text, const QFont &f, const QColor &colour, Qt::Alignment align, bool wrap = false) {
+        if (!_painter) return;
+        _painter->setFont(f);
+        _painter->setPen(colour);
+        _painter->drawText(r, align.toInt() | (wrap ? int(Qt::TextWordWrap) : 0), text);
+    }
+    void line(const QLineF &l, const QColor &colour, double w) {
+        if (!_painter) return;
+        _painter->setPen(QPen(colour, w, Qt::SolidLine, Qt::FlatCap));
+        _painter->drawLine(l);
+    }
+    void drawRow(const QList<Column> &columns, const Row &row, const QFont &f, double h) {
+        double x = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const double w = columns[i].share * width();
+            if (i < row.size())
+                draw(QRectF(x + padX(), _y + padY(), w - 2 * padX(), h - 2 * padY()), row[i].text, f, row[i].colour,
+                     columns[i].align | Qt::AlignTop, true);
+            x += w;
+        }
+    }
+
+    void footer() {
+        if (!_painter) return;
+        const QFont f = font(8);
+        const double h = lineHeight(f);
+        const double y = _writer.height() - h;
+        line(QLineF(0, y - mm(1.5), width(), y - mm(1.5)), kRule, mm(0.2));
+        const QString board = QStringLiteral("Commissioning report \u00b7 Board %1, serial number %2").arg(_report.boardType, _report.serialNumber);
+        draw(QRectF(0, y, width() * 0.75, h), board, f, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+        draw(QRectF(width() * 0.75, y, width() * 0.25, h), QStringLiteral("Page %1 of %2").arg(_page).arg(_total), f, kMuted,
+             Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void drawChart(const ReportSession &session, const QRectF &box, const QFont &small) {
+        const double labelHeight = lineHeight(small);
+        const QRectF area(box.left() + mm(14), box.top() + mm(2), box.width() - mm(16), box.height() - mm(4) - labelHeight);
+        // The whole session: from its start to its last reading.
+        const double x0 = 0;
+        double x1 = 1;
+        for (const ReportLine &l : session.lines)
+            if (!l.samples.isEmpty()) x1 = std::max(x1, double(chartX(session.startMs, l.samples.last().time)));
+        // Enough points per line for the print, however long the session.
+        constexpr int columns = 800;
+        std::array<QList<QPointF>, 3> points;
+        double lo = INFINITY, hi = -INFINITY;
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i] = decimate(session.lines[i].samples, session.startMs, x0, x1, columns);
+            for (const QPointF &p : points[i])
+                if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+        }
+        const ValueAxis axis = valueAxis(lo, hi, 6);
+        auto mapX = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
+        auto mapY = [&](double y) { return area.bottom() - (y - axis.y0) / (axis.y1 - axis.y0) * area.height(); };
+
+        for (double y : axis.ticks) {
+            const double py = mapY(y);
+            line(QLineF(area.left(), py, area.right(), py), kRule, mm(0.15));
+            draw(QRectF(box.left(), py - labelHeight / 2, mm(13), labelHeight), QString::number(y, 'g', 6), small, kMuted, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        const double step = timeTickStep(x1 - x0, 6);
+        for (double x = std::ceil(x0 / step) * step; x <= x1 + 1e-9; x += step) {
+            const double px = mapX(x);
+            line(QLineF(px, area.top(), px, area.bottom()), kRule, mm(0.15));
+            draw(QRectF(px - mm(10), area.bottom() + mm(1), mm(20), labelHeight), formatSeconds(x), small, kMuted, Qt::AlignHCenter | Qt::AlignTop);
+        }
+        line(QLineF(area.bottomLeft(), area.bottomRight()), kMuted, mm(0.25));
+        line(QLineF(area.bottomLeft(), area.topLeft()), kMuted, mm(0.25));
+
+        _painter->save();
+        _painter->setClipRect(area);
+        _painter->setBrush(Qt::NoBrush);
+        for (size_t i = 0; i < points.size(); ++i) {
+            QPen pen(QColor::fromRgba(sessionLineColours[i]), mm(0.35));
+            pen.setJoinStyle(Qt::RoundJoin);
+            pen.setCapStyle(Qt::RoundCap);
+            _painter->setPen(pen);
+            // A value that is not a number breaks the line.
+            QPolygonF run;
+            auto flush = [&] {
+                if (run.size() == 1) _painter->drawPoint(run.first());
+                else if (run.size() > 1) _painter->drawPolyline(run);
+                run.clear();
+            };
+            for (const QPointF &p : points[i]) {
+                if (!std::isfinite(p.y())) {
+                    flush();
+                    continue;
+                }
+                run.append(QPointF(mapX(p.x()), mapY(p.y())));
+            }
+            flush();
+        }
+        _painter->restore();
+    }
+
+    QPdfWriter &_writer;
+    QPainter *_painter;
+    const CommissioningReport &_report;
+    int _total;
+    double _dpi;
+    int _page = 1;
+    double _y = 0;
+};
+
+void layOut(Pages &p, const CommissioningReport &r) {
+    p.title(QStringLiteral("Commissioning report"));
+    p.entries({{QStringLiteral("Date and time"), dateTimeText(r.createdAt), {}},
+               {QStringLiteral("Technician"), r.technician.isEmpty() ? QStringLiteral("Not given") : r.technician, {}},
+               {QStringLiteral("Link"), r.link.isEmpty() ? QStringLiteral("Not known") : r.link, {}}});
+    p.subheading(QStringLiteral("Notes"));
+    p.paragraph(r.notes.isEmpty() ? QStringLiteral("None") : r.notes);
+
+    p.heading(r.board.title);
+    p.entries(r.board.entries);
+
+    p.heading(QStringLiteral("Settings"));
+    for (const ReportGroup &g : r.settings) {
+        p.subheading(g.title);
+        p.entries(g.entries);
+    }
+
+    p.heading(QStringLiteral("Configuration and status words"));
+    for (const ReportFlagWord &w : r.words) {
+        p.subheading(w.value ? QStringLiteral("%1: 0x%2").arg(w.title, QStringLiteral("%1").arg(*w.value, 8, 16, QLatin1Char('0')).toUpper()) : w.title);
+        if (!w.value) {
+            p.paragraph(couldNotBeRead(w.error), kFailure);
+            continue;
+        }
+        const bool named = std::any_of(w.flags.cbegin(), w.flags.cend(), [](const ReportFlag &f) { return !f.name.isEmpty(); });
+        QList<Row> rows;
+        for (const ReportFlag &f : w.flags) {
+            const Cell state{f.on ? QStringLiteral("On") : QStringLiteral("Off"), f.on ? kBrand : kMuted};
+            rows << (named ? Row{{f.name}, {f.description}, state} : Row{{f.description}, state});
+        }
+        if (named)
+            p.table({{QStringLiteral("Flag"), 0.25}, {QStringLiteral("Description"), 0.6}, {QStringLiteral("State"), 0.15}}, rows);
+        else
+            p.table({{QStringLiteral("Flag"), 0.85}, {QStringLiteral("State"), 0.15}}, rows);
+    }
+
+    p.heading(QStringLiteral("Alarms"));
+    p.subheading(QStringLiteral("Active alarms"));
+    if (!r.alarms.activeError.isEmpty()) p.paragraph(couldNotBeRead(r.alarms.activeError), kFailure);
+    else if (r.alarms.active.isEmpty()) p.paragraph(QStringLiteral("None"));
+    else {
+        QList<Row> rows;
+        for (const Alarm &a : r.alarms.active) rows << Row{{a.description}, {a.mnemonic}};
+        p.table({{QStringLiteral("Alarm"), 0.75}, {QStringLiteral("Code"), 0.25}}, rows);
+    }
+    p.subheading(QStringLiteral("Statistics"));
+    if (!r.alarms.statisticsError.isEmpty()) {
+        p.paragraph(couldNotBeRead(r.alarms.statisticsError), kFailure);
+    } else {
+        p.paragraph(QStringLiteral("Board Active Time: %1 s").arg(AlarmExporter::activeTime(r.alarms.statistics)));
+        QList<Row> rows;
+        for (const AlarmStatistics &s : r.alarms.statistics)
+            rows << Row{{AlarmExporter::statisticName(s)}, {QString::number(s.count)}, {QString::number(s.duration)}};
+        if (!rows.isEmpty())
+            p.table({{QStringLiteral("Alarm"), 0.5}, {QStringLiteral("Number of events"), 0.25, Qt::AlignRight},
+                     {QStringLiteral("Total active time (s)"), 0.25, Qt::AlignRight}},
+                    rows);
+    }
+    p.subheading(QStringLiteral("Latest log entries, newest first"));
+    if (!r.alarms.logsError.isEmpty()) p.paragraph(couldNotBeRead(r.alarms.logsError), kFailure);
+    else if (r.alarms.latestLogs.isEmpty()) p.paragraph(QStringLiteral("None"));
+    else {
+        QList<Row> rows;
+        for (qsizetype i = 0; i < r.alarms.latestLogs.size(); ++i) {
+            const AlarmStateLog &log = r.alarms.latestLogs[i];
+            rows << Row{{QString::number(i + 1)}, {AlarmExporter::stateText(log)}, {QString::number(log.duration)}};
+        }
+        p.table({{QStringLiteral("#"), 0.1}, {QStringLiteral("State"), 0.65}, {QStringLiteral("Duration (s)"), 0.25, Qt::AlignRight}}, rows);
+    }
+
+    p.heading(r.live.title);
+    p.entries(r.live.entries);
+
+    if (r.session) {
+        const ReportSession &s = *r.session;
+        p.heading(QStringLiteral("Recorded session"));
+        p.entries({{QStringLiteral("Board"), s.name.isEmpty() ? QStringLiteral("Not named") : s.name, {}},
+                   {QStringLiteral("Start"), dateTimeText(QDateTime::fromMSecsSinceEpoch(s.startMs).toLocalTime()), {}},
+                   {QStringLiteral("Duration"), formatSeconds(double(s.durationSecs)), {}}});
+        QList<Row> rows;
+        for (const ReportLine &l : s.lines) {
+            if (l.figures)
+                rows << Row{{l.name}, {measurementText(l.figures->min, l.unit)}, {measurementText(l.figures->mean, l.unit)}, {measurementText(l.figures->max, l.unit)}};
+            else
+                rows << Row{{l.name}, {QStringLiteral("No readings")}, {}, {}};
+        }
+        p.table({{QStringLiteral("Line"), 0.25},
+                 {QStringLiteral("Minimum"), 0.25, Qt::AlignRight},
+                 {QStringLiteral("Mean"), 0.25, Qt::AlignRight},
+                 {QStringLiteral("Maximum"), 0.25, Qt::AlignRight}},
+                rows);
+        p.chart(s);
+    }
+
+    p.pageBreak();
+    p.heading(QStringLiteral("Appendix: registers"));
+    if (!r.appendix.error.isEmpty()) p.paragraph(QStringLiteral("The registers could not all be read: ") + r.appendix.error, kFailure);
+    QList<Row> rows;
+    for (const ReportRegister &reg : r.appendix.registers)
+        rows << Row{{QString::number(reg.address)}, {reg.description}, {reg.value}, {reg.unit}};
+    if (!rows.isEmpty())
+        p.table({{QStringLiteral("Address"), 0.12, Qt::AlignRight},
+                 {QStringLiteral("Description"), 0.5},
+                 {QStringLiteral("Value"), 0.28, Qt::AlignRight},
+                 {QStringLiteral("Unit"), 0.1}},
+                rows);
+    p.finish();
+}
+
+} // namespace
+
+Result<QByteArray> renderReportPdf(const CommissioningReport &report) {
+    // Without one, Qt has no fonts to measure and draw the text with.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return Result<QByteArray>::err(QStringLiteral("Drawing the report needs a GUI application"));
+    QBuffer buffer;
+    if (!buffer.open(QIODevice::WriteOnly)) return Result<QByteArray>::err(QStringLiteral("The report cannot be written into memory"));
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(16, 14, 16, 12), QPageLayout::Millimeter);
+        writer.setTitle(QStringLiteral("Commissioning report"));
+        writer.setCreator(QStringLiteral("Orvato"));
+        Pages counting(writer, nullptr, report, 0);
+        layOut(counting, report);
+        QPainter painter;
+        if (!painter.begin(&writer)) return Result<QByteArray>::err(QStringLiteral("The report cannot be drawn"));
+        Pages drawing(writer, &painter, report, counting.pages());
+        layOut(drawing, report);
+        if (!painter.end()) return Result<QByteArray>::err(QStringLiteral("The report cannot be drawn"));
+    }
+    buffer.close();
+    return Result<QByteArray>::ok(buffer.data());
+}
+
+} // namespace orvato

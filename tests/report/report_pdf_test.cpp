@@ -1,0 +1,161 @@
+// The commissioning report's PDF, read back as a reader finds it (pdftotext):
+// every value as given, the reasons of unreadable ones, the session's figures,
+// the board and "Page n of N" on every page, text kept as text.
+#include "report/report_pdf.h"
+
+#include "support/pdf_text.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orvato;
+using namespace orvato::testing;
+
+namespace {
+
+const Alarm kUnderVoltage{1, 1, QStringLiteral("Under voltage"), QStringLiteral("UV")};
+const Alarm kOverExcitation{3, 4, QStringLiteral("Over excitation"), QStringLiteral("OE")};
+
+// A report as gathered from a board: a bit of everything, and one value that
+// could not be read.
+CommissioningReport report() {
+    CommissioningReport r;
+    r.createdAt = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15));
+    r.technician = QStringLiteral("A. Rossi");
+    r.notes = QStringLiteral("Stability trimmer disconnected\nSet point raised for the long cable");
+    r.link = QStringLiteral("Wi-Fi 127.0.0.1:1502");
+    r.boardType = QStringLiteral("summit");
+    r.serialNumber = QStringLiteral("4242");
+    r.board = {QStringLiteral("Board"),
+               {{QStringLiteral("Type"), QStringLiteral("summit"), {}},
+                {QStringLiteral("Serial number"), QStringLiteral("4242"), {}},
+                {QStringLiteral("Firmware version"), QStringLiteral("312"), {}}}};
+    r.settings = {{QStringLiteral("VOLTAGE"),
+                   {{QStringLiteral("Disconnect hardware trimmer?"), QStringLiteral("Yes"), {}},
+                    {QStringLiteral("Set reference voltage"), QStringLiteral("231.5 V"), {}}}},
+                  {QStringLiteral("DROOP / PARALLEL"),
+                   {{QStringLiteral("Disconnect hardware trimmer?"), {}, QStringLiteral("Illegal data address")},
+                    {QStringLiteral("Set DROOP"), {}, QStringLiteral("Illegal data address")}}},
+                  {QStringLiteral("FREQUENCY"), {{QStringLiteral("Frequency"), QStringLiteral("60 HZ"), {}}}}};
+    r.words = {{QStringLiteral("Configuration word 1"), 0x10400008u, {},
+                {{QStringLiteral("TRIM_VOLT_EN"), QStringLiteral("Voltage trimmer connected"), false},
+                 {QStringLiteral("TRIM_STAB_EN"), QStringLiteral("Stability trimmer connected"), true}}},
+               {QStringLiteral("Configuration word 2"), std::nullopt, QStringLiteral("Board disconnected"), {}},
+               {QStringLiteral("Status word"), 1u, {}, {{QString(), QStringLiteral("Excitation output on"), true}}}};
+    r.alarms.active = {kUnderVoltage, kOverExcitation};
+    r.alarms.statistics = {{std::nullopt, 3, 60}, {kOverExcitation, 2, 15}};
+    r.alarms.latestLogs = {{{kUnderVoltage, kOverExcitation}, 5}, {{}, 7}};
+    r.live = {QStringLiteral("Live values"),
+              {{QStringLiteral("Voltage"), QStringLiteral("230.12 V"), {}}, {QStringLiteral("Frequency"), QStringLiteral("50.01 Hz"), {}}}};
+    ReportSession s{QStringLiteral("Orvato-4242"), r.createdAt.addSecs(-3723).toMSecsSinceEpoch(), 3723, {}};
+    const QString names[] = {QStringLiteral("Voltage"), QStringLiteral("Frequency"), QStringLiteral("Excitation")};
+    const QString units[] = {QStringLiteral("V"), QStringLiteral("Hz"), QStringLiteral("%")};
+    const double bases[] = {229, 49.5, 10};
+    for (int i = 0; i < 3; ++i) {
+        ReportLine &line = s.lines[size_t(i)];
+        line.name = names[i];
+        line.unit = units[i];
+        // A reading every 250 ms for an hour: the chart draws from far fewer points.
+        for (int k = 0; k < 4 * 3723; ++k) line.samples << Sample{bases[i] + (k % 3), s.startMs + 250 * k};
+        line.figures = lineFigures(line.samples);
+    }
+    r.session = s;
+    for (int a = 2; a < 2 + 2 * 150; a += 2) r.appendix.registers << ReportRegister{a, QStringLiteral("Register at %1").arg(a), QString::number(a * 10), QStringLiteral("V")};
+    return r;
+}
+
+class ReportPdf : public ::testing::Test {
+protected:
+    // The report written to a file and read back, page by page.
+    QStringList pagesOf(const CommissioningReport &r) {
+        const Result<QByteArray> pdf = renderReportPdf(r);
+        EXPECT_TRUE(pdf.is_ok()) << pdf.errorMessage().value_or(QString()).toStdString();
+        if (pdf.is_err()) return {};
+        bytes = pdf.value();
+        QFile f(dir.filePath(QStringLiteral("report.pdf")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        const auto pages = pdfPages(f.fileName());
+        EXPECT_TRUE(pages) << "pdftotext (poppler-utils) reads the file";
+        return pages.value_or(QStringList());
+    }
+
+    QTemporaryDir dir;
+    QByteArray bytes;
+};
+
+TEST_F(ReportPdf, HoldsEveryValueAsGivenAndSaysWhatCouldNotBeRead) {
+    const QStringList pages = pagesOf(report());
+    ASSERT_FALSE(pages.isEmpty());
+    const QString text = pages.join(QLatin1Char(' '));
+    for (const char *expected : {
+             "Commissioning report",
+             "Date and time 2024-03-05 14:30:15",
+             "Technician A. Rossi",
+             "Link Wi-Fi 127.0.0.1:1502",
+             "Stability trimmer disconnected Set point raised for the long cable",
+             "Serial number 4242",
+             "Firmware version 312",
+             "VOLTAGE Disconnect hardware trimmer? Yes Set reference voltage 231.5 V",
+             "Set DROOP Could not be read: Illegal data address",
+             "Frequency 60 HZ",
+             "Configuration word 1: 0x10400008",
+             "TRIM_STAB_EN Stability trimmer connected On",
+             "TRIM_VOLT_EN Voltage trimmer connected Off",
+             "Configuration word 2 Could not be read: Board disconnected",
+             "Excitation output on On",
+             "Under voltage UV",
+             "Board Active Time: 75 s",
+             "System OK 3 60",
+             "Over excitation 2 15",
+             "1 UV + OE 5",
+             "2 System OK 7",
+             "Voltage 230.12 V",
+             "Board Orvato-4242",
+             "Start 2024-03-05 13:28:12",
+             "Duration 01:02:03",
+             "Voltage 229.00 V 230.00 V 231.00 V",
+             "Frequency 49.50 Hz 50.50 Hz 51.50 Hz",
+             "Excitation 10.00 % 11.00 % 12.00 %",
+             "298 Register at 298 2980 V",
+         })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST_F(ReportPdf, EveryPageHasTheBoardAndItsNumber) {
+    const QStringList pages = pagesOf(report());
+    ASSERT_GE(pages.size(), 3) << "the appendix of 150 registers takes pages of its own";
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Board summit, serial number 4242")));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())));
+    }
+    // The appendix's heading row again on each page the table reaches.
+    const qsizetype firstAppendixPage = std::find_if(pages.cbegin(), pages.cend(), [](const QString &p) { return p.contains(QStringLiteral("Appendix: registers")); }) - pages.cbegin();
+    ASSERT_LT(firstAppendixPage, pages.size() - 1);
+    for (qsizetype i = firstAppendixPage; i < pages.size(); ++i) EXPECT_TRUE(pages[i].contains(QStringLiteral("Address Description Value Unit"))) << i + 1;
+}
+
+// No picture anywhere: the text is text and the chart is lines.
+TEST_F(ReportPdf, DrawsNoPicture) {
+    ASSERT_FALSE(pagesOf(report()).isEmpty());
+    EXPECT_FALSE(bytes.contains("/Subtype /Image"));
+    EXPECT_FALSE(bytes.contains("/Subtype/Image"));
+}
+
+TEST_F(ReportPdf, AReportWithoutSessionOrReadableAlarmsSaysSo) {
+    CommissioningReport r = report();
+    r.session.reset();
+    r.technician.clear();
+    r.alarms = {};
+    r.alarms.activeError = r.alarms.statisticsError = r.alarms.logsError = QStringLiteral("the board type could not be read");
+    r.appendix = {{}, QStringLiteral("Error while reading")};
+    const QString text = pagesOf(r).join(QLatin1Char(' '));
+    EXPECT_FALSE(text.contains(QStringLiteral("Recorded session")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Technician Not given")));
+    EXPECT_EQ(text.count(QStringLiteral("Could not be read: the board type could not be read")), 3);
+    EXPECT_TRUE(text.contains(QStringLiteral("The registers could not all be read: Error while reading")));
+}
+
+} // namespace
