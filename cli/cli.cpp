@@ -47,7 +47,9 @@ const char *kUsage =
     "  info                                   board type and serial number\n"
     "  read ADDRESS [--count N] [--as T]      N long words from ADDRESS (T: uint, int, float, binary)\n"
     "  write ADDRESS VALUE [--as T]           one long word, in the register's own type and range\n"
-    "  record --seconds N                     record a session, print its file\n"
+    "  record --seconds N [--reconnect S]     record a session, print its file; a link that drops is tried\n"
+    "                                         again every 2 s for S seconds (default: RECONNECT_SECONDS of\n"
+    "                                         the settings) and the session goes on in the same file\n"
     "  alarms | log | stats                   active alarms, alarm log, alarm statistics\n"
     "  log --csv | stats --csv                the alarm log or statistics as the screens save them\n"
     "  sessions [--board TEXT] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
@@ -134,6 +136,7 @@ struct Options {
     int count = 1;
     std::optional<As> as;
     int seconds = 0;
+    std::optional<int> reconnect; // record: seconds a dropped link is tried again
     // sessions / export
     std::optional<QString> board;
     std::optional<QString> from;
@@ -196,6 +199,11 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
             const auto n = v ? tryParseInt(*v) : std::nullopt;
             if (!n || *n < 1 || *n > 86400) return QStringLiteral("--seconds takes a number of seconds from 1 to 86400");
             o.seconds = int(*n);
+        } else if (a == QLatin1String("--reconnect")) {
+            const auto v = next();
+            const auto n = v ? tryParseInt(*v) : std::nullopt;
+            if (!n || *n < 0 || *n > 86400) return QStringLiteral("--reconnect takes a number of seconds from 0 to 86400");
+            o.reconnect = int(*n);
         } else if (a == QLatin1String("--board")) {
             if (!(o.board = next())) return QStringLiteral("--board needs a text");
         } else if (a == QLatin1String("--from")) {
@@ -276,25 +284,36 @@ std::optional<QString> dryRunMisplaced(const Options &o) {
 // Only called once the check has accepted the address.
 int addressOf(const Options &o) { return int(*tryParseInt(o.positional.first())); }
 
-// Completes after span, or as soon as the board is lost: true for a loss.
-QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std::chrono::milliseconds span) {
-    if (!repository.isHardwareConnected()) co_return true;
+// How a recording's wait ended.
+enum class RecordingEnd {
+    ranItsTime,
+    linkLost,    // before a session began: nothing to keep
+    sessionLost, // the session ended with its link (the manager's lastLoss says how)
+};
+
+// Completes after span, or as soon as the session ends with its link. A link
+// being tried again is waited for: the session may yet go on.
+QCoro::Task<RecordingEnd> recordingEndWithin(ServiceRegistry &registry, std::chrono::milliseconds span) {
+    auto &repository = registry.get<BoardRepository>();
+    auto &manager = registry.get<ConnectionManager>();
+    auto &recorder = registry.get<CurrentSessionRepository>();
+    if (!repository.isHardwareConnected()) co_return RecordingEnd::linkLost;
     struct Wait {
-        std::optional<bool> lost;
+        std::optional<RecordingEnd> end;
         std::coroutine_handle<> waiter;
     };
     // The awaiter may be copied: it only points at the state.
     struct Awaiter {
         Wait *wait;
-        bool await_ready() const noexcept { return wait->lost.has_value(); }
+        bool await_ready() const noexcept { return wait->end.has_value(); }
         void await_suspend(std::coroutine_handle<> h) const noexcept { wait->waiter = h; }
-        bool await_resume() const noexcept { return *wait->lost; }
+        RecordingEnd await_resume() const noexcept { return *wait->end; }
     };
     auto wait = std::make_shared<Wait>();
-    // Resumed from the event loop, never from inside the repository's own signal.
-    auto finish = [wait](bool lost) {
-        if (wait->lost) return;
-        wait->lost = lost;
+    // Resumed from the event loop, never from inside the engine's own signal.
+    auto finish = [wait](RecordingEnd end) {
+        if (wait->end) return;
+        wait->end = end;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [wait] {
                 if (auto h = std::exchange(wait->waiter, nullptr)) h.resume();
@@ -302,10 +321,11 @@ QCoro::Task<bool> boardLostWithin(BoardRepository &repository, Clock &clock, std
             Qt::QueuedConnection);
     };
     QObject scope; // ends the watch and the timer with this frame
-    QObject::connect(&repository, &BoardRepository::hardwareConnectedChanged, &scope, [finish](bool connected) {
-        if (!connected) finish(true);
+    QObject::connect(&manager, &ConnectionManager::sessionLost, &scope, [finish] { finish(RecordingEnd::sessionLost); });
+    QObject::connect(&repository, &BoardRepository::hardwareConnectedChanged, &scope, [finish, &manager, &recorder](bool connected) {
+        if (!connected && !manager.isReconnecting() && !recorder.isActiveSession()) finish(RecordingEnd::linkLost);
     });
-    clock.schedule(span.count(), &scope, [finish] { finish(false); });
+    registry.get<Clock>().schedule(span.count(), &scope, [finish] { finish(RecordingEnd::ranItsTime); });
     co_return co_await Awaiter{wait.get()};
 }
 
@@ -367,18 +387,20 @@ QCoro::Task<int> exportSession(Context &c) {
 // record: the recorder opens the link itself, so the session starts with it.
 QCoro::Task<int> recordSession(Context &c) {
     ServiceRegistry &registry = *c.registry;
-    auto &repository = registry.get<BoardRepository>();
     auto &manager = registry.get<ConnectionManager>();
+    if (c.options.reconnect) manager.setReconnectSeconds(*c.options.reconnect);
     auto connecting = manager.connect(c.options.type);
     const auto connected = co_await std::move(connecting);
     if (connected.isError()) co_return failure(connected.error());
     auto &clock = registry.get<Clock>();
     const qint64 startMs = clock.monotonicMs();
-    auto waiting = boardLostWithin(repository, clock, std::chrono::seconds(c.options.seconds));
-    const bool lost = co_await std::move(waiting);
+    auto waiting = recordingEndWithin(registry, std::chrono::seconds(c.options.seconds));
+    const RecordingEnd end = co_await std::move(waiting);
+    const qint64 elapsedSecs = (clock.monotonicMs() - startMs) / 1000;
     auto &recorder = registry.get<CurrentSessionRepository>();
-    const bool recorded = recorder.isActiveSession();
-    // Stops the recorder, which finishes the session file, and closes the link.
+    const bool recorded = recorder.isActiveSession() || end == RecordingEnd::sessionLost;
+    // Stops the recorder (and a link still being tried again), which finishes
+    // the session file, and closes the link.
     auto closing = manager.disconnect();
     co_await std::move(closing);
     if (!recorded) co_return failure(QStringLiteral("No session was recorded: the board type or serial number could not be read"));
@@ -397,8 +419,22 @@ QCoro::Task<int> recordSession(Context &c) {
     out(path);
     int status = 0;
     if (!writeFailure.isEmpty()) status = failure(QStringLiteral("The session file may lack samples: ") + writeFailure);
-    if (lost)
-        status = failure(QStringLiteral("Connection lost after %1 s; the session recorded until then is saved").arg((clock.monotonicMs() - startMs) / 1000));
+    if (end == RecordingEnd::sessionLost) {
+        const SessionLoss &loss = manager.lastLoss();
+        const QString saved = QStringLiteral("; the session recorded until then is saved");
+        switch (loss.why) {
+        case SessionLoss::otherBoard:
+            status = failure(QStringLiteral("Connection lost, and another board (serial number %1) answered when the link came back").arg(loss.otherSerialNumber) + saved);
+            break;
+        case SessionLoss::timedOut:
+            status = failure(QStringLiteral("Connection lost, and the board did not come back within %1 s").arg(manager.reconnectSeconds()) + saved);
+            break;
+        case SessionLoss::lost:
+        case SessionLoss::stopped:
+            status = failure(QStringLiteral("Connection lost after %1 s").arg(elapsedSecs) + saved);
+            break;
+        }
+    }
     co_return status;
 }
 

@@ -36,7 +36,10 @@ void AppCubit::_initialize() {
     auto onActive = [this](bool active) {
         // The alarms, the time and the name were the board's: none outlives its session.
         const bool ended = _state.get().activeSession && !active;
-        if (ended) _activeAlarmsSubscription = {};
+        if (ended) {
+            _activeAlarmsSubscription = {};
+            _alarmsFollowed = false;
+        }
         _state.update([&](AppState &s) {
             s.activeSession = active;
             s.sessionName = active ? _currentSessionRepository.sessionName() : QString();
@@ -53,24 +56,47 @@ void AppCubit::_initialize() {
     QObject::connect(&_currentSessionRepository, &CurrentSessionRepository::sessionUpdated, this, onSession);
     QObject::connect(&_currentSessionRepository, &CurrentSessionRepository::activeSessionChanged, this, onActive);
     QObject::connect(&_boardRepository, &BoardRepository::hardwareConnectedChanged, this, onHardware);
+    // The connection manager decides what a lost link does to the session: it
+    // tears the session down (the dialog is due) or tries the link again.
+    auto onReconnecting = [this] {
+        _state.update([&](AppState &s) {
+            s.reconnecting = _connectionManager.isReconnecting();
+            s.reconnectSecondsLeft = _connectionManager.reconnectSecondsLeft();
+        });
+    };
+    QObject::connect(&_connectionManager, &ConnectionManager::reconnectingChanged, this, onReconnecting);
+    QObject::connect(&_connectionManager, &ConnectionManager::sessionLost, this, [this] { _showSessionLost(); });
+    // The pollers went with the link: the board's alarms are followed afresh.
+    QObject::connect(&_connectionManager, &ConnectionManager::sessionResumed, this, [this] {
+        if (_alarmsFollowed) refreshStreams();
+    });
     onActive(_currentSessionRepository.isActiveSession());
+    onReconnecting();
     _state.update([&](AppState &s) { s.isHardwareConnected = _boardRepository.isHardwareConnected(); });
 }
 
 void AppCubit::_handleHardwareDisconnection(bool connected) {
     // A link that is up again makes an earlier loss no longer news.
-    if (connected) {
-        _state.update([](AppState &s) { s.showDisconnectedDialog = false; });
-        return;
-    }
-    if (!_currentSessionRepository.isActiveSession()) return;
-    _state.update([](AppState &s) { s.showDisconnectedDialog = true; });
-    _resetSessionGlobally();
+    if (connected) _state.update([](AppState &s) { s.showDisconnectedDialog = false; });
 }
 
-void AppCubit::_resetSessionGlobally() { launch(_connectionManager.disconnect()); }
+void AppCubit::_showSessionLost() {
+    const SessionLoss &loss = _connectionManager.lastLoss();
+    QString reason;
+    if (loss.why == SessionLoss::otherBoard)
+        reason = QStringLiteral("Another board (Orvato-%1) answered when the link came back, so the session of %2 was not continued.")
+                     .arg(loss.otherSerialNumber)
+                     .arg(_currentSessionRepository.sessionName());
+    _state.update([&](AppState &s) {
+        s.showDisconnectedDialog = true;
+        s.disconnectedReason = reason;
+    });
+}
+
+void AppCubit::stopReconnecting() { _connectionManager.stopReconnecting(); }
 
 void AppCubit::refreshStreams() {
+    _alarmsFollowed = true;
     _activeAlarmsSubscription = {};
     _activeAlarmsSubscription = _alarmReader.getActiveAlarms(this, [this](const AlarmReader::ActiveAlarmsEvent &event) {
         if (!event.isSuccess()) return;
@@ -82,6 +108,9 @@ void AppCubit::clearDisconnectedDialog() {
     _state.update([](AppState &s) { s.showDisconnectedDialog = false; });
 }
 
-void AppCubit::close() { _activeAlarmsSubscription = {}; }
+void AppCubit::close() {
+    _alarmsFollowed = false;
+    _activeAlarmsSubscription = {};
+}
 
 } // namespace orvato

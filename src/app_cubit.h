@@ -37,6 +37,9 @@ struct AppState {
     Q_PROPERTY(bool activeSession MEMBER activeSession CONSTANT)
     Q_PROPERTY(QString sessionName MEMBER sessionName CONSTANT)
     Q_PROPERTY(bool showDisconnectedDialog MEMBER showDisconnectedDialog CONSTANT)
+    Q_PROPERTY(QString disconnectedReason MEMBER disconnectedReason CONSTANT)
+    Q_PROPERTY(bool reconnecting MEMBER reconnecting CONSTANT)
+    Q_PROPERTY(int reconnectSecondsLeft MEMBER reconnectSecondsLeft CONSTANT)
 public:
     int activeSessionTimer = 0;
     QList<Alarm> activeAlarms;
@@ -44,6 +47,11 @@ public:
     bool activeSession = false;
     QString sessionName;
     bool showDisconnectedDialog = false;
+    // Why the last session ended with its link, when the plain loss does not say it all.
+    QString disconnectedReason;
+    // The session's link dropped and is being tried again, for so many seconds more.
+    bool reconnecting = false;
+    int reconnectSecondsLeft = 0;
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
     QStringList activeAlarmDescriptions() const {
@@ -71,18 +79,21 @@ public:
 
     Q_INVOKABLE void refreshStreams();
     Q_INVOKABLE void clearDisconnectedDialog();
+    // "Stop" while the link is tried again: the session ends as when the time runs out.
+    Q_INVOKABLE void stopReconnecting();
     void close() override;
 
 private:
     void _initialize();
     void _handleHardwareDisconnection(bool connected);
-    void _resetSessionGlobally();
+    void _showSessionLost();
 
     AlarmReader &_alarmReader;
     BoardRepository &_boardRepository;
     CurrentSessionRepository &_currentSessionRepository;
     ConnectionManager &_connectionManager;
     RegisterStream::Subscription _activeAlarmsSubscription;
+    bool _alarmsFollowed = false; // refreshStreams() asked for the board's alarms
     Published<AppState> _state{this};
 };
 

@@ -132,6 +132,70 @@ TEST_F(AppStateHolder, WhatBelongedToTheBoardIsClearedWhenItsSessionEnds) {
     EXPECT_EQ(cubit.state().sessionName, QStringLiteral("Orvato-123456"));
 }
 
+// A link tried again keeps the session: the shell says so and asks for no
+// dialog until the session ends, and then says why when another board answered.
+TEST_F(AppStateHolder, WhileTheLinkIsTriedAgainTheShellCountsDownAndTheEndSaysWhy) {
+    struct Case {
+        const char *what;
+        std::function<void(AppCubit &)> end;
+        const char *reason; // in the dialog, besides the plain loss
+    };
+    const Case cases[] = {
+        {"Stop", [](AppCubit &cubit) { cubit.stopReconnecting(); }, ""},
+        {"the time ran out", [&](AppCubit &) { clock->advance(10'000ms); }, ""},
+        {"another board", [&](AppCubit &) {
+             source->values[config->serialNumberRegisterAddress()] = 654321;
+             plugBoardBack();
+             clock->advance(2000ms);
+         },
+         "Another board (Orvato-654321) answered when the link came back, so the session of Orvato-123456 was not continued."},
+    };
+    AppCubit cubit(*registry);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        plugBoardBack();
+        source->values[config->serialNumberRegisterAddress()] = 123456;
+        manager->setReconnectSeconds(10);
+        connectBoard();
+        clock->advance(1000ms);
+        unplugBoard();
+        EXPECT_TRUE(cubit.state().reconnecting);
+        EXPECT_EQ(cubit.state().reconnectSecondsLeft, 10);
+        clock->advance(3000ms);
+        EXPECT_EQ(cubit.state().reconnectSecondsLeft, 7);
+        EXPECT_FALSE(cubit.state().showDisconnectedDialog);
+        EXPECT_TRUE(cubit.state().activeSession) << "the dashboard keeps its session";
+        EXPECT_EQ(cubit.state().sessionName, QStringLiteral("Orvato-123456"));
+
+        c.end(cubit);
+        ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession; }));
+        EXPECT_FALSE(cubit.state().reconnecting);
+        EXPECT_TRUE(cubit.state().showDisconnectedDialog);
+        EXPECT_EQ(cubit.state().disconnectedReason.toStdString(), std::string(c.reason));
+        cubit.clearDisconnectedDialog();
+    }
+}
+
+TEST_F(AppStateHolder, AResumedSessionFollowsTheBoardsAlarmsAgain) {
+    // Alarm word: keys 1 and 4 set, the UV and OE that the board (a RIDGE) supports.
+    source->values[config->alarmsRegisterAddress()] = 1 | 4;
+    manager->setReconnectSeconds(10);
+    AppCubit cubit(*registry);
+    connectBoard();
+    cubit.refreshStreams();
+    clock->advance(1000ms);
+    ASSERT_EQ(cubit.state().activeAlarmCount(), 2);
+    unplugBoard();
+    plugBoardBack();
+    source->values[config->alarmsRegisterAddress()] = 1;
+    clock->advance(2000ms);
+    ASSERT_FALSE(cubit.state().reconnecting);
+    ASSERT_TRUE(cubit.state().activeSession);
+    clock->advance(1000ms);
+    EXPECT_EQ(cubit.state().activeAlarmCount(), 1) << "the alarm word is read over the new link";
+    EXPECT_FALSE(cubit.state().showDisconnectedDialog);
+}
+
 TEST(DrawerSections, AreTheSixScreensInOrder) {
     QStringList routes;
     for (const MenuItem &item : drawerSections()) routes << item.routeName;

@@ -163,6 +163,68 @@ TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
     EXPECT_EQ(files.size(), 1) << "the journal was folded into the file: " << files.join(QLatin1Char(' ')).toStdString();
 }
 
+// A board lost while recording with --reconnect: the same board back in time
+// gives one session with readings on both sides of a gap; another board, or
+// none within the reconnect time, ends the session there and says so.
+TEST_F(Cli, RecordWithReconnectGoesOnOverTheSameBoardOnlyAndWithinItsTime) {
+    RegisterTable otherBoard = table;
+    putLongWord(otherBoard, 2, 4343);
+    struct Case {
+        const char *what;
+        const char *seconds;
+        const char *reconnect;
+        std::optional<RegisterTable> comesBack; // on the same port, at once
+        int exitCode;
+        const char *message; // on standard error
+    };
+    const Case cases[] = {
+        {"the same board comes back", "20", "60", table, 0, nullptr},
+        {"another board comes back", "600", "60", otherBoard, 1, "another board (serial number 4343) answered"},
+        {"no board comes back", "600", "3", std::nullopt, 1, "the board did not come back within 3 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVATO_CLI_PATH), {QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
+                                                 QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port()), QStringLiteral("record"),
+                                                 QStringLiteral("--seconds"), QLatin1String(c.seconds), QStringLiteral("--reconnect"), QLatin1String(c.reconnect)});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Recording has begun once the first checkpoint is on disk.
+        ASSERT_TRUE(waitUntil([&] { return !QDir(dir.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }, 60000));
+        qint64 backAt = 0;
+        if (c.comesBack) {
+            peer->restart(*c.comesBack);
+            backAt = QDateTime::currentMSecsSinceEpoch();
+        } else {
+            peer->kill();
+        }
+        ASSERT_TRUE(p.waitForFinished(120000)) << "record went on";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(err.contains(QLatin1String(c.message))) << err.toStdString();
+        }
+        const QString path = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()}) << "one session, its journal folded in";
+        const auto loaded = SessionRepository::loadFile(path);
+        ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+        const QList<Sample> *excitation = loaded.value().samplesAt(8);
+        ASSERT_TRUE(excitation && !excitation->isEmpty());
+        qsizetype gaps = 0;
+        for (qsizetype i = 1; i < excitation->size(); ++i) gaps += isSampleGap((*excitation)[i - 1], (*excitation)[i]);
+        if (c.exitCode == 0) {
+            EXPECT_GE(gaps, 1) << "the time the board was away";
+            EXPECT_GT(excitation->last().time, backAt) << "readings after it came back";
+        } else if (backAt) {
+            EXPECT_LT(excitation->last().time, backAt) << "nothing from the other board";
+        }
+    }
+}
+
 TEST_F(Cli, FailuresAndUsageErrors) {
     // This board refuses register 12.
     peer->kill();
@@ -182,6 +244,7 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {{QStringLiteral("write"), QStringLiteral("14"), QStringLiteral("1")}, 2, "Configuration words are written through their own dialogs"},
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{QStringLiteral("record")}, 2, "--seconds"},
+        {{QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--reconnect"), QStringLiteral("-1")}, 2, "--reconnect takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--count"), QStringLiteral("0")}, 2, "--count takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--as"), QStringLiteral("hex")}, 2, "--as takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--verbose")}, 2, "unknown option --verbose"},

@@ -23,8 +23,10 @@ void BlockIndex::update(const QList<Sample> &samples) {
     if (!same) {
         lows.clear();
         highs.clear();
+        gaps.clear();
         indexed = 0;
     }
+    const qsizetype before = indexed;
     while (indexed + kBlock <= samples.size()) {
         double lo = INFINITY, hi = -INFINITY;
         for (qsizetype i = indexed; i < indexed + kBlock; ++i) {
@@ -36,6 +38,8 @@ void BlockIndex::update(const QList<Sample> &samples) {
         highs.push_back(hi);
         indexed += kBlock;
     }
+    for (qsizetype i = std::max<qsizetype>(before, 1); i < indexed; ++i)
+        if (isSampleGap(samples[i - 1], samples[i])) gaps.push_back(i);
     if (indexed > 0) {
         first = samples.first();
         lastIndexed = samples[indexed - 1];
@@ -52,7 +56,29 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
     const Sample *first = std::lower_bound(begin, stop, x0, [&](const Sample &s, double x) { return xOf(s) < x; });
     const Sample *last = std::upper_bound(first, stop, x1, [&](double x, const Sample &s) { return x < xOf(s); });
     const bool before = first != begin, after = last != stop;
-    if (before) out.append(QPointF(xOf(first[-1]), first[-1].value));
+    // The gaps that touch what is drawn, neighbours included: each i with a gap
+    // between samples i - 1 and i. The index knows those of its part; the rest are looked for.
+    const qsizetype lowCut = std::max<qsizetype>(first - begin, 1), highCut = std::min<qsizetype>(last - begin, samples.size() - 1);
+    std::vector<qsizetype> cuts;
+    qsizetype scanFrom = lowCut;
+    if (index) {
+        for (auto g = std::lower_bound(index->gaps.begin(), index->gaps.end(), lowCut); g != index->gaps.end() && *g <= highCut; ++g) cuts.push_back(*g);
+        scanFrom = std::max(scanFrom, index->indexed);
+    }
+    for (qsizetype i = scanFrom; i <= highCut; ++i)
+        if (isSampleGap(samples[i - 1], samples[i])) cuts.push_back(i);
+    auto cut = cuts.cbegin();
+    // A break after the sample before index i, when a gap lies there.
+    auto breakBefore = [&](qsizetype i) {
+        if (cut != cuts.cend() && *cut == i) {
+            out.append(chartBreak());
+            ++cut;
+        }
+    };
+    if (before) {
+        out.append(QPointF(xOf(first[-1]), first[-1].value));
+        breakBefore(first - begin);
+    }
 
     const double scale = columns / (x1 - x0);
     const bool indexed = index && index->indexed > 0;
@@ -63,6 +89,7 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
         const int c = int(std::floor((xOf(*a) - x0) * scale));
         const double end = x0 + double(c + 1) / scale;
         const Sample *e = std::lower_bound(a, last, end, [&](const Sample &s, double x) { return xOf(s) < x; });
+        if (cut != cuts.cend() && begin + *cut < e) e = begin + *cut; // the next gap is past a
         if (e == a) e = a + 1;
         qsizetype ia = a - begin, ie = e - begin, lo = ia, hi = ia;
         auto scan = [&](qsizetype from, qsizetype to) {
@@ -94,6 +121,7 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
             if (m2 != m1 && m2 != ie - 1) out.append(QPointF(xOf(samples[m2]), samples[m2].value));
             out.append(pz);
         }
+        breakBefore(ie);
         a = e;
     }
     if (after) out.append(QPointF(xOf(*last), last->value));

@@ -29,21 +29,30 @@ inline qint64 chartX(qint64 sessionStartMs, qint64 sampleTimeMs) {
 }
 
 // Lowest and highest value of each run of kBlock samples of a growing list, so
-// a column of thousands of samples is summed up from a few runs. Extended with
-// the new samples at every update; rebuilt when the list is another one.
+// a column of thousands of samples is summed up from a few runs, and where the
+// list has gaps (isSampleGap). Extended with the new samples at every update;
+// rebuilt when the list is another one.
 struct BlockIndex {
     static constexpr qsizetype kBlock = 8;
     std::vector<double> lows, highs;
     qsizetype indexed = 0; // samples covered by complete runs
     Sample first, lastIndexed;
+    // Below indexed: each i with a gap between samples i - 1 and i, in order.
+    std::vector<qsizetype> gaps;
 
     void update(const QList<Sample> &samples);
 };
 
+// Stands between two points of a decimated line where nothing was measured:
+// the line breaks there.
+inline QPointF chartBreak() { return QPointF(qQNaN(), qQNaN()); }
+inline bool isChartBreak(const QPointF &point) { return qIsNaN(point.x()); }
+
 // The samples whose x falls in [x0, x1], reduced to the first, lowest, highest
 // and last of each of `columns` equal slices of that range (in time order), plus
-// the nearest sample on each side so lines run to the edges. Samples are in
-// time order. With an index of the list, the cost follows the number of
+// the nearest sample on each side so lines run to the edges. A slice never
+// spans a gap in the samples: a chartBreak() stands there instead. Samples are
+// in time order. With an index of the list, the cost follows the number of
 // columns, not the number of samples.
 QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns,
                         const BlockIndex *index = nullptr);

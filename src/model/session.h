@@ -26,6 +26,12 @@ struct Sample {
     bool operator==(const Sample &other) const;
 };
 
+// Readings of one list further apart than this were not taken over one
+// unbroken link (a dropped and recovered link, reads that failed): nothing was
+// measured in between, and a chart draws no line across. 8 sampling periods.
+inline constexpr qint64 kSampleGapMs = 2000;
+inline bool isSampleGap(const Sample &before, const Sample &after) { return after.time - before.time > kSampleGapMs; }
+
 class Session {
 public:
     using SampleLists = QList<std::pair<int, QList<Sample>>>;

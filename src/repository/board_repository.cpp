@@ -105,19 +105,32 @@ QCoro::Task<Expected<Nothing, QString>> BoardRepository::connect(DataSourceType 
     // A previous data source is dropped without being closed.
     _ds = _createDataSource(type);
     _blocksRefused = false;
+    const quint64 link = ++_connects;
+    const quint64 closes = _disconnects;
     auto ds = _ds;
     auto connecting = ds->connect();
     const BoardResult<Unit> result = co_await std::move(connecting);
     if (result.isError()) co_return Expected<Nothing, QString>(std::unexpect, result.error().message());
+    // Closed or replaced while it was opening: a link nobody wants any more is
+    // never reported up.
+    if (link != _connects || closes != _disconnects) {
+        auto closing = ds->disconnect();
+        co_await std::move(closing);
+        co_return Expected<Nothing, QString>(std::unexpect, QStringLiteral("Connection cancelled"));
+    }
     setHardwareConnected(true);
     co_return Nothing{};
 }
 
 QCoro::Task<void> BoardRepository::disconnect() {
+    ++_disconnects;
+    const quint64 link = _connects;
     if (auto ds = _ds) {
         auto closing = ds->disconnect();
         co_await std::move(closing);
     }
+    // A connect begun while the old link was closing owns the new one.
+    if (link != _connects) co_return;
     setHardwareConnected(false);
     for (auto &stream : _streams) stream->retire();
     _streams.clear();

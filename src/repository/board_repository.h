@@ -152,6 +152,10 @@ private:
     QHash<int, ModifyTurns> _modifyTurns;
     bool _hardwareConnected = false;
     bool _blocksRefused = false; // by the board of this connection
+    // Connects and disconnects begun so far: an open or a close that another
+    // one overtook leaves the link to the later one.
+    quint64 _connects = 0;
+    quint64 _disconnects = 0;
 };
 
 } // namespace orvato

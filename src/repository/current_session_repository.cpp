@@ -30,7 +30,7 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     QPointer<CurrentSessionRepository> self(this);
     const quint64 start = ++_starts;
     // After every wait: a stop meanwhile, a newer start or a dropped link ends this start.
-    const auto stillWanted = [&] { return self && start == _starts && _boardRepository.isHardwareConnected(); };
+    const auto stillWanted = [&] { return self && startStillWanted(start); };
     const R ended(std::unexpect, QStringLiteral("Recording ended"));
 
     auto typeRead = _boardInfoReader.getType();
@@ -58,10 +58,19 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     _latest = _sessionProvider.newSession(_clock.nowMs());
     _latest->setBoardName(_sessionName);
     emit sessionUpdated();
+    auto sampling = startSampling(start);
+    const bool sampled = co_await std::move(sampling);
+    if (!sampled) co_return ended;
+    setActive(true);
+    co_return Unit{};
+}
+
+QCoro::Task<bool> CurrentSessionRepository::startSampling(quint64 start) {
+    QPointer<CurrentSessionRepository> self(this);
     // The sensing bits before the first voltage sample, or it is converted wrongly.
     auto sensing = _voltageManager.initialize();
     co_await std::move(sensing);
-    if (!stillWanted()) co_return ended;
+    if (!self || !startStillWanted(start)) co_return false;
 
     const int volt = _boardConfiguration.voltageAverageRegisterAddress();
     const int hz = _boardConfiguration.frequencyMeasuredRegisterAddress();
@@ -69,7 +78,28 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     _voltStreamSubscription = _boardRepository.getStream(volt)->listen(this, [this, volt](const LongWordEvent &e) { onMeasurement(volt, e, true, false); });
     _hzStreamSubscription = _boardRepository.getStream(hz)->listen(this, [this, hz](const LongWordEvent &e) { onMeasurement(hz, e, false, false); });
     _exStreamSubscription = _boardRepository.getStream(ex)->listen(this, [this, ex](const LongWordEvent &e) { onMeasurement(ex, e, false, true); });
-    setActive(true);
+    co_return true;
+}
+
+QCoro::Task<Expected<Unit, ResumeRefusal>> CurrentSessionRepository::resumeSession() {
+    using R = Expected<Unit, ResumeRefusal>;
+    const R ended(std::unexpect, ResumeRefusal{ResumeRefusal::ended, 0, QStringLiteral("Recording ended")});
+    if (!_active || !_boardSerialNumber) co_return ended;
+    QPointer<CurrentSessionRepository> self(this);
+    // Not a new start: a stop meanwhile moves _starts on and ends this resume.
+    const quint64 start = _starts;
+
+    auto serialRead = _boardInfoReader.getSerialNumber();
+    const auto serial = co_await std::move(serialRead);
+    if (!self || !startStillWanted(start)) co_return ended;
+    if (serial.isError()) co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::unreadable, 0, serial.error()});
+    if (serial.value() != *_boardSerialNumber)
+        co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::otherBoard, serial.value(),
+                                                QStringLiteral("Another board answers: Orvato-%1, not %2").arg(serial.value()).arg(_sessionName)});
+
+    auto sampling = startSampling(start);
+    const bool sampled = co_await std::move(sampling);
+    if (!sampled) co_return ended;
     co_return Unit{};
 }
 

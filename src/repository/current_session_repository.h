@@ -20,6 +20,18 @@ class BoardInfoReader;
 class SessionStore;
 class VoltageManager;
 
+// Why a recorded session could not go on over a link that came back.
+struct ResumeRefusal {
+    enum Kind {
+        unreadable, // the serial number could not be read: the board may answer later
+        otherBoard, // another board answers on the link
+        ended,      // the session was stopped meanwhile
+    };
+    Kind kind;
+    quint32 serialNumber = 0; // of the other board
+    QString message;
+};
+
 class CurrentSessionRepository : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool activeSession READ isActiveSession NOTIFY activeSessionChanged)
@@ -31,6 +43,10 @@ public:
     // no session is created then and the link stays up.
     QCoro::Task<Expected<Unit, QString>> startSession();
     void stopSession();
+    // The session's link came back after a drop: once the board proves to be the
+    // same one (its serial number), sampling goes on into the same session. The
+    // time between holds no samples. Writes nothing to the board.
+    QCoro::Task<Expected<Unit, ResumeRefusal>> resumeSession();
 
     bool isActiveSession() const { return _active; }
     // The session as last published (after every save); null before the first session.
@@ -47,6 +63,10 @@ signals:
     void sessionUpdated();
 
 private:
+    // The sensing bits, then the three measurement streams; false when the
+    // start numbered start was overtaken or the link dropped meanwhile.
+    QCoro::Task<bool> startSampling(quint64 start);
+    bool startStillWanted(quint64 start) const { return start == _starts && _boardRepository.isHardwareConnected(); }
     void onMeasurement(int address, const LongWordEvent &event, bool isVoltage, bool persist);
     void _persist();
     void setActive(bool active);

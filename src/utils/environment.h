@@ -26,6 +26,8 @@ public:
     virtual QUrl faqUrl() const = 0;
     virtual QUrl contactsUrl() const = 0;
     virtual QString advancedSettingsPassword() const = 0;
+    // How long a session whose link dropped keeps trying the same link again; 0: not at all.
+    virtual int reconnectSeconds() const = 0;
     // The maker's support site; a serial number's page is under "/app/".
     virtual QUrl supportUrl() const = 0;
 };
@@ -35,6 +37,7 @@ public:
     static inline const QString fileName = QStringLiteral(".env");
     static inline const QString defaultAdvancedSettingsPassword = QStringLiteral("gravelon");
     static inline const QString defaultSupportUrl = QStringLiteral("https://support.orvato-regulators.example");
+    static constexpr int defaultReconnectSeconds = 30;
 
     // Loads ".env" into dotEnv (replacing what it held) and reads its keys.
     // forceSimulate selects the simulated board whatever "SIMULATE" says.
@@ -52,6 +55,7 @@ public:
     QUrl faqUrl() const override { return _faqUrl; }
     QUrl contactsUrl() const override { return _contactsUrl; }
     QString advancedSettingsPassword() const override { return _advancedSettingsPassword; }
+    int reconnectSeconds() const override { return _reconnectSeconds; }
     QUrl supportUrl() const override { return _supportUrl; }
 
 private:
@@ -60,6 +64,7 @@ private:
     bool _simulate = false;
     QString _simulateBoardName;
     int _maxErrorsCount = 0;
+    int _reconnectSeconds = defaultReconnectSeconds;
     QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl, _supportUrl;
     QString _advancedSettingsPassword;
 };

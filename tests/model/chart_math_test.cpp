@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -78,6 +79,60 @@ TEST(Decimate, AnIndexOfTheGrowingListGivesTheSameViewAsAFullScan) {
     index.update(other);
     EXPECT_EQ(index.indexed, 5000 / BlockIndex::kBlock * BlockIndex::kBlock);
     EXPECT_EQ(decimate(other, start, 0, 1250, 400, &index), decimate(other, start, 0, 1250, 400));
+}
+
+// x of each point, -1 for a break (a break's NaN compares unequal to itself).
+std::vector<double> xsOf(const QList<QPointF> &points) {
+    std::vector<double> xs;
+    for (const QPointF &p : points) xs.push_back(isChartBreak(p) ? -1 : p.x());
+    return xs;
+}
+
+// Readings every 250 ms from 0 to 100 s, none until 160 s (a link that was
+// down), then on to 260 s. A gap of exactly 2 s is none: 2 s between two
+// readings still happens on a link that stays up.
+TEST(Decimate, AGapInTheReadingsIsOneBreakInTheLineWhateverTheView) {
+    const qint64 start = 1'700'000'000'000;
+    QList<Sample> samples = noisy(400, start);
+    for (int i = 0; i < 400; ++i) samples.append(Sample{240.0 + i % 5, start + 160'000 + 250LL * i});
+    QList<Sample> steadyTwoSeconds;
+    for (int i = 0; i < 100; ++i) steadyTwoSeconds.append(Sample{230.0 + i % 3, start + 2000LL * i});
+    struct Case {
+        const char *view;
+        const QList<Sample> *samples;
+        double x0, x1;
+        int columns;
+        int breaks;
+    };
+    const Case cases[] = {
+        {"whole session", &samples, 0, 259, 300, 1},
+        {"few columns, the gap inside one slice", &samples, 0, 259, 3, 1},
+        {"zoomed across the gap", &samples, 90, 170, 1000, 1},
+        {"zoomed into the gap: its two neighbours", &samples, 110, 150, 100, 1},
+        {"zoomed before the gap", &samples, 0, 50, 100, 0},
+        {"zoomed after the gap", &samples, 170, 259, 100, 0},
+        {"readings 2 s apart", &steadyTwoSeconds, 0, 198, 50, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.view);
+        const QList<QPointF> points = decimate(*c.samples, start, c.x0, c.x1, c.columns);
+        const auto brk = std::find_if(points.cbegin(), points.cend(), isChartBreak);
+        EXPECT_EQ(std::count_if(points.cbegin(), points.cend(), isChartBreak), c.breaks);
+        if (c.breaks == 1) {
+            ASSERT_NE(brk, points.cbegin());
+            ASSERT_NE(brk + 1, points.cend());
+            EXPECT_EQ(brk[-1].x(), 99) << "the last reading before the gap";
+            EXPECT_EQ(brk[1].x(), 160) << "the first reading after it";
+            for (auto p = points.cbegin(); p != brk; ++p) EXPECT_LE(p->x(), 99);
+            for (auto p = brk + 1; p != points.cend(); ++p) EXPECT_GE(p->x(), 160);
+        }
+        // The index finds the same breaks, whether it covers the gap or the gap is in its unindexed tail.
+        BlockIndex whole, early;
+        whole.update(*c.samples);
+        early.update(c.samples->mid(0, 300));
+        EXPECT_EQ(xsOf(decimate(*c.samples, start, c.x0, c.x1, c.columns, &whole)), xsOf(points));
+        EXPECT_EQ(xsOf(decimate(*c.samples, start, c.x0, c.x1, c.columns, &early)), xsOf(points));
+    }
 }
 
 TEST(Ticks, AreRoundAndCoverTheRange) {

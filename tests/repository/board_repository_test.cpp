@@ -206,6 +206,42 @@ TEST_F(Repository, ALostBoardTearsTheLinkDownAndStopsThePollers) {
     }
 }
 
+// A link that drops may be opened again at once: an open and a close that
+// overlap leave the link as the later of the two wants it.
+TEST_F(Repository, AnOpenAndACloseThatOverlapLeaveTheLinkToTheLaterOne) {
+    QList<bool> published;
+    QObject context;
+    QObject::connect(repository, &BoardRepository::hardwareConnectedChanged, &context, [&](bool connected) { published << connected; });
+    auto stream = repository->getStream(10);
+    auto subscription = stream->listen(&context, [](const LongWordEvent &) {});
+
+    // Opened again while the old link was still closing.
+    source->holdDisconnects = true;
+    QCoro::Task<void> closing = repository->disconnect();
+    const auto reopened = awaitFor(repository->connect(DataSourceType::wifi));
+    ASSERT_TRUE(reopened && reopened->isSuccess());
+    source->releaseDisconnects();
+    EXPECT_TRUE(awaitFor(std::move(closing)));
+    EXPECT_TRUE(repository->isHardwareConnected());
+    EXPECT_TRUE(published.isEmpty()) << "the link never went down";
+    EXPECT_EQ(repository->getStream(10), stream) << "the pollers go on over the new link";
+
+    // Closed while it was opening: the late link is closed again, never reported.
+    awaitFor(repository->disconnect());
+    published.clear();
+    source->holdConnects = true;
+    QCoro::Task<Expected<Nothing, QString>> opening = repository->connect(DataSourceType::wifi);
+    EXPECT_TRUE(awaitFor(repository->disconnect()));
+    const int disconnectsBefore = source->disconnects;
+    source->releaseConnects();
+    const auto opened = awaitFor(std::move(opening));
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->isSuccess());
+    EXPECT_FALSE(repository->isHardwareConnected());
+    EXPECT_FALSE(published.contains(true));
+    EXPECT_EQ(source->disconnects - disconnectsBefore, 1) << "the link opened too late is closed";
+}
+
 TEST_F(Repository, PollersAreSharedPerAddressAndStartWithTheFirstListener) {
     auto fast = repository->getStream(10);
     EXPECT_EQ(repository->getStream(10, StreamRefreshRate::slow), fast) << "an existing stream is returned whatever the rate";

@@ -83,4 +83,43 @@ TEST_F(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     EXPECT_EQ(loaded.value().samplesAt(6)->last().value, 50.0);
 }
 
+// A USB adapter knocked loose comes back under another name (ttyUSB0 then
+// ttyUSB1): the reconnect's port scan finds it there, and the session goes on.
+TEST_F(EnginePeer, AUsbAdapterBackUnderAnotherPortNameResumesTheSession) {
+    RegisterTable table = blankBoard();
+    putLongWord(table, 2, 987654);
+    putLongWord(table, 0, 1u << 31); // summit
+    putLongWord(table, 8, floatWord(12.5));
+    putLongWord(table, 16, 0x1800);
+    PtyPair before, after;
+    auto board = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, table, before.peerEnd());
+    LinkSettings links;
+    links.serialPorts = {before.programEnd(), after.programEnd()};
+    registry = makeRegistry(folder, links, clock);
+    ASSERT_TRUE(registry);
+    repository = &registry->get<BoardRepository>();
+    auto &manager = registry->get<ConnectionManager>();
+    auto &recorder = registry->get<CurrentSessionRepository>();
+    manager.setReconnectSeconds(86400); // virtual time runs far ahead of the peers'
+    int resumes = 0;
+    QObject watch;
+    QObject::connect(&manager, &ConnectionManager::sessionResumed, &watch, [&] { ++resumes; });
+
+    ASSERT_TRUE(awaitFor(manager.connect(DataSourceType::usb))->isSuccess());
+    ASSERT_TRUE(settle(*clock, [&] { return recorder.isActiveSession(); }, 20000));
+    const auto session = registry->get<SessionProvider>().session();
+    ASSERT_TRUE(settle(*clock, [&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; }, 20000));
+
+    board.reset(); // silent from now on: the adapter is gone
+    ASSERT_TRUE(settle(*clock, [&] { return manager.isReconnecting(); }, 30000)) << "MAX_ERRORS failed reads lose the board";
+    const qsizetype recorded = session->samplesAt(8)->size();
+    board = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, table, after.peerEnd());
+    ASSERT_TRUE(settle(*clock, [&] { return resumes == 1; }, 60000)) << "found on the other port";
+    ASSERT_TRUE(settle(*clock, [&] { return session->samplesAt(8)->size() >= recorded + 4; }, 20000));
+    EXPECT_EQ(registry->get<SessionProvider>().session(), session);
+    EXPECT_TRUE(recorder.isActiveSession());
+    EXPECT_TRUE(board->writes().isEmpty()) << "nothing written to the board that came back";
+    EXPECT_TRUE(awaitFor(manager.disconnect()));
+}
+
 } // namespace

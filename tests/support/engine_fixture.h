@@ -22,7 +22,10 @@ protected:
     // Starts again from the configuration folder as it is now, connected.
     void reload() {
         registry.reset();
-        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return source; }, sessionStore);
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType type) {
+            linksMade << type;
+            return source;
+        }, sessionStore);
         ASSERT_TRUE(registry);
         config = &registry->get<BoardConfiguration>();
         repository = &registry->get<BoardRepository>();
@@ -35,6 +38,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<FakeDataSource> source = std::make_shared<FakeDataSource>();
     std::shared_ptr<SessionStore> sessionStore; // null: the store on disk
+    QList<DataSourceType> linksMade; // each link the repository made, by transport
     std::unique_ptr<ServiceRegistry> registry;
     const BoardConfiguration *config = nullptr;
     BoardRepository *repository = nullptr;

@@ -32,17 +32,30 @@ public:
     int wordsAnsweredAtMost = 0;
 
     QCoro::Task<BoardResult<Unit>> connect() override {
+        if (holdConnects) co_await Parked{&_heldConnects};
         ++connects;
         if (connectError) co_return boardError<Unit>(*connectError);
         co_return Unit{};
     }
     QCoro::Task<void> disconnect() override {
+        if (holdDisconnects) co_await Parked{&_heldDisconnects};
         ++disconnects;
         co_return;
     }
-    // While set, reads (and writes) wait until releaseReads() (releaseWrites()), as on a slow line.
+    // While set, reads (writes, connects, disconnects) wait until releaseReads()
+    // (releaseWrites(), releaseConnects(), releaseDisconnects()), as on a slow line.
     bool holdReads = false;
     bool holdWrites = false;
+    bool holdConnects = false;
+    bool holdDisconnects = false;
+    void releaseConnects() {
+        holdConnects = false;
+        for (auto h : std::exchange(_heldConnects, {})) h.resume();
+    }
+    void releaseDisconnects() {
+        holdDisconnects = false;
+        for (auto h : std::exchange(_heldDisconnects, {})) h.resume();
+    }
     void releaseReads() {
         holdReads = false;
         for (auto h : std::exchange(_held, {})) h.resume();
@@ -96,8 +109,16 @@ private:
         void await_suspend(std::coroutine_handle<> h) const { source->_heldWrites.append(h); }
         void await_resume() const noexcept {}
     };
+    struct Parked {
+        QList<std::coroutine_handle<>> *list;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) const { list->append(h); }
+        void await_resume() const noexcept {}
+    };
     QList<std::coroutine_handle<>> _held;
     QList<std::coroutine_handle<>> _heldWrites;
+    QList<std::coroutine_handle<>> _heldConnects;
+    QList<std::coroutine_handle<>> _heldDisconnects;
 };
 
 } // namespace orvato::testing

@@ -92,6 +92,15 @@ public:
         return out;
     }
 
+    // Ends the peer and starts it again on the same port, holding table: the
+    // board back after a dropped link, or another board in its place.
+    void restart(RegisterTable table) {
+        kill();
+        _table = std::move(table);
+        writeTable();
+        start();
+    }
+
     // Ends the peer at once, like a board losing power.
     void kill() {
         if (!_process) return;

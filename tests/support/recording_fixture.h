@@ -24,8 +24,9 @@ inline void answerRecorder(FakeDataSource &source, const BoardConfiguration &con
 
 class CountingStore final : public SessionStore {
 public:
+    int finishes = 0;
     Result<QString> save(const std::shared_ptr<Session> &) override { return Result<QString>::ok(QStringLiteral("saved")); }
-    void finish(const std::shared_ptr<Session> &) override {}
+    void finish(const std::shared_ptr<Session> &) override { ++finishes; }
 };
 
 class RecordingFixture : public EngineFixture {
@@ -41,10 +42,22 @@ protected:
     }
     void TearDown() override { ServiceRegistry::setGlobal(nullptr); }
 
-    void connectBoard() {
-        ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    void connectBoard(DataSourceType type = DataSourceType::wifi) {
+        ASSERT_TRUE(awaitFor(manager->connect(type))->isSuccess());
         ASSERT_TRUE(waitUntil([&] { return recorder->isActiveSession(); }));
     }
+    // The board goes away: every read meets a lost link and no connect gets through.
+    void unplugBoard() {
+        source->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+        source->connectError = OrvatoError(QStringLiteral("Connection failed"));
+        clock->advance(std::chrono::milliseconds(250));
+        ASSERT_TRUE(waitUntil([&] { return !repository->isHardwareConnected(); }));
+    }
+    void plugBoardBack() {
+        source->failRead = nullptr;
+        source->connectError.reset();
+    }
+    CountingStore &store() const { return static_cast<CountingStore &>(*sessionStore); }
 
     CurrentSessionRepository *recorder = nullptr;
     ConnectionManager *manager = nullptr;

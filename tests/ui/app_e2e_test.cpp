@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtQml/qqml.h>
@@ -565,6 +566,49 @@ TEST(Application, ALossSeenAwayFromTheDashboardIsReportedWhenTheDashboardIsNextS
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
     EXPECT_FALSE(appState(app).showDisconnectedDialog) << "the flag was taken by the first dashboard";
     EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost"))) << "asked for once";
+}
+
+// The board drops during a session with reconnecting on: the dashboard says so
+// with the time left, goes on when the board is back, and "Stop" ends in the
+// "Connection lost" dialog.
+TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrStop) {
+    AssetFolder folder;
+    QFile baseEnv(fixturePath(QStringLiteral("base/.env")));
+    ASSERT_TRUE(baseEnv.open(QIODevice::ReadOnly));
+    folder.write(QStringLiteral(".env"), baseEnv.readAll().replace("RECONNECT_SECONDS=0", "RECONNECT_SECONDS=60"));
+    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
+    AppDriver app;
+    ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
+    connectViaWifi(app);
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
+    const auto session = app.registry->get<CurrentSessionRepository>().latestSession();
+    ASSERT_TRUE(session);
+    const qsizetype writes = peer.writes().size(); // the sensing scale's
+
+    peer.kill();
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("reconnectingBar")));
+    EXPECT_EQ(app.text(QStringLiteral("reconnectingText")), QStringLiteral("Connection lost: reconnecting…"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ s left$")).match(app.text(QStringLiteral("reconnectTimeLeft"))).hasMatch())
+        << app.text(QStringLiteral("reconnectTimeLeft")).toStdString();
+    EXPECT_TRUE(app.findShown(QStringLiteral("Stop")));
+    EXPECT_FALSE(app.findShown(QStringLiteral("blueBarText")));
+
+    peer.start(); // the same board on the same port
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }, 30000));
+    EXPECT_FALSE(app.findShown(QStringLiteral("reconnectingBar")));
+    EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost")));
+    EXPECT_EQ(app.registry->get<CurrentSessionRepository>().latestSession(), session) << "the same session goes on";
+    EXPECT_EQ(peer.writes().size(), writes) << "nothing is written to the board that came back";
+
+    peer.kill();
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("reconnectingBar")));
+    ASSERT_TRUE(app.click(QStringLiteral("Stop")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Connection lost")));
+    EXPECT_EQ(app.text(QStringLiteral("connectionLostText")),
+              QStringLiteral("The device has been disconnected and the session has been stopped.\nPlease go to the home page and start a new session."));
+    EXPECT_FALSE(app.registry->get<CurrentSessionRepository>().isActiveSession());
+    ASSERT_TRUE(app.click(QStringLiteral("Go to home")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
 }
 
 TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {

@@ -66,6 +66,29 @@ TEST(Environment, PasswordAndSupportSiteDefaultWhenAbsent) {
     EXPECT_EQ(env->supportUrl().host(), QStringLiteral("support.orvato-regulators.example"));
 }
 
+// The one key besides the password and the support site with a default.
+TEST(Environment, ReconnectSecondsDefaultsToHalfAMinuteAndRefusesWhatIsNoSpanOfSeconds) {
+    struct Case {
+        const char *line; // "" leaves the key out
+        std::optional<int> seconds; // nullopt: start-up stops
+    };
+    const Case cases[] = {
+        {"", 30}, {"RECONNECT_SECONDS=0\n", 0}, {"RECONNECT_SECONDS=45\n", 45}, {"RECONNECT_SECONDS=0x10\n", 16}, {"RECONNECT_SECONDS=86400\n", 86400},
+        {"RECONNECT_SECONDS=-1\n", std::nullopt}, {"RECONNECT_SECONDS=86401\n", std::nullopt}, {"RECONNECT_SECONDS=ten\n", std::nullopt},
+        {"RECONNECT_SECONDS=\n", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        AssetFolder folder;
+        folder.write(QStringLiteral(".env"), envText("false", "ridge", "3", c.line));
+        DotEnv dotEnv;
+        const auto env = EnvironmentImpl::init(AssetBundle(folder.path()), dotEnv);
+        ASSERT_EQ(env.is_ok(), c.seconds.has_value());
+        if (c.seconds) EXPECT_EQ(env.value()->reconnectSeconds(), *c.seconds);
+        else EXPECT_TRUE(env.error().contains(QLatin1String("\"RECONNECT_SECONDS\""))) << env.error().toStdString();
+    }
+}
+
 TEST(Environment, SimulateOptionOverridesTheFile) {
     auto env = load(envText("false", "ridge", "3"), true);
     ASSERT_TRUE(env);

@@ -7,13 +7,17 @@ import Orvato
 OrvatoDialog {
     id: root
 
+    // Why, when the plain loss does not say it all (another board answered).
+    property string reason
+
     objectName: "Connection lost"
     title: "Connection lost"
     width: Math.min(parent.width - 32, 564)
     closePolicy: Popup.NoAutoClose
     contentItem: Text {
+        objectName: "connectionLostText"
         wrapMode: Text.WordWrap
-        text: "The device has been disconnected and the session has been stopped.\nPlease go to the home page and start a new session."
+        text: (root.reason ? root.reason + "\n" : "") + "The device has been disconnected and the session has been stopped.\nPlease go to the home page and start a new session."
         font.pixelSize: 15
     }
     footer: DialogButtonBox {

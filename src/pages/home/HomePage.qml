@@ -19,8 +19,9 @@ OrvatoScaffold {
     readonly property FlagWatcher connectionLost: FlagWatcher {
         flag: AppCubit.state.showDisconnectedDialog && root.StackView.status === StackView.Active
         onRaised: {
+            const reason = AppCubit.state.disconnectedReason;
             AppCubit.clearDisconnectedDialog();
-            Navigation.openDialog("connectionLost");
+            Navigation.openDialog("connectionLost", {"reason": reason});
         }
     }
 
@@ -29,7 +30,52 @@ OrvatoScaffold {
         spacing: 0
         BlueBar {
             Layout.fillWidth: true
+            visible: !AppCubit.state.reconnecting
             text: AppCubit.state.activeSession ? "Connected" : "Disconnected"
+        }
+        // The session's link dropped: it is tried again while the time lasts.
+        Rectangle {
+            id: reconnectingBar
+
+            // A phone puts the time and "Stop" under the message.
+            readonly property bool narrow: width < 480
+
+            objectName: "reconnectingBar"
+            Layout.fillWidth: true
+            implicitHeight: Math.max(45, reconnectingRow.implicitHeight + 8)
+            visible: AppCubit.state.reconnecting
+            color: Theme.dark
+
+            GridLayout {
+                id: reconnectingRow
+
+                anchors.centerIn: parent
+                columns: reconnectingBar.narrow ? 2 : 3
+                columnSpacing: 16
+                rowSpacing: 0
+                Text {
+                    objectName: "reconnectingText"
+                    Layout.columnSpan: reconnectingBar.narrow ? 2 : 1
+                    Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
+                    text: "Connection lost: reconnecting…"
+                    color: Theme.onBrand
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                Text {
+                    objectName: "reconnectTimeLeft"
+                    Layout.alignment: Qt.AlignVCenter
+                    text: AppCubit.state.reconnectSecondsLeft + " s left"
+                    color: Theme.onBrand
+                    font.pixelSize: 16
+                }
+                OrvatoButton {
+                    objectName: "Stop"
+                    Layout.alignment: Qt.AlignVCenter
+                    text: "Stop"
+                    onClicked: AppCubit.stopReconnecting()
+                }
+            }
         }
         HomePageChartAndHeader {
             Layout.fillWidth: true

@@ -113,7 +113,7 @@ void ChartPlot::paint(QPainter *painter) {
         const QList<Sample> &samples = line(i);
         _indexes[i].update(samples);
         points[i] = decimate(samples, _startMs, x0, x1, columns, &_indexes[i]);
-        _pointCount += int(points[i].size());
+        _pointCount += int(std::count_if(points[i].cbegin(), points[i].cend(), [](const QPointF &p) { return !isChartBreak(p); }));
         for (const QPointF &p : points[i])
             if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
     }
@@ -155,7 +155,8 @@ void ChartPlot::paint(QPainter *painter) {
     std::array<QPolygonF, 3> lines;
     for (int i = 0; i < 3; ++i) {
         lines[i].reserve(points[i].size());
-        for (const QPointF &p : points[i]) lines[i].append(QPointF(mapX(p.x()), std::isfinite(p.y()) ? mapY(p.y()) : area.bottom()));
+        for (const QPointF &p : points[i])
+            lines[i].append(isChartBreak(p) ? p : QPointF(mapX(p.x()), std::isfinite(p.y()) ? mapY(p.y()) : area.bottom()));
     }
     for (const bool fill : {true, false}) {
         for (int i = 0; i < 3; ++i) {
@@ -200,17 +201,22 @@ QColor ChartPlot::tint(const QColor &colour) {
 
 void ChartPlot::drawSparse(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill) {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    if (fill) {
-        QPolygonF under = line;
-        under.append(QPointF(line.last().x(), area.bottom()));
-        under.append(QPointF(line.first().x(), area.bottom()));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(paint);
-        painter->drawPolygon(under);
-    } else {
-        painter->setPen(QPen(paint, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(line);
+    painter->setPen(fill ? QPen(Qt::NoPen) : QPen(paint, 2));
+    painter->setBrush(fill ? QBrush(paint) : QBrush(Qt::NoBrush));
+    // Each stretch between two breaks on its own: no line or area across a gap.
+    for (auto from = line.cbegin(); from != line.cend();) {
+        const auto to = std::find_if(from, line.cend(), isChartBreak);
+        if (from != to) {
+            QPolygonF stretch(from, to);
+            if (fill) {
+                stretch.append(QPointF(stretch.last().x(), area.bottom()));
+                stretch.append(QPointF(stretch.first().x(), area.bottom()));
+                painter->drawPolygon(stretch);
+            } else {
+                painter->drawPolyline(stretch);
+            }
+        }
+        from = to == line.cend() ? to : to + 1;
     }
 }
 
@@ -223,8 +229,19 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
         double top = INFINITY, bottom = -INFINITY, first = 0, last = 0;
     };
     std::vector<Column> columns(static_cast<size_t>(width));
+    // Columns after which the line breaks; a gap within one column is too small to show.
+    std::vector<bool> breakAfter(static_cast<size_t>(width), false);
+    std::optional<int> lastColumn;
+    bool broken = false;
     for (const QPointF &p : line) {
+        if (isChartBreak(p)) {
+            broken = true;
+            continue;
+        }
         const int c = std::clamp(int(std::floor(p.x() - area.left())) + 1, 0, width - 1);
+        if (broken && lastColumn && *lastColumn != c) breakAfter[size_t(*lastColumn)] = true;
+        broken = false;
+        lastColumn = c;
         Column &col = columns[size_t(c)];
         if (col.top > col.bottom) col.first = p.y();
         col.top = std::min(col.top, p.y());
@@ -250,6 +267,7 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
         const int bottom = int(std::lround(previous ? std::max(col.bottom, *previous) : col.bottom));
         stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
         previous = col.last;
+        if (breakAfter[size_t(c)]) previous.reset();
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(paint);

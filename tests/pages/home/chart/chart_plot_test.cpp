@@ -99,4 +99,61 @@ TEST_F(DashboardChartPlot, AStoredSessionSpansItsOwnTimeWhateverListsItLacks) {
     EXPECT_GT(paintedPoints(chart), 10) << "the frequency line is drawn across the chart";
 }
 
+// The same stored frequency readings with and without a stretch of nothing
+// between them, as few readings (a line through points) and as many (drawn
+// column by column): nothing of the line or its area may lie over the gap.
+TEST_F(DashboardChartPlot, AGapInTheReadingsLeavesTheChartEmptyAcrossIt) {
+    const int hz = config->frequencyMeasuredRegisterAddress();
+    struct Case {
+        const char *name;
+        qint64 stretchMs; // readings before, nothing, readings after: a third each
+        bool gap;
+    };
+    const Case cases[] = {
+        {"few readings, a gap", 10'000, true},
+        {"few readings, none missing", 10'000, false},
+        {"many readings, a gap", 1'800'000, true},
+        {"many readings, none missing", 1'800'000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 start = clock->nowMs() - 3 * c.stretchMs;
+        Session stored = Session::withSamples(start, QStringLiteral("Orvato-9"), 3 * c.stretchMs / 1000, {});
+        for (qint64 t = 0; t < 3 * c.stretchMs; t += 250)
+            if (!c.gap || t < c.stretchMs || t >= 2 * c.stretchMs) stored.appendSample(hz, Sample{50.0 + double(t % 7000) / 1000.0, start + t});
+        QDir().mkpath(FileRepository::localPath());
+        const QString path = SessionRepository::sessionPath(stored);
+        ASSERT_TRUE(FileRepository::writeAtomically(path, stored.toJson()).is_ok());
+        ArchiveDetailPageViewModel model(*registry, nullptr);
+        model.setPath(path);
+        ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+        ASSERT_TRUE(model.loadError().isEmpty());
+        if (!model.hertzActive()) model.toggleHertz();
+
+        ChartPlot chart;
+        chart.setSize(QSizeF(400, 300));
+        chart.setViewModel(&model);
+        QImage image(400, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        chart.paint(&painter);
+        painter.end();
+        // The plot spans x 56 to 384 and y 12 to 272; the line and its area are blue, the rest white or grey.
+        const auto [x0, x1] = chart.xRange();
+        auto blueIn = [&](double seconds) {
+            const int px = int(56 + (seconds - x0) / (x1 - x0) * 328);
+            int blue = 0;
+            for (int y = 14; y < 270; ++y) {
+                const QColor pixel = image.pixelColor(px, y);
+                blue += pixel.blue() - pixel.red() > 30;
+            }
+            return blue;
+        };
+        const double third = double(c.stretchMs) / 1000;
+        EXPECT_GT(blueIn(third / 2), 0) << "the readings before";
+        EXPECT_GT(blueIn(2.5 * third), 0) << "the readings after";
+        EXPECT_EQ(blueIn(1.5 * third) > 0, !c.gap) << "the middle";
+        QFile::remove(path);
+    }
+}
+
 } // namespace
