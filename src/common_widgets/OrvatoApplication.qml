@@ -107,15 +107,18 @@ ApplicationWindow {
         x: (root.width - width) / 2
         y: root.height - height - 24
         width: Math.min(root.width - 32, noticeText.implicitWidth + 32)
+        implicitHeight: noticeText.implicitHeight + topPadding + bottomPadding
         padding: 12
         closePolicy: Popup.CloseOnPressOutside
         background: Rectangle {
             radius: 4
             color: Theme.dark
         }
-        contentItem: Text {
+        // Content, not contentItem: ids inside a deferred contentItem are built at once.
+        contentData: Text {
             id: noticeText
             objectName: "noticeText"
+            width: notice.availableWidth
             color: Theme.onBrand
             font.pixelSize: 14
             elide: Text.ElideMiddle

@@ -6,6 +6,8 @@ import Orvato
 Rectangle {
     property bool shown: false
 
+    objectName: "focusRing"
+
     anchors.fill: parent
     anchors.margins: -3
     visible: shown

@@ -14,8 +14,8 @@ Button {
 
     Material.foreground: Theme.onBrand
     // Enter presses a focused button as Space does.
-    Keys.onReturnPressed: root.click()
-    Keys.onEnterPressed: root.click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     font.capitalization: Font.MixedCase
     background: Rectangle {
         implicitWidth: 64

@@ -61,7 +61,7 @@ OrvatoDialog {
         }
     }
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequence: "Esc"
         enabled: root.opened && root.confirmClose
         onActivated: root.requestClose()
     }

@@ -9,8 +9,14 @@ Switch {
 
     property color activeColor: Theme.light
 
-    Keys.onReturnPressed: root.click()
-    Keys.onEnterPressed: root.click()
+    // Enter toggles as Space does, with the signals of a press.
+    function press() {
+        root.toggle();
+        root.toggled();
+        root.clicked();
+    }
+    Keys.onReturnPressed: root.press()
+    Keys.onEnterPressed: root.press()
 
     indicator: Rectangle {
         implicitWidth: 40

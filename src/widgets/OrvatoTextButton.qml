@@ -9,8 +9,8 @@ Button {
 
     flat: true
     // Enter presses a focused button as Space does.
-    Keys.onReturnPressed: root.click()
-    Keys.onEnterPressed: root.click()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     font.capitalization: Font.MixedCase
     contentItem: Text {
         text: root.text

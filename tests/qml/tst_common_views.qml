@@ -125,8 +125,7 @@ Item {
         function test_press(data) {
             const control = createTemporaryObject(data.component, root);
             const clicks = createTemporaryObject(signalSpy, root, {target: control, signalName: "clicked"});
-            const ring = control.children.find(c => c instanceof FocusRing)
-                ?? control.indicator.children.find(c => c instanceof FocusRing);
+            const ring = findNamed(control, "focusRing");
             verify(ring);
             verify(!ring.visible, "no ring without the focus");
             control.forceActiveFocus(Qt.TabFocusReason);

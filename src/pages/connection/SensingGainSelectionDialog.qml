@@ -16,7 +16,9 @@ OrvatoDialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 564)
     closePolicy: Popup.NoAutoClose
-    contentItem: ColumnLayout {
+    // Content, not contentItem: ids inside a deferred contentItem are built at once.
+    contentData: ColumnLayout {
+        width: root.availableWidth
         spacing: 12
         Text {
             text: "Please select the voltage sensing scale."
