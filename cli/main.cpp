@@ -23,5 +23,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Orvato"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvato"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
-    return QCoro::waitFor(orvato::cli::run(QCoreApplication::arguments()));
+    // Our own copy of the arguments: a GUI application takes some for itself
+    // ("--session" is its session-management option), and they are ours.
+    return QCoro::waitFor(orvato::cli::run(arguments));
 }
