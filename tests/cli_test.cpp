@@ -209,7 +209,7 @@ TEST_F(Cli, RecordWithReconnectGoesOnOverTheSameBoardOnlyAndWithinItsTime) {
             EXPECT_TRUE(err.contains(QLatin1String(c.message))) << err.toStdString();
         }
         const QString path = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()}) << "one session, its journal folded in";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()}) << "one session, its journal folded in" << err.toStdString();
         const auto loaded = SessionRepository::loadFile(path);
         ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
         const QList<Sample> *excitation = loaded.value().samplesAt(8);

@@ -54,7 +54,7 @@ void ConnectionManager::onHardwareConnected(bool connected) {
     qCInfo(lcSession).noquote() << QStringLiteral("Link lost while recording: trying it again for %1 s").arg(_reconnectSeconds);
     emit reconnectingChanged();
     _clock.schedule(std::min<qint64>(1000, _deadlineMs - _clock.monotonicMs()), this, [this, attempt] { tick(attempt); });
-    (void)reconnect(attempt);
+    scheduleTry(attempt);
 }
 
 void ConnectionManager::tick(quint64 attempt) {
@@ -69,45 +69,51 @@ void ConnectionManager::tick(quint64 attempt) {
     _clock.schedule(std::min<qint64>(1000, left), this, [this, attempt] { tick(attempt); });
 }
 
-QCoro::Task<void> ConnectionManager::reconnect(quint64 attempt) {
+void ConnectionManager::scheduleTry(quint64 attempt) {
+    _clock.schedule(retryPeriodMs, this, [this, attempt] {
+        if (attempt == _attempts) (void)tryOnce(attempt);
+    });
+}
+
+QCoro::Task<void> ConnectionManager::tryOnce(quint64 attempt) {
     QPointer<ConnectionManager> self(this);
-    // After every wait: the time ran out, the user stopped or disconnected, or
+    // After every step: the time ran out, the user stopped or disconnected, or
     // the link came back meanwhile.
     const auto stillWanted = [&] { return self && attempt == _attempts; };
-    for (;;) {
-        co_await _clock.sleep(std::chrono::milliseconds(retryPeriodMs));
-        if (!stillWanted()) co_return;
-        // The same transport, made afresh: a USB adapter that came back under
-        // another port name is found by the same scan as at the first connect.
-        auto connecting = _boardRepository.connect(_type);
-        const auto connected = co_await std::move(connecting);
-        if (!stillWanted()) co_return;
-        if (connected.isError()) continue;
-
-        auto resuming = _currentSessionRepository.resumeSession();
-        const auto resumed = co_await std::move(resuming);
-        if (!stillWanted()) co_return;
-        if (resumed) {
-            qCInfo(lcSession).noquote() << QStringLiteral("Link back: the session goes on");
-            endReconnecting();
-            emit sessionResumed();
-            co_return;
-        }
-        if (resumed.error().kind == ResumeRefusal::otherBoard) {
-            logError(lcSession, resumed.error().message);
-            endLostSession(SessionLoss{SessionLoss::otherBoard, resumed.error().serialNumber});
-            co_return;
-        }
-        if (!_currentSessionRepository.isActiveSession()) {
-            endReconnecting();
-            co_return;
-        }
-        // A board not yet answering as it should, or a link that dropped again:
-        // closed, and tried again at the next turn.
-        auto closing = _boardRepository.disconnect();
-        co_await std::move(closing);
-        if (!stillWanted()) co_return;
+    // The same transport, made afresh: a USB adapter that came back under
+    // another port name is found by the same scan as at the first connect.
+    auto connecting = _boardRepository.connect(_type);
+    const auto connected = co_await std::move(connecting);
+    if (!stillWanted()) co_return;
+    if (connected.isError()) {
+        scheduleTry(attempt);
+        co_return;
     }
+
+    auto resuming = _currentSessionRepository.resumeSession();
+    const auto resumed = co_await std::move(resuming);
+    if (!stillWanted()) co_return;
+    if (resumed) {
+        qCInfo(lcSession).noquote() << QStringLiteral("Link back: the session goes on");
+        endReconnecting();
+        emit sessionResumed();
+        co_return;
+    }
+    if (resumed.error().kind == ResumeRefusal::otherBoard) {
+        logError(lcSession, resumed.error().message);
+        endLostSession(SessionLoss{SessionLoss::otherBoard, resumed.error().serialNumber});
+        co_return;
+    }
+    if (!_currentSessionRepository.isActiveSession()) {
+        endReconnecting();
+        co_return;
+    }
+    // A board not yet answering as it should, or a link that dropped again:
+    // closed, and tried again at the next turn.
+    auto closing = _boardRepository.disconnect();
+    co_await std::move(closing);
+    if (!stillWanted()) co_return;
+    scheduleTry(attempt);
 }
 
 void ConnectionManager::endReconnecting() {

@@ -69,7 +69,11 @@ signals:
 
 private:
     void onHardwareConnected(bool connected);
-    QCoro::Task<void> reconnect(quint64 attempt);
+    // One try every retry period while the attempt is the current one. The
+    // wait is a scheduled call owned by the manager, not a suspended coroutine,
+    // so nothing is left waiting when the program ends mid-wait.
+    void scheduleTry(quint64 attempt);
+    QCoro::Task<void> tryOnce(quint64 attempt);
     void tick(quint64 attempt);
     // Leaves the reconnecting state: a later reconnect's work goes no further.
     void endReconnecting();

@@ -21,7 +21,7 @@ class LinkKeeping : public RecordingFixture {
 protected:
     void SetUp() override {
         RecordingFixture::SetUp();
-        QObject::connect(manager, &ConnectionManager::sessionLost, &watch, [this] { losses << manager->lastLoss().why; });
+        QObject::connect(manager, &ConnectionManager::sessionLost, &watch, [this] { losses.push_back(manager->lastLoss().why); });
         QObject::connect(manager, &ConnectionManager::sessionResumed, &watch, [this] { ++resumes; });
         QObject::connect(manager, &ConnectionManager::reconnectingChanged, &watch, [this] { secondsShown << manager->reconnectSecondsLeft(); });
         startRecording();
@@ -54,7 +54,8 @@ protected:
     }
 
     QObject watch;
-    QList<SessionLoss::Why> losses;
+    // A vector: comparing two empty lists of this Qt trips the sanitizer.
+    std::vector<SessionLoss::Why> losses;
     QList<int> secondsShown;
     int resumes = 0;
     std::shared_ptr<Session> session;
@@ -85,7 +86,7 @@ TEST_F(LinkKeeping, TheSameBoardBackInTimeGoesOnInTheSameSessionWithNothingInThe
     EXPECT_EQ(registry->get<SessionProvider>().session(), session) << "the same session, so the same file";
     EXPECT_EQ(recorder->latestSession(), session);
     EXPECT_TRUE(recorder->isActiveSession());
-    EXPECT_TRUE(losses.isEmpty());
+    EXPECT_TRUE(losses.empty());
     EXPECT_EQ(store().finishes, 0) << "the session was never ended";
     EXPECT_TRUE(source->writes.isEmpty()) << "a reconnect writes nothing to the board";
     // Over USB the port scan of a new link finds an adapter that came back under another name.
@@ -115,7 +116,7 @@ TEST_F(LinkKeeping, ASessionEndsWhenTheTimeRunsOutTheUserStopsOrAnotherBoardAnsw
         const char *what;
         int reconnectSeconds;
         std::function<void()> meanwhile; // after the loss
-        QList<SessionLoss::Why> losses;  // told of the end: none for a disconnect
+        std::vector<SessionLoss::Why> losses;  // told of the end: none for a disconnect
     };
     const Case cases[] = {
         {"the board never comes back", 10, [&] { clock->advance(10'000ms); }, {SessionLoss::timedOut}},
@@ -148,7 +149,7 @@ TEST_F(LinkKeeping, ASessionEndsWhenTheTimeRunsOutTheUserStopsOrAnotherBoardAnsw
         EXPECT_EQ(losses, c.losses);
         EXPECT_EQ(resumes, 0);
         EXPECT_EQ(store().finishes, 1) << "the session file is finished as at any end";
-        if (losses == QList<SessionLoss::Why>{SessionLoss::otherBoard}) {
+        if (losses == std::vector<SessionLoss::Why>{SessionLoss::otherBoard}) {
             EXPECT_EQ(manager->lastLoss().otherSerialNumber, 654321u);
         }
 
@@ -165,7 +166,7 @@ TEST_F(LinkKeeping, TheTimeLeftCountsDownEverySecondToTheEnd) {
     unplugBoard();
     clock->advance(10'000ms);
     EXPECT_EQ(secondsShown, (QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
-    EXPECT_EQ(losses, QList<SessionLoss::Why>{SessionLoss::timedOut});
+    EXPECT_EQ(losses, std::vector<SessionLoss::Why>{SessionLoss::timedOut});
 }
 
 // A board whose serial number cannot be read yet (just powered up) is no
@@ -185,7 +186,7 @@ TEST_F(LinkKeeping, AReturningBoardThatCannotSayWhoItIsYetIsTriedAgain) {
     EXPECT_EQ(source->disconnects - disconnects, 1) << "the link that gave no serial number is closed";
     clock->advance(2000ms);
     ASSERT_TRUE(waitUntil([&] { return resumes == 1; }));
-    EXPECT_TRUE(losses.isEmpty());
+    EXPECT_TRUE(losses.empty());
     EXPECT_EQ(registry->get<SessionProvider>().session(), session);
 }
 
@@ -199,7 +200,7 @@ TEST_F(LinkKeeping, ALinkThatOpensAfterTheTimeRanOutIsClosedAndNotResumed) {
     clock->advance(1000ms); // the try at 8 s waits on the board
     clock->advance(2000ms); // the time runs out meanwhile
     ASSERT_TRUE(waitUntil([&] { return !recorder->isActiveSession(); }));
-    EXPECT_EQ(losses, QList<SessionLoss::Why>{SessionLoss::timedOut});
+    EXPECT_EQ(losses, std::vector<SessionLoss::Why>{SessionLoss::timedOut});
     const int disconnects = source->disconnects;
     source->releaseConnects();
     settle();
