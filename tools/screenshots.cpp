@@ -150,8 +150,11 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
         return opened;
     };
     const auto close = [&](const QString &title) {
-        return desktop ? app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("SettingDialog"))
-                       : app.click(QStringLiteral("tile:") + title); // folds it again
+        if (!desktop) return app.click(QStringLiteral("tile:") + title); // folds it again
+        if (!app.click(QStringLiteral("closeDialog"))) return false;
+        // An edit not saved: the dialog asks before it drops it.
+        if (app.waitForShown(QStringLiteral("Yes"), 1500)) app.click(QStringLiteral("Yes"));
+        return app.waitForGone(QStringLiteral("SettingDialog"));
     };
     for (int i = 0; ok && i < titles.size(); ++i) {
         const QString name = QStringLiteral("settings-%1-%2").arg(i + 1, 2, 10, QLatin1Char('0')).arg(names[i]);
