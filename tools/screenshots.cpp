@@ -8,10 +8,14 @@
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
+#include "repository/connection_manager.h"
+#include "repository/current_session_repository.h"
+#include "repository/data_source/simulated_data_source.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -32,6 +36,68 @@ bool shoot(AppDriver &app, const QString &dir, const QString &formFactor, const 
     const bool ok = app.grab(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+// The simulated board behind a link the tour can cut and mend. Every connect
+// finds the same board, whose serial number holds still (the simulator draws a
+// register nobody wrote afresh at every read), so a link that comes back finds
+// the board of the session and the session goes on in its file.
+class BreakableLink final : public orvato::BoardDataSource {
+public:
+    static constexpr quint32 serialNumber = 1586; // none of the sample sessions' boards
+    bool cut = false;
+
+    // The board is made at the first connect, once the services exist.
+    void attach(orvato::ServiceRegistry &registry) {
+        if (_board) return;
+        _board = std::make_unique<orvato::SimulatedDataSource>(registry);
+        _board->store(registry.get<orvato::BoardConfiguration>().serialNumberRegisterAddress(), serialNumber);
+    }
+    QCoro::Task<orvato::BoardResult<orvato::Unit>> connect() override {
+        if (cut) co_return orvato::boardError<orvato::Unit>(orvato::OrvatoError(orvato::connectionFailedMessage()));
+        auto connecting = _board->connect();
+        co_return co_await std::move(connecting);
+    }
+    QCoro::Task<void> disconnect() override {
+        auto closing = _board->disconnect();
+        co_await std::move(closing);
+    }
+    QCoro::Task<orvato::BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
+        if (cut) co_return orvato::boardError<QList<quint32>>(orvato::DisconnectedBoardError());
+        auto reading = _board->readUint32List(address, count);
+        co_return co_await std::move(reading);
+    }
+    QCoro::Task<orvato::BoardResult<orvato::Unit>> writeUint32(int address, quint32 value) override {
+        if (cut) co_return orvato::boardError<orvato::Unit>(orvato::DisconnectedBoardError());
+        auto writing = _board->writeUint32(address, value);
+        co_return co_await std::move(writing);
+    }
+    QString linkText() const override { return _board ? _board->linkText() : QString(); }
+
+private:
+    std::unique_ptr<orvato::SimulatedDataSource> _board;
+};
+
+// How long the tour keeps the link cut: the break in the chart.
+constexpr int kBreakSeconds = 10;
+
+// The dashboard while the session's link is cut: the strip with the time left
+// and "Stop"; then, the board back, the chart with the break in its readings.
+bool brokenLinkTour(AppDriver &app, BreakableLink &link, const QString &dir, const QString &formFactor) {
+    // Reconnecting may be off in ".env"; the break must end well within the time tried.
+    auto &connection = app.registry->get<orvato::ConnectionManager>();
+    connection.setReconnectSeconds(std::max(connection.reconnectSeconds(), 3 * kBreakSeconds));
+    QElapsedTimer broken;
+    broken.start();
+    link.cut = true;
+    bool ok = app.waitForShown(QStringLiteral("reconnectingBar")) && (QTest::qWait(1500), true) && // a second or two counted down
+              shoot(app, dir, formFactor, QStringLiteral("10-dashboard-reconnecting"));
+    QTest::qWait(int(std::max<qint64>(0, kBreakSeconds * 1000 - broken.elapsed())));
+    link.cut = false;
+    // The next try finds the same board: the bar says "Connected" again.
+    ok = ok && app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }, 30000);
+    QTest::qWait(8000); // readings after the break
+    return ok && shoot(app, dir, formFactor, QStringLiteral("11-dashboard-gap"));
 }
 
 // Saves go into the tour's own folder without a dialog; an open picks the file
@@ -307,8 +373,9 @@ void storeSampleSessions(const orvato::BoardConfiguration &config) {
     }
 }
 
-// The archive with its filters open, the date picker, and a stored session.
-bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) {
+// The archive with its filters open, the date picker, a stored session, and
+// the tour's own session (ownSession) with the break of its cut link.
+bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor, const QString &ownSession) {
     const bool desktop = formFactor == QLatin1String("desktop");
     // Never into a technician's own folder: scripts/screenshots gives the tool a fresh one.
     if (qEnvironmentVariableIsSet("ORVATO_SESSIONS_DIR")) storeSampleSessions(app.registry->get<orvato::BoardConfiguration>());
@@ -327,13 +394,25 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor) 
     QTest::qWait(800);
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("archive-03-detail"));
     ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); });
+    // On phones the desktop run's session has the same name and a break of its own: either will do.
+    const QString own = (desktop ? QStringLiteral("archiveTile:") : QStringLiteral("archiveRow:")) + ownSession;
+    ok = ok && app.click(own) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); });
+    QTest::qWait(800);
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("archive-04-detail-gap"));
+    ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); });
     return ok;
 }
 
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     app.fileDialogs = std::make_shared<TourFileDialogs>();
-    if (const QString error = app.start(orvato::tools::simulatedBoard(formFactor)); !error.isEmpty()) {
+    orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
+    auto link = std::make_shared<BreakableLink>();
+    options.dataSourceFactory = [&app, link](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
+        link->attach(*app.registry);
+        return link;
+    };
+    if (const QString error = app.start(options); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -346,6 +425,9 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && app.click(QStringLiteral("High")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
     QTest::qWait(8000); // some seconds of recording
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("04-dashboard"));
+    // Early, so the break spans much of the chart; the session goes on after it.
+    ok = ok && brokenLinkTour(app, *link, dir, formFactor);
+    const QString ownSession = app.registry->get<orvato::CurrentSessionRepository>().sessionName();
     ok = ok && app.click(QStringLiteral("Status")) && app.waitForShown(QStringLiteral("StatusDialog"));
     QTest::qWait(600);
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
@@ -375,7 +457,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     ok = ok && app.click(QStringLiteral("Communications")) && isPage("communication") && (QTest::qWait(600), true) &&
          shoot(app, dir, formFactor, QStringLiteral("info-09-communications-disconnected"));
     ok = ok && app.click(QStringLiteral("Communications")) && isPage("home"); // the same button leads back
-    ok = ok && archiveTour(app, dir, formFactor);
+    ok = ok && archiveTour(app, dir, formFactor, ownSession);
     return ok;
 }
 
