@@ -493,6 +493,42 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     return options;
 }
 
+// The scale question marks the scale the board holds, for either value of its
+// bit, and asking writes nothing to the board.
+TEST(Application, TheScaleQuestionShowsTheBoardsScaleWithoutWriting) {
+    struct Case {
+        const char *name;
+        quint32 word2;
+        const char *bar;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"Low", 0x0001u, "LowBar", "The board is now on the Low scale (55V - 150V)."},
+        {"High", 0x0001u | (1u << 11), "HighBar", "The board is now on the High scale (150V - 405V)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterTable table = boardTable();
+        putLongWord(table, 16, c.word2);
+        AssetFolder folder;
+        ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+        AppDriver app;
+        ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
+        connectViaWifi(app, [&] {
+            EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("currentScale")) == QLatin1String(c.line); }))
+                << app.text(QStringLiteral("currentScale")).toStdString();
+            const auto marks = app.findAll(QStringLiteral("currentMark"));
+            const auto shown = std::count_if(marks.begin(), marks.end(), [](QObject *m) { return AppDriver::isShown(m); });
+            EXPECT_EQ(shown, 1) << "one half marked";
+            auto *mark = qobject_cast<QQuickItem *>(app.findShown(QStringLiteral("currentMark")));
+            ASSERT_TRUE(mark && mark->parentItem());
+            EXPECT_EQ(mark->parentItem()->objectName(), QString::fromLatin1(c.bar));
+            EXPECT_TRUE(peer.writes().isEmpty()) << "showing the question writes nothing";
+        });
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // A failure of work that went on after its view closed (a configuration word
 // saved as its dialog closed) still reaches the technician.
 TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
