@@ -79,6 +79,14 @@ bool setConfig2(AppDriver &app, quint32 value) {
     return written && written->isSuccess();
 }
 
+// A question dialog titled `title` comes up.
+bool asked(AppDriver &app, const QString &title) {
+    return app.waitFor([&] {
+        const auto titles = app.findAll(QStringLiteral("dialogTitle"));
+        return std::any_of(titles.begin(), titles.end(), [&](QObject *t) { return AppDriver::isShown(t) && t->property("text").toString() == title; });
+    });
+}
+
 double pointCount(AppDriver &app) { return app.findShown(QStringLiteral("chart"))->property("pointCount").toDouble(); }
 
 TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
@@ -205,12 +213,6 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(*start & ~(1u << 1))))->isSuccess()) << "voltage set in software";
     ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
     ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
-    const auto asked = [&](const QString &title) {
-        return app.waitFor([&] {
-            const auto titles = app.findAll(QStringLiteral("dialogTitle"));
-            return std::any_of(titles.begin(), titles.end(), [&](QObject *t) { return AppDriver::isShown(t) && t->property("text").toString() == title; });
-        });
-    };
     // A tap inside the dialog is the dialog's: no tile under it opens another.
     const auto settingDialogs = [&] {
         QSet<QObject *> shown;
@@ -233,7 +235,7 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     for (int press = 1; press <= 2; ++press) {
         SCOPED_TRACE(press);
         ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
-        ASSERT_TRUE(asked(QStringLiteral("Hardware Voltage")));
+        ASSERT_TRUE(asked(app, QStringLiteral("Hardware Voltage")));
         ASSERT_TRUE(app.click(QStringLiteral("No")));
         ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
         EXPECT_EQ(word1(), before) << "nothing written";
@@ -241,13 +243,13 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     }
     // An edit not saved: the close icon and Escape ask before dropping it; "No" keeps it.
     ASSERT_TRUE(app.click(QStringLiteral("closeDialog")));
-    ASSERT_TRUE(asked(QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
     ASSERT_TRUE(app.click(QStringLiteral("No")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
     EXPECT_TRUE(app.findShown(QStringLiteral("SettingDialog")));
     EXPECT_TRUE(app.findShown(QStringLiteral("saveButton"))) << "the edit kept";
     QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(asked(QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
     ASSERT_TRUE(app.click(QStringLiteral("Yes")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog")));
     EXPECT_EQ(word1(), before) << "dropped, not written";
@@ -259,7 +261,7 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     EXPECT_EQ(settingDialogs(), 1);
     ASSERT_TRUE(app.clickText(QStringLiteral("questionText"), QStringLiteral("Enable software autotuning?"))); // switch it off
     ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
-    ASSERT_TRUE(asked(QStringLiteral("Software Autotuning")));
+    ASSERT_TRUE(asked(app, QStringLiteral("Software Autotuning")));
     ASSERT_TRUE(app.click(QStringLiteral("Yes")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
     const auto saved = word1();
@@ -272,10 +274,56 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     ASSERT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText")));
     ASSERT_TRUE(app.clickText(QStringLiteral("questionText"), QStringLiteral("Disconnect hardware autotuning?"))); // reconnect the jumper
     ASSERT_TRUE(app.click(QStringLiteral("saveButton")));
-    ASSERT_TRUE(asked(QStringLiteral("Hardware Autotuning")));
+    ASSERT_TRUE(asked(app, QStringLiteral("Hardware Autotuning")));
     ASSERT_TRUE(app.click(QStringLiteral("No")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
     EXPECT_EQ(word1(), saved) << "nothing written";
+}
+
+// The V/F slope in its dialog: untouched, Escape closes it at once; with an
+// edit, Escape asks first, "No" keeps the edit and "Yes" drops it unwritten.
+TEST(Application, AnUnsavedVFSlopeEditIsDroppedOnlyAfterAsking) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto &repository = app.registry->get<BoardRepository>();
+    const auto &config = app.registry->get<BoardConfiguration>();
+    const auto held = [&]() -> std::optional<std::pair<quint32, quint32>> {
+        const auto threshold = awaitFor(repository.readLongWord(config.underFrequencyThresholdRegisterAddress()));
+        const auto slope = awaitFor(repository.readLongWord(config.normalVFSlopeRegisterAddress()));
+        if (!threshold || !threshold->isSuccess() || !slope || !slope->isSuccess()) return std::nullopt;
+        return std::pair(threshold->value().toUInt(), slope->value().toUInt());
+    };
+    const auto open = [&] {
+        return app.click(QStringLiteral("tile:V/F Slope")) && app.waitForShown(QStringLiteral("SettingDialog")) &&
+               app.waitForShown(QStringLiteral("pointsChart"));
+    };
+    const auto before = held();
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(open());
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog"))) << "nothing edited: nothing to ask";
+    EXPECT_FALSE(app.findShown(QStringLiteral("No")));
+
+    ASSERT_TRUE(open());
+    const QString read = app.text(QStringLiteral("slopeText"));
+    ASSERT_TRUE(app.click(QStringLiteral("slopeIncrement")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("slopeText")) != read; }));
+    const QString edited = app.text(QStringLiteral("slopeText"));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("No")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+    EXPECT_TRUE(app.findShown(QStringLiteral("SettingDialog")));
+    EXPECT_EQ(app.text(QStringLiteral("slopeText")), edited) << "the edit kept";
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog")));
+    EXPECT_EQ(held(), before) << "dropped, not written";
 }
 
 // The register editor: the password typed key by key, then an address and a
@@ -443,6 +491,42 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     links.responseTimeoutMs = 1000;
     options.linkSettings = links;
     return options;
+}
+
+// The scale question marks the scale the board holds, for either value of its
+// bit, and asking writes nothing to the board.
+TEST(Application, TheScaleQuestionShowsTheBoardsScaleWithoutWriting) {
+    struct Case {
+        const char *name;
+        quint32 word2;
+        const char *bar;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"Low", 0x0001u, "LowBar", "The board is now on the Low scale (55V - 150V)."},
+        {"High", 0x0001u | (1u << 11), "HighBar", "The board is now on the High scale (150V - 405V)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterTable table = boardTable();
+        putLongWord(table, 16, c.word2);
+        AssetFolder folder;
+        ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+        AppDriver app;
+        ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
+        connectViaWifi(app, [&] {
+            EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("currentScale")) == QLatin1String(c.line); }))
+                << app.text(QStringLiteral("currentScale")).toStdString();
+            const auto marks = app.findAll(QStringLiteral("currentMark"));
+            const auto shown = std::count_if(marks.begin(), marks.end(), [](QObject *m) { return AppDriver::isShown(m); });
+            EXPECT_EQ(shown, 1) << "one half marked";
+            auto *mark = qobject_cast<QQuickItem *>(app.findShown(QStringLiteral("currentMark")));
+            ASSERT_TRUE(mark && mark->parentItem());
+            EXPECT_EQ(mark->parentItem()->objectName(), QString::fromLatin1(c.bar));
+            EXPECT_TRUE(peer.writes().isEmpty()) << "showing the question writes nothing";
+        });
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 // A failure of work that went on after its view closed (a configuration word

@@ -25,6 +25,11 @@ Page {
             const gain = Navigation.openDialog("sensingGain") as SensingGainSelectionDialog;
             root.gainDialog = gain;
             gain.chosen.connect(value => root.cubit.requestSensingGain(value));
+            root.cubit.requestBoardSensingGain();
+        }
+        onBoardSensingGainRead: gain => {
+            if (root.gainDialog)
+                root.gainDialog.current = gain;
         }
         onSensingGainFinished: ok => {
             if (root.gainDialog)
@@ -35,7 +40,7 @@ Page {
                 Navigation.openDialog("error", {"message": "Error while setting voltage sensing scale. The connection to the board will be interrupted. Please try again."});
         }
     }
-    property Dialog gainDialog: null
+    property SensingGainSelectionDialog gainDialog: null
 
     property int source: ConnectionPageCubit.Usb
 

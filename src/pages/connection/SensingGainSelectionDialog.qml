@@ -9,6 +9,11 @@ OrvatoDialog {
     id: root
 
     signal chosen(int gain)
+    // The scale the board holds now (ConnectionPageCubit.High or Low), or -1
+    // until it has been read: marked on the picture and said in words.
+    property int current: -1
+    readonly property string lowRange: "55V - 150V"
+    readonly property string highRange: "150V - 405V"
 
     objectName: "Voltage setpoint"
     title: "Voltage setpoint"
@@ -22,6 +27,14 @@ OrvatoDialog {
         spacing: 12
         Text {
             text: "Please select the voltage sensing scale."
+            font.pixelSize: 15
+        }
+        Text {
+            objectName: "currentScale"
+            visible: root.current !== -1
+            text: root.current === ConnectionPageCubit.High
+                  ? "The board is now on the High scale (" + root.highRange + ")."
+                  : "The board is now on the Low scale (" + root.lowRange + ")."
             font.pixelSize: 15
         }
         Image {
@@ -45,6 +58,7 @@ OrvatoDialog {
                 height: scale.paintedHeight
                 cursorShape: Qt.PointingHandCursor
                 onClicked: root.chosen(ConnectionPageCubit.Low)
+                CurrentMark { visible: root.current === ConnectionPageCubit.Low }
             }
             MouseArea {
                 objectName: "HighBar"
@@ -54,19 +68,30 @@ OrvatoDialog {
                 height: scale.paintedHeight
                 cursorShape: Qt.PointingHandCursor
                 onClicked: root.chosen(ConnectionPageCubit.High)
+                CurrentMark { visible: root.current === ConnectionPageCubit.High }
             }
         }
     }
     footer: DialogButtonBox {
         OrvatoTextButton {
             objectName: "Low"
-            text: "Low\n55V - 150V"
+            text: "Low\n" + root.lowRange
             onClicked: root.chosen(ConnectionPageCubit.Low)
         }
         OrvatoTextButton {
             objectName: "High"
-            text: "High\n150V - 405V"
+            text: "High\n" + root.highRange
             onClicked: root.chosen(ConnectionPageCubit.High)
         }
+    }
+
+    // A frame round the half of the picture that holds the board's scale.
+    component CurrentMark: Rectangle {
+        objectName: "currentMark"
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.warning
+        border.width: 3
+        radius: 8
     }
 }

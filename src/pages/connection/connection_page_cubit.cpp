@@ -50,6 +50,13 @@ QCoro::Task<Expected<Unit, QString>> writeSensingGain(ConnectionManager &manager
     if (!written.isSuccess()) co_return fail(written.error());
     co_return R(Unit{});
 }
+
+// Configuration word 2 read for its sensing bit only.
+QCoro::Task<Expected<SensingGain, QString>> readSensingGain(ConfigurationManager &configuration) {
+    auto reading = configuration.readConfig2();
+    const auto word = co_await std::move(reading);
+    co_return word.map([](const Config2Data &w) { return w.getSensingGain() ? SensingGain::high : SensingGain::low; });
+}
 } // namespace
 
 QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::disconnect() {
@@ -60,6 +67,8 @@ QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::disconnect() {
 QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(SensingGain gain) {
     return writeSensingGain(_connectionManager, _configurationManager, gain);
 }
+
+QCoro::Task<Expected<SensingGain, QString>> ConnectionPageCubit::boardSensingGain() { return readSensingGain(_configurationManager); }
 
 void ConnectionPageCubit::close() { QObject::disconnect(_sessionActiveStreamSubscription); }
 
@@ -80,6 +89,17 @@ void ConnectionPageCubit::requestSensingGain(Gain gain) {
     launch(setSensingGain(gain == High ? SensingGain::high : SensingGain::low), [this](const auto &result) {
         _settingSensingGain = false;
         emit sensingGainFinished(result.isSuccess());
+    });
+}
+
+void ConnectionPageCubit::requestBoardSensingGain() {
+    launch(boardSensingGain(), [this](const Expected<SensingGain, QString> &gain) {
+        // Unread, the question shows no current scale; the choice works the same.
+        if (gain.isError()) {
+            logError(lcUi, gain.error());
+            return;
+        }
+        emit boardSensingGainRead(gain.value() == SensingGain::high ? High : Low);
     });
 }
 

@@ -1,6 +1,6 @@
 // The connection screen's state: whether a session with a board runs and
-// whether a connect or disconnect is under way. Connects, disconnects and
-// writes the voltage sensing scale. One per connection screen; UI thread.
+// whether a connect or disconnect is under way. Connects, disconnects, and
+// reads and writes the voltage sensing scale. One per connection screen; UI thread.
 #pragma once
 
 #include <QObject>
@@ -54,18 +54,23 @@ public:
     QCoro::Task<Expected<Unit, QString>> connect(DataSourceType source);
     QCoro::Task<Expected<Unit, QString>> disconnect();
     QCoro::Task<Expected<Unit, QString>> setSensingGain(SensingGain gain);
+    // The scale the board holds now: a read, nothing is written.
+    QCoro::Task<Expected<SensingGain, QString>> boardSensingGain();
     void close() override;
 
     // The same for the view, which learns the outcome from the signals below.
     Q_INVOKABLE void requestConnect(orvato::ConnectionPageCubit::Source source);
     Q_INVOKABLE void requestDisconnect();
     Q_INVOKABLE void requestSensingGain(orvato::ConnectionPageCubit::Gain gain);
+    Q_INVOKABLE void requestBoardSensingGain();
 
 signals:
     // detail: what the link found out that the screen's own failure text does not
     // say (a port the user may not open, one another program holds); empty otherwise.
     void connectFinished(bool ok, const QString &detail);
     void sensingGainFinished(bool ok);
+    // Only when the board's scale could be read.
+    void boardSensingGainRead(orvato::ConnectionPageCubit::Gain gain);
 
 private:
     void _initialize();

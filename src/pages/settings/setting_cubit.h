@@ -102,17 +102,22 @@ protected:
     void runSave(Published<State> &state, QList<SaveStep> steps, std::chrono::milliseconds outcomeShown = std::chrono::seconds(2)) {
         const quint64 changesAtPress = _changes;
         runSaveSequence(this, clock(), std::move(steps), [this, &state, changesAtPress](SaveButtonState button, bool saved) {
-            const bool allSaved = saved && _changes == changesAtPress;
-            if (allSaved) {
-                _trimmerChanged = false;
-                _valueMoved = false;
-            }
+            const bool allSaved = settleSave(saved, changesAtPress);
             state.update([&](State &s) {
                 s.saveButtonState = button;
                 if (allSaved) s.modified = false;
             });
         }, outcomeShown);
     }
+    // At a save's end: true when it succeeded and nothing was changed while it
+    // ran, and then the changes count as saved.
+    bool settleSave(bool saved, quint64 changesAtPress) {
+        if (!saved || _changes != changesAtPress) return false;
+        _trimmerChanged = false;
+        _valueMoved = false;
+        return true;
+    }
+    quint64 changeCount() const { return _changes; }
     // The technician's own changes: only what they touched is written.
     void markTrimmerChanged() {
         _trimmerChanged = true;

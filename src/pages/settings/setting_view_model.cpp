@@ -23,9 +23,14 @@ void SettingViewModel::setSaveButtonState(SaveButtonState state) {
 }
 
 void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone) {
+    const quint64 changesAtPress = changeCount();
     runSaveSequence(
-        this, clock(), std::move(steps), [this](SaveButtonState state, bool) { setSaveButtonState(state); }, std::chrono::seconds(4),
-        std::move(failedWhenGone));
+        this, clock(), std::move(steps),
+        [this, changesAtPress](SaveButtonState state, bool saved) {
+            if (settleSave(saved, changesAtPress)) _modified = false;
+            setSaveButtonState(state);
+        },
+        std::chrono::seconds(4), std::move(failedWhenGone));
 }
 
 } // namespace orvato

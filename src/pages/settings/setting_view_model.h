@@ -1,7 +1,7 @@
 // The setting views that publish themselves rather than a state record (the
 // V/F slope, the configuration bit dialogs): a SettingCubit, with its save
-// contract, whose state is its own properties: the save button's state, and
-// what a failed first read of the board left. UI thread.
+// contract, whose state is its own properties: the save button's state, what
+// a failed first read of the board left, and whether anything was edited. UI thread.
 #pragma once
 
 #include <QString>
@@ -25,6 +25,8 @@ class SettingViewModel : public orvato::SettingCubit {
     // A read of the board's values is under way: the view shows Loading, not
     // the values of before.
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    // Changed by the technician since the board's values were read or saved.
+    Q_PROPERTY(bool modified READ modified NOTIFY stateChanged)
 
 public:
     using SettingCubit::SettingCubit;
@@ -35,17 +37,26 @@ public:
     void setSaveButtonState(SaveButtonState state);
     const QString &loadError() const { return _loadError; }
     bool loading() const { return _loading; }
+    bool modified() const { return _modified; }
 
     // Publishes the view's properties; subclasses extend it and call this last.
     virtual void updateView();
     void updateViewWith(const std::function<void()> &action);
 
 protected:
-    // Neither publishes: the caller does, with its other changes.
+    // None of these publishes: the caller does, with its other changes.
     void setLoadError(QString error) { _loadError = std::move(error); }
     void setLoading(bool loading) { _loading = loading; }
+    // A change of the technician's.
+    void markEdited() {
+        _modified = true;
+        markValueMoved();
+    }
+    // Values just read from the board: nothing changed yet.
+    void setUnmodified() { _modified = false; }
     // The save of these views: LOADING, the steps in order, DONE or ERROR for
     // 4 s, READY; a failure after the view has gone goes to failedWhenGone.
+    // After a success the changes count as saved, unless more came while it ran.
     void runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone = {});
     // These views build their steps when Save is pressed.
     QList<SaveStep> buildSaveSteps() override { return {}; }
@@ -55,6 +66,7 @@ private:
     SaveButtonState _saveButtonState = SaveButtonState::READY;
     QString _loadError;
     bool _loading = false;
+    bool _modified = false;
 };
 
 } // namespace orvato

@@ -92,6 +92,37 @@ TEST_F(ConnectionScreen, SensingScaleSetsOrClearsBit11AndKeepsEveryOtherBit) {
     }
 }
 
+// The question shows the scale the board holds: bit 11 alone decides, and the
+// read writes nothing; an unreadable word is a failure, still without a write.
+TEST_F(ConnectionScreen, TheBoardsScaleIsReadFromBit11WithoutAWrite) {
+    connectBoard();
+    ConnectionPageCubit cubit(*registry, nullptr);
+    const int address = config->configuration2RegisterAddress();
+    std::vector<ConnectionPageCubit::Gain> read;
+    QObject::connect(&cubit, &ConnectionPageCubit::boardSensingGainRead, [&](ConnectionPageCubit::Gain gain) { read.push_back(gain); });
+    struct Case {
+        quint32 word;
+        ConnectionPageCubit::Gain gain;
+    };
+    for (const Case &c : {Case{0x0000'0800u, ConnectionPageCubit::High}, Case{0xFFFF'F7FFu, ConnectionPageCubit::Low},
+                          Case{0x0000'1000u, ConnectionPageCubit::Low}}) {
+        source->values[address] = c.word;
+        source->writes.clear();
+        read.clear();
+        cubit.requestBoardSensingGain();
+        ASSERT_TRUE(waitUntil([&] { return !read.empty(); })) << std::hex << c.word;
+        EXPECT_EQ(read, std::vector{c.gain}) << std::hex << c.word;
+        EXPECT_TRUE(source->writes.isEmpty()) << std::hex << c.word;
+    }
+
+    source->writes.clear();
+    source->failRead = [address](int a, int) { return a == address ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("refused"))) : std::nullopt; };
+    const auto unread = awaitFor(cubit.boardSensingGain());
+    ASSERT_TRUE(unread);
+    EXPECT_TRUE(unread->isError());
+    EXPECT_TRUE(source->writes.isEmpty());
+}
+
 TEST_F(ConnectionScreen, ASecondChoiceWhileTheFirstIsWrittenIsIgnored) {
     connectBoard();
     ConnectionPageCubit cubit(*registry, nullptr);

@@ -7,7 +7,7 @@ import Orvato
 // knee's position with -/+ buttons, and Save. A board without the registers
 // gets a warning only; values that could not be read get the reason and
 // Retry, never Save.
-ColumnLayout {
+SettingFrame {
     id: root
 
     objectName: "VFSlopeSetting"
@@ -16,27 +16,19 @@ ColumnLayout {
     readonly property VFSlopeSettingViewModel viewModel: VFSlopeSettingViewModel {}
     readonly property bool unavailable: root.viewModel.ready && !root.viewModel.available
 
-    spacing: 12
+    loading: !root.viewModel.loaded && root.viewModel.loadError === "" && !root.unavailable
+    loadError: root.viewModel.loadError
+    unsaved: root.viewModel.modified
+        && (root.viewModel.saveButtonState === SaveButtonState.READY || root.viewModel.saveButtonState === SaveButtonState.ERROR)
+    onRetry: root.viewModel.retry()
 
-    // One of the four below shows at a time; the hidden ones take no room.
-    Loading {
-        Layout.alignment: Qt.AlignHCenter
-        visible: !root.viewModel.loaded && root.viewModel.loadError === "" && !root.unavailable
-    }
-
+    // Once read: the warning or the values.
     MessageBox {
         objectName: "vfSlopeUnavailable"
         Layout.fillWidth: true
         visible: root.unavailable
         type: MessageBox.Type.Warning
         text: "V/F slope is not available on this board."
-    }
-
-    LoadFailure {
-        Layout.fillWidth: true
-        visible: root.viewModel.loadError !== ""
-        error: root.viewModel.loadError
-        onRetry: root.viewModel.retry()
     }
 
     ColumnLayout {

@@ -51,6 +51,7 @@ void VFSlopeSettingViewModel::setUflo(QPointF point) {
     // the slope unchanged: a sideways move keeps the slope.
     const QPointF s = slope();
     _slope = (point.y() - s.y()) / (point.x() - s.x());
+    markEdited();
     emit chartPoints(point, s);
     updateView();
 }
@@ -58,6 +59,7 @@ void VFSlopeSettingViewModel::setUflo(QPointF point) {
 void VFSlopeSettingViewModel::setSlope(QPointF point) {
     // The chart keeps the handle where it was dropped, so nothing is pushed.
     _slope = (kneeHeight - point.y()) / (_ufloPosition - point.x());
+    markEdited();
     updateView();
 }
 
@@ -65,6 +67,7 @@ void VFSlopeSettingViewModel::onUfloIncrement() {
     const double x = _ufloPosition + 0.1;
     if (x > 100) return;
     _ufloPosition = x;
+    markEdited();
     pushPoints();
     updateView();
 }
@@ -73,12 +76,14 @@ void VFSlopeSettingViewModel::onUfloDecrement() {
     const double x = _ufloPosition - 0.1;
     if (x < 0) return;
     _ufloPosition = x;
+    markEdited();
     pushPoints();
     updateView();
 }
 
 void VFSlopeSettingViewModel::onSlopeIncrement() {
     _slope += 0.1;
+    markEdited();
     pushPoints();
     updateView();
 }
@@ -87,6 +92,7 @@ void VFSlopeSettingViewModel::onSlopeDecrement() {
     const double s = _slope - 0.1;
     if (s < 0) return;
     _slope = s;
+    markEdited();
     pushPoints();
     updateView();
 }
@@ -108,6 +114,7 @@ void VFSlopeSettingViewModel::retry() {
         _ufloPosition = ufloPositionFromThreshold(read.value().threshold);
         _slope = read.value().slope;
         _loaded = true;
+        setUnmodified();
         pushPoints();
         qDebug().noquote() << kTag + QStringLiteral("[slopeAngularCoefficient] uflo: ") + shortestDoubleText(_ufloPosition) +
                                   QStringLiteral(", slope: ") + shortestDoubleText(_slope);

@@ -96,6 +96,41 @@ TEST_F(VFSlopeSetting, SavesWhatTheButtonsSet) {
     EXPECT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY; }));
 }
 
+// What closing the view asks about: an edit not on the board yet. A save that
+// wrote it clears it; a refused one, or an edit made while it ran, does not.
+struct ModifiedCase {
+    const char *name;
+    bool refused;
+    bool editedWhileSaving;
+    bool modifiedAfter;
+};
+
+class VFSlopeModified : public VFSlopeSetting, public ::testing::WithParamInterface<ModifiedCase> {};
+
+TEST_P(VFSlopeModified, AnEditIsModifiedUntilASaveWritesIt) {
+    const auto &c = GetParam();
+    boardHolds(0.1f, 1.0f);
+    auto vm = open();
+    EXPECT_FALSE(vm->modified()) << "the values as read";
+    vm->onSlopeIncrement();
+    EXPECT_TRUE(vm->modified());
+
+    if (c.refused) source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("refused"))); };
+    source->holdWrites = true;
+    vm->onSave();
+    if (c.editedWhileSaving) vm->onUfloDecrement();
+    source->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == (c.refused ? SaveButtonState::ERROR : SaveButtonState::DONE); }));
+    clock->advance(4s);
+    ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::READY; }));
+    EXPECT_EQ(vm->modified(), c.modifiedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VFSlopeModified,
+                         ::testing::Values(ModifiedCase{"Saved", false, false, false}, ModifiedCase{"Refused", true, false, true},
+                                           ModifiedCase{"EditedWhileSaving", false, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct StepCase {
     const char *name;
     float threshold;
