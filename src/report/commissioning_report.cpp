@@ -46,13 +46,10 @@ struct Measurement {
     QString unit;
 };
 std::array<Measurement, 3> measurements(const BoardConfiguration &config) {
-    auto unitAt = [&config](int address) {
-        const auto reg = config.getBoardRegister(address);
-        return reg.isSuccess() ? reg.value().unit : QString();
-    };
-    return {Measurement{QStringLiteral("Voltage"), config.voltageAverageRegisterAddress(), unitAt(config.voltageAverageRegisterAddress())},
-            Measurement{QStringLiteral("Frequency"), config.frequencyMeasuredRegisterAddress(), unitAt(config.frequencyMeasuredRegisterAddress())},
-            Measurement{QStringLiteral("Excitation"), config.excitationRegisterAddress(), unitAt(config.excitationRegisterAddress())}};
+    const std::array<int, 3> addresses = config.sessionLineAddresses();
+    const QStringList units = config.sessionLineUnits();
+    return {Measurement{QStringLiteral("Voltage"), addresses[0], units[0]}, Measurement{QStringLiteral("Frequency"), addresses[1], units[1]},
+            Measurement{QStringLiteral("Excitation"), addresses[2], units[2]}};
 }
 
 // The switch settings with what the report calls them: the settings tab's
