@@ -43,7 +43,7 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
         if (const auto text = dotEnv.get(QStringLiteral("RECONNECT_SECONDS"))) {
             const auto seconds = tryParseInt(*text);
             if (!seconds || *seconds < 0 || *seconds > maxReconnectSeconds)
-                throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to %2").arg(*text).arg(maxReconnectSeconds));
+                throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to %2").arg(*text, QString::number(maxReconnectSeconds)));
             env->_reconnectSeconds = int(*seconds);
         }
         return env;
