@@ -20,6 +20,7 @@
 #include "report/commissioning_report.h"
 #include "report/report_pdf.h"
 #include "utils/clock.h"
+#include "utils/environment.h"
 #include "utils/formatter.h"
 #include "utils/parsing.h"
 
@@ -160,6 +161,13 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
             if (i + 1 >= args.size()) return std::nullopt;
             return args[++i];
         };
+        // The next argument as a whole number from min to max.
+        auto nextInt = [&](int min, int max) -> std::optional<int> {
+            const auto v = next();
+            const auto n = v ? tryParseInt(*v) : std::nullopt;
+            if (!n || *n < min || *n > max) return std::nullopt;
+            return int(*n);
+        };
         if (a == QLatin1String("--simulate")) {
             o.startup.forceSimulate = true;
         } else if (a == QLatin1String("--link")) {
@@ -173,10 +181,9 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
             if (!v) return QStringLiteral("--host needs an address");
             links.wifiHost = *v;
         } else if (a == QLatin1String("--port")) {
-            const auto v = next();
-            const auto port = v ? tryParseInt(*v) : std::nullopt;
-            if (!port || *port < 1 || *port > 65535) return QStringLiteral("--port takes a TCP port");
-            links.wifiPort = int(*port);
+            const auto port = nextInt(1, 65535);
+            if (!port) return QStringLiteral("--port takes a TCP port");
+            links.wifiPort = *port;
         } else if (a == QLatin1String("--serial-port")) {
             const auto v = next();
             if (!v) return QStringLiteral("--serial-port needs a device");
@@ -186,24 +193,20 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
             if (!v) return QStringLiteral("--assets needs a folder");
             o.startup.assetsDir = *v;
         } else if (a == QLatin1String("--count")) {
-            const auto v = next();
-            const auto n = v ? tryParseInt(*v) : std::nullopt;
-            if (!n || *n < 1 || *n > 4096) return QStringLiteral("--count takes a number of long words from 1 to 4096");
-            o.count = int(*n);
+            const auto n = nextInt(1, 4096);
+            if (!n) return QStringLiteral("--count takes a number of long words from 1 to 4096");
+            o.count = *n;
         } else if (a == QLatin1String("--as")) {
             const auto v = next();
             o.as = v ? parseAs(*v) : std::nullopt;
             if (!o.as) return QStringLiteral("--as takes uint, int, float or binary");
         } else if (a == QLatin1String("--seconds")) {
-            const auto v = next();
-            const auto n = v ? tryParseInt(*v) : std::nullopt;
-            if (!n || *n < 1 || *n > 86400) return QStringLiteral("--seconds takes a number of seconds from 1 to 86400");
-            o.seconds = int(*n);
+            const auto n = nextInt(1, 86400);
+            if (!n) return QStringLiteral("--seconds takes a number of seconds from 1 to 86400");
+            o.seconds = *n;
         } else if (a == QLatin1String("--reconnect")) {
-            const auto v = next();
-            const auto n = v ? tryParseInt(*v) : std::nullopt;
-            if (!n || *n < 0 || *n > 86400) return QStringLiteral("--reconnect takes a number of seconds from 0 to 86400");
-            o.reconnect = int(*n);
+            o.reconnect = nextInt(0, EnvironmentImpl::maxReconnectSeconds);
+            if (!o.reconnect) return QStringLiteral("--reconnect takes a number of seconds from 0 to %1").arg(EnvironmentImpl::maxReconnectSeconds);
         } else if (a == QLatin1String("--board")) {
             if (!(o.board = next())) return QStringLiteral("--board needs a text");
         } else if (a == QLatin1String("--from")) {

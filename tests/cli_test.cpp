@@ -56,16 +56,20 @@ protected:
         table.remove(79);
         peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
     }
-    CliRun cli(QStringList args) {
-        QProcess p;
+    // Starts the program on the peer's board with args, keeping sessions in sessionsFolder.
+    void start(QProcess &p, const QString &sessionsFolder, const QStringList &args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessionsDir);
+        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessionsFolder);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path()); // the program's settings file
         p.setProcessEnvironment(env);
         QStringList all{QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port())};
         all << args;
         p.start(QStringLiteral(ORVATO_CLI_PATH), all);
+    }
+    CliRun cli(QStringList args) {
+        QProcess p;
+        start(p, sessionsDir, args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -141,12 +145,7 @@ TEST_F(Cli, RecordWritesASessionFile) {
 // complete, the loss is reported and the exit status says so.
 TEST_F(Cli, RecordStopsAtALostBoardAndKeepsTheSession) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessions.path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVATO_CLI_PATH), {QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
-                                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port()), QStringLiteral("record"),
-                                             QStringLiteral("--seconds"), QStringLiteral("600")});
+    start(p, sessions.path(), {QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("600")});
     ASSERT_TRUE(p.waitForStarted(10000));
     // Recording has begun once the first checkpoint is on disk.
     ASSERT_TRUE(waitUntil([&] { return !QDir(sessions.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }, 60000))
@@ -186,12 +185,8 @@ TEST_F(Cli, RecordWithReconnectGoesOnOverTheSameBoardOnlyAndWithinItsTime) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), dir.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVATO_CLI_PATH), {QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
-                                                 QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port()), QStringLiteral("record"),
-                                                 QStringLiteral("--seconds"), QLatin1String(c.seconds), QStringLiteral("--reconnect"), QLatin1String(c.reconnect)});
+        start(p, dir.path(),
+              {QStringLiteral("record"), QStringLiteral("--seconds"), QLatin1String(c.seconds), QStringLiteral("--reconnect"), QLatin1String(c.reconnect)});
         ASSERT_TRUE(p.waitForStarted(10000));
         // Recording has begun once the first checkpoint is on disk.
         ASSERT_TRUE(waitUntil([&] { return !QDir(dir.path()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty(); }, 60000));
@@ -245,6 +240,8 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {{QStringLiteral("frobnicate")}, 2, "unknown command"},
         {{QStringLiteral("record")}, 2, "--seconds"},
         {{QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--reconnect"), QStringLiteral("-1")}, 2, "--reconnect takes"},
+        {{QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--reconnect"), QStringLiteral("86401")}, 2,
+         "--reconnect takes a number of seconds from 0 to 86400"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--count"), QStringLiteral("0")}, 2, "--count takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--as"), QStringLiteral("hex")}, 2, "--as takes"},
         {{QStringLiteral("read"), QStringLiteral("10"), QStringLiteral("--verbose")}, 2, "unknown option --verbose"},

@@ -109,4 +109,13 @@ Expected<BoardRegister, QString> BoardConfiguration::getBoardRegister(int addres
     return Expected<BoardRegister, QString>(std::unexpect, QStringLiteral("Bad state: No element"));
 }
 
+QStringList BoardConfiguration::sessionLineUnits() const {
+    QStringList units;
+    for (const int address : sessionLineAddresses()) {
+        const auto reg = getBoardRegister(address);
+        units << (reg.isSuccess() ? reg.value().unit : QString());
+    }
+    return units;
+}
+
 } // namespace orvato

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <memory>
 
 #include "boards/board_register.h"
@@ -32,6 +34,14 @@ public:
 
     // The first entry at address, in file order.
     Expected<BoardRegister, QString> getBoardRegister(int address) const;
+
+    // The lines of a session in the dashboard's order: voltage, frequency, excitation.
+    std::array<int, 3> sessionLineAddresses() const {
+        return {_voltageAverageRegisterAddress, _frequencyMeasuredRegisterAddress, _excitationRegisterAddress};
+    }
+    // Their units as the register map gives them, in the same order; empty
+    // where the map has no entry or no unit.
+    QStringList sessionLineUnits() const;
 
     const QList<BoardRegister> &boardRegisters() const { return _boardRegisters; }
     const QList<StabilityConfig> &stabilityConfigs() const { return _stabilityConfigs; }

@@ -45,4 +45,8 @@ QString settingValueText(double value, const QString &unit) {
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
+QString settingRangeText(double min, double max, const QString &unit) {
+    return settingValueText(min, QString()) + QStringLiteral(" to ") + settingValueText(max, unit);
+}
+
 } // namespace orvato

@@ -50,7 +50,10 @@ const NumberSetting &softStartSetting();
 QList<const NumberSetting *> numberSettings();
 
 // A setting's value as the header of its slider shows it: one decimal, then
-// the unit after a space when there is one ("230.0 V", "12.5").
+// the unit after a space when there is one ("230.0 V", "12.5"). The report
+// and every screen of a setting write its values with this alone.
 QString settingValueText(double value, const QString &unit);
+// A setting's range in the same form: "150.0 to 405.0 V".
+QString settingRangeText(double min, double max, const QString &unit);
 
 } // namespace orvato

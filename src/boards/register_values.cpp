@@ -50,6 +50,8 @@ QString formatValueByType(BoardRegisterDataType type, LongWord word) {
     return QString::number(word.toUInt());
 }
 
+QString registerValueText(BoardRegisterDataType type, quint32 value) { return formatValueByType(type, LongWord::fromUInt(value)).trimmed(); }
+
 QString getTypeDescription(BoardRegisterDataType type) {
     switch (type) {
     case BoardRegisterDataType::float_: return QStringLiteral("float");

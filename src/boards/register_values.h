@@ -17,6 +17,9 @@ namespace orvato {
 // single-precision real in the display format; binary: eight groups of four
 // bits, most significant first, each followed by a blank.
 QString formatValueByType(BoardRegisterDataType type, LongWord word);
+// The same without the binary form's last blank, for a value in a list or a
+// table: a load's changes, the commissioning report.
+QString registerValueText(BoardRegisterDataType type, quint32 value);
 
 // "float", "int", "uint-dec", "uint-bin".
 QString getTypeDescription(BoardRegisterDataType type);

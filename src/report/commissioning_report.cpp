@@ -46,13 +46,10 @@ struct Measurement {
     QString unit;
 };
 std::array<Measurement, 3> measurements(const BoardConfiguration &config) {
-    auto unitAt = [&config](int address) {
-        const auto reg = config.getBoardRegister(address);
-        return reg.isSuccess() ? reg.value().unit : QString();
-    };
-    return {Measurement{QStringLiteral("Voltage"), config.voltageAverageRegisterAddress(), unitAt(config.voltageAverageRegisterAddress())},
-            Measurement{QStringLiteral("Frequency"), config.frequencyMeasuredRegisterAddress(), unitAt(config.frequencyMeasuredRegisterAddress())},
-            Measurement{QStringLiteral("Excitation"), config.excitationRegisterAddress(), unitAt(config.excitationRegisterAddress())}};
+    const std::array<int, 3> addresses = config.sessionLineAddresses();
+    const QStringList units = config.sessionLineUnits();
+    return {Measurement{QStringLiteral("Voltage"), addresses[0], units[0]}, Measurement{QStringLiteral("Frequency"), addresses[1], units[1]},
+            Measurement{QStringLiteral("Excitation"), addresses[2], units[2]}};
 }
 
 // The switch settings with what the report calls them: the settings tab's
@@ -106,16 +103,17 @@ public:
 
     template <typename T>
     QCoro::Task<Expected<T, QString>> read(std::function<QCoro::Task<Expected<T, QString>>()> step) {
-        BoardRepository *repository = &_repository;
-        return readPaced<Expected<T, QString>>(_clock, std::move(step), [repository] { return repository->isHardwareConnected(); });
+        return readPaced<Expected<T, QString>>(_clock, std::move(step), keepTrying());
     }
-    QCoro::Task<Expected<quint32, QString>> word(int address) {
-        BoardRepository *repository = &_repository;
-        return read<quint32>([repository, address] { return queryBoard(*repository, address); });
-    }
+    QCoro::Task<Expected<quint32, QString>> word(int address) { return queryBoardPaced(_repository, _clock, address, keepTrying()); }
     bool linkUp() const { return _repository.isHardwareConnected(); }
 
 private:
+    std::function<bool()> keepTrying() const {
+        const BoardRepository *repository = &_repository;
+        return [repository] { return repository->isHardwareConnected(); };
+    }
+
     Clock &_clock;
     BoardRepository &_repository;
 };
@@ -221,7 +219,7 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         auto reading = paced.word(found->relativeAddress);
         const Expected<quint32, QString> value = co_await std::move(reading);
         if (!paced.linkUp()) co_return R::err(lost);
-        report.board.entries.append(value.isSuccess() ? ReportEntry{found->description, formatValueByType(found->dataType, LongWord::fromUInt(value.value())).trimmed(), {}}
+        report.board.entries.append(value.isSuccess() ? ReportEntry{found->description, registerValueText(found->dataType, value.value()), {}}
                                                       : ReportEntry{found->description, {}, value.error()});
     }
 
@@ -404,8 +402,7 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         report.appendix.error = dumped.error();
     } else {
         for (const DumpedRegister &r : dumped.value())
-            report.appendix.registers.append(
-                ReportRegister{r.reg.relativeAddress, r.reg.description, formatValueByType(r.reg.dataType, LongWord::fromUInt(r.value)).trimmed(), r.reg.unit});
+            report.appendix.registers.append(ReportRegister{r.reg.relativeAddress, r.reg.description, registerValueText(r.reg.dataType, r.value), r.reg.unit});
     }
     co_return R::ok(report);
 }

@@ -32,11 +32,6 @@ QString progress(const QString &what, qsizetype n, qsizetype total) { return wha
 
 using WordRead = Expected<quint32, QString>;
 
-// One long word on its own: whatever the failure, it is tried again.
-QCoro::Task<WordRead> readPatiently(BoardRepository &repository, Clock &clock, int address, std::function<bool()> keepTrying) {
-    return readPaced<WordRead>(clock, [&repository, address] { return queryBoard(repository, address); }, std::move(keepTrying));
-}
-
 // A run in one request; a board that refuses it is not asked again.
 QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run, std::function<bool()> keepTrying) {
     using R = BoardResult<QList<LongWord>>;
@@ -75,7 +70,7 @@ public:
             }
         }
         if (const auto known = _runValues.constFind(address); known != _runValues.cend()) co_return *known;
-        auto reading = readPatiently(_repository, _clock, address, _keepTrying);
+        auto reading = queryBoardPaced(_repository, _clock, address, _keepTrying);
         co_return co_await std::move(reading);
     }
 
@@ -109,13 +104,17 @@ void DumpLog::setPhase(Phase phase) {
     emit phaseChanged(phase);
 }
 
-QString DumpChange::boardText() const { return formatValueByType(dataType, LongWord::fromUInt(boardValue)).trimmed(); }
-QString DumpChange::fileText() const { return formatValueByType(dataType, LongWord::fromUInt(fileValue)).trimmed(); }
+QString DumpChange::boardText() const { return registerValueText(dataType, boardValue); }
+QString DumpChange::fileText() const { return registerValueText(dataType, fileValue); }
 
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress) {
     auto reading = repository.readLongWord(relativeAddress);
     const BoardResult<LongWord> word = co_await std::move(reading);
     co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
+}
+
+QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying) {
+    return readPaced<WordRead>(clock, [&repository, relativeAddress] { return queryBoard(repository, relativeAddress); }, std::move(keepTrying));
 }
 
 QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying) {

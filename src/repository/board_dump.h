@@ -154,6 +154,8 @@ QString _datFileHeader(const Clock &clock);
 
 // The register's current value as unsigned.
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress);
+// The same with the dump's pacing: whatever the failure, it is tried again.
+QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying = {});
 
 // Checks the whole text, reads the board's value of every writable row, asks
 // confirm about the rows that differ, writes those and reads each back, runs

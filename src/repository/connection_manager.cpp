@@ -50,10 +50,8 @@ void ConnectionManager::onHardwareConnected(bool connected) {
     _reconnecting = true;
     const quint64 attempt = ++_attempts;
     _deadlineMs = _clock.monotonicMs() + qint64(_reconnectSeconds) * 1000;
-    _secondsLeft = _reconnectSeconds;
     qCInfo(lcSession).noquote() << QStringLiteral("Link lost while recording: trying it again for %1 s").arg(_reconnectSeconds);
-    emit reconnectingChanged();
-    _clock.schedule(std::min<qint64>(1000, _deadlineMs - _clock.monotonicMs()), this, [this, attempt] { tick(attempt); });
+    tick(attempt); // the whole time left, and the countdown begins
     scheduleTry(attempt);
 }
 

@@ -74,6 +74,7 @@ private:
     // so nothing is left waiting when the program ends mid-wait.
     void scheduleTry(quint64 attempt);
     QCoro::Task<void> tryOnce(quint64 attempt);
+    // The whole seconds left, told and counted down each second; the session's end once none are.
     void tick(quint64 attempt);
     // Leaves the reconnecting state: a later reconnect's work goes no further.
     void endReconnecting();

@@ -41,10 +41,9 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
         env->_advancedSettingsPassword = dotEnv.get(QStringLiteral("ADVANCED_SETTINGS_PASSWORD")).value_or(defaultAdvancedSettingsPassword);
 
         if (const auto text = dotEnv.get(QStringLiteral("RECONNECT_SECONDS"))) {
-            // A day at most: longer is no dropped link but a board switched off.
             const auto seconds = tryParseInt(*text);
-            if (!seconds || *seconds < 0 || *seconds > 86400)
-                throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to 86400").arg(*text));
+            if (!seconds || *seconds < 0 || *seconds > maxReconnectSeconds)
+                throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to %2").arg(*text, QString::number(maxReconnectSeconds)));
             env->_reconnectSeconds = int(*seconds);
         }
         return env;

@@ -38,6 +38,8 @@ public:
     static inline const QString defaultAdvancedSettingsPassword = QStringLiteral("gravelon");
     static inline const QString defaultSupportUrl = QStringLiteral("https://support.orvato-regulators.example");
     static constexpr int defaultReconnectSeconds = 30;
+    // A day at most: longer is no dropped link but a board switched off.
+    static constexpr int maxReconnectSeconds = 86400;
 
     // Loads ".env" into dotEnv (replacing what it held) and reads its keys.
     // forceSimulate selects the simulated board whatever "SIMULATE" says.

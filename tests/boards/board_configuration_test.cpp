@@ -103,6 +103,19 @@ TEST(BoardConfiguration, LookupGivesTheFirstEntryAtAnAddressOrAnError) {
     EXPECT_FALSE(none.error().isEmpty());
 }
 
+// The chart and the report label a session's lines with these units.
+TEST(BoardConfiguration, SessionLinesInTheDashboardsOrderWithTheMapsUnits) {
+    AssetFolder folder;
+    // No entry at the frequency's address 6.
+    folder.write(QStringLiteral("config/board_registers_config.json"),
+                 R"([{"name": "EXC", "description": "e", "relative_address": 8, "access_type": "readOnly", "data_type": "Float", "unit": "%"},
+                     {"name": "VAVG", "description": "v", "relative_address": 4, "access_type": "readOnly", "data_type": "Float", "unit": "V"}])");
+    auto config = loadFrom(folder);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->sessionLineAddresses(), (std::array<int, 3>{4, 6, 8}));
+    EXPECT_EQ(config->sessionLineUnits(), (QStringList{QStringLiteral("V"), QString(), QStringLiteral("%")}));
+}
+
 TEST(BoardConfiguration, SettingsFlagsAndPresets) {
     AssetFolder folder;
     auto config = loadFrom(folder);

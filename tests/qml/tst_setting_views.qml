@@ -91,7 +91,7 @@ Item {
             return [
                 {tag: "volts", value: 230, unit: "V", text: "230.0 V"},
                 {tag: "one decimal", value: 12.25, unit: "%", text: "12.3 %"},
-                {tag: "no unit", value: 3, unit: "", text: "3.0 "},
+                {tag: "no unit", value: 3, unit: "", text: "3.0"},
             ];
         }
         function test_valueText(data) {

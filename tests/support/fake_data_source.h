@@ -48,25 +48,13 @@ public:
     bool holdWrites = false;
     bool holdConnects = false;
     bool holdDisconnects = false;
-    void releaseConnects() {
-        holdConnects = false;
-        for (auto h : std::exchange(_heldConnects, {})) h.resume();
-    }
-    void releaseDisconnects() {
-        holdDisconnects = false;
-        for (auto h : std::exchange(_heldDisconnects, {})) h.resume();
-    }
-    void releaseReads() {
-        holdReads = false;
-        for (auto h : std::exchange(_held, {})) h.resume();
-    }
-    void releaseWrites() {
-        holdWrites = false;
-        for (auto h : std::exchange(_heldWrites, {})) h.resume();
-    }
+    void releaseConnects() { release(holdConnects, _heldConnects); }
+    void releaseDisconnects() { release(holdDisconnects, _heldDisconnects); }
+    void releaseReads() { release(holdReads, _held); }
+    void releaseWrites() { release(holdWrites, _heldWrites); }
 
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
-        if (holdReads) co_await Held{this};
+        if (holdReads) co_await Parked{&_held};
         reads.append({address, count});
         if (failRead)
             if (auto error = failRead(address, count)) co_return boardError<QList<quint32>>(*error);
@@ -77,7 +65,7 @@ public:
         co_return out;
     }
     QCoro::Task<BoardResult<Unit>> writeUint32(int address, quint32 value) override {
-        if (holdWrites) co_await HeldWrite{this};
+        if (holdWrites) co_await Parked{&_heldWrites};
         writes.append({address, value});
         if (failWrite)
             if (auto error = failWrite(address, value)) co_return boardError<Unit>(*error);
@@ -97,24 +85,17 @@ public:
     }
 
 private:
-    struct Held {
-        FakeDataSource *source;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) const { source->_held.append(h); }
-        void await_resume() const noexcept {}
-    };
-    struct HeldWrite {
-        FakeDataSource *source;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) const { source->_heldWrites.append(h); }
-        void await_resume() const noexcept {}
-    };
+    // Waits in list until released.
     struct Parked {
         QList<std::coroutine_handle<>> *list;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) const { list->append(h); }
         void await_resume() const noexcept {}
     };
+    static void release(bool &hold, QList<std::coroutine_handle<>> &parked) {
+        hold = false;
+        for (auto h : std::exchange(parked, {})) h.resume();
+    }
     QList<std::coroutine_handle<>> _held;
     QList<std::coroutine_handle<>> _heldWrites;
     QList<std::coroutine_handle<>> _heldConnects;

@@ -23,11 +23,7 @@ TrimmerSettingView {
     min: root.cubit.min
     max: root.cubit.max
     step: root.cubit.step
-    notice: root.cubit.state.outsideRange
-            ? "The board holds " + root.cubit.state.value.toFixed(1) + (root.cubit.unit === "" ? "" : " " + root.cubit.unit)
-              + ", outside " + root.cubit.min.toFixed(1) + " to " + root.cubit.max.toFixed(1) + (root.cubit.unit === "" ? "" : " " + root.cubit.unit)
-              + ". It stays as it is unless you move the slider or type a value."
-            : ""
+    notice: root.cubit.notice
     questionTitle: root.cubit.questionTitle
     questionMessage: root.cubit.questionMessage
 

@@ -35,6 +35,12 @@ void NumberSettingCubit::retry() {
     });
 }
 
+QString NumberSettingCubit::notice() const {
+    if (!state().outsideRange) return QString();
+    return QStringLiteral("The board holds %1, outside %2. It stays as it is unless you move the slider or type a value.")
+        .arg(settingValueText(state().value, unit()), settingRangeText(min(), max(), unit()));
+}
+
 void NumberSettingCubit::onTrimmer(double value) {
     if (!_range.contains(value)) {
         qCWarning(lcUi).noquote() << QStringLiteral("[%1] %2 refused: outside %3 to %4").arg(key()).arg(value).arg(_range.min).arg(_range.max);

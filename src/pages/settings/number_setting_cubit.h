@@ -44,6 +44,8 @@ class NumberSettingCubit : public orvato::SettingCubit, public QQmlParserStatus 
     Q_PROPERTY(bool hasHardwareSwitch READ hasHardwareSwitch NOTIFY stateChanged)
     Q_PROPERTY(QString questionTitle READ questionTitle NOTIFY stateChanged)
     Q_PROPERTY(QString questionMessage READ questionMessage NOTIFY stateChanged)
+    // While the board's value lies outside the range: what it holds, above the slider.
+    Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
 public:
     explicit NumberSettingCubit(QObject *parent = nullptr);
     NumberSettingCubit(ServiceRegistry &registry, const NumberSetting &setting, QObject *parent);
@@ -60,6 +62,7 @@ public:
     bool hasHardwareSwitch() const { return _setting && _setting->trimmer.has_value(); }
     QString questionTitle() const { return hasHardwareSwitch() ? _setting->trimmer->questionTitle : QString(); }
     QString questionMessage() const { return hasHardwareSwitch() ? _setting->trimmer->questionMessage : QString(); }
+    QString notice() const;
 
     // A value the technician chose, from the slider or typed; outside the range it is refused.
     Q_INVOKABLE void onTrimmer(double value);

@@ -263,19 +263,27 @@ TEST_F(Settings, NumberSettingsShowTheBoardsValueScaledAndSayWhenItLiesOutsideTh
         const NumberSetting &setting;
         double board;
         double shown;
-        bool outside;
+        const char *outside; // what the notice says the board holds; none inside the range
     };
     const Case cases[] = {
-        {droopSetting(), 0.05, 5.0, false},          {droopSetting(), 0.125, 12.5, false},
-        {overExcitationSetting(), 150.0, 150.0, true}, {overExcitationSetting(), -3.0, -3.0, true}, {overExcitationSetting(), 42.5, 42.5, false},
-        {softStartSetting(), 0.0, 0.0, true},          {softStartSetting(), 250.0, 250.0, true},   {softStartSetting(), 37.0, 37.0, false},
+        {droopSetting(), 0.05, 5.0, nullptr},
+        {droopSetting(), 0.125, 12.5, nullptr},
+        {overExcitationSetting(), 150.0, 150.0, "150.0 V, outside 0.0 to 110.0 V"},
+        {overExcitationSetting(), -3.0, -3.0, "-3.0 V, outside 0.0 to 110.0 V"},
+        {overExcitationSetting(), 42.5, 42.5, nullptr},
+        {softStartSetting(), 0.0, 0.0, "0.0, outside 1.0 to 100.0"},
+        {softStartSetting(), 250.0, 250.0, "250.0, outside 1.0 to 100.0"},
+        {softStartSetting(), 37.0, 37.0, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting.key.toStdString() + " " + std::to_string(c.board));
         setFloat(numberSettingAddress(*config, c.setting), c.board);
         const auto cubit = openSetting(*registry, c.setting);
         EXPECT_NEAR(cubit->state().value, c.shown, 1e-5);
-        EXPECT_EQ(cubit->state().outsideRange, c.outside);
+        EXPECT_EQ(cubit->state().outsideRange, c.outside != nullptr);
+        EXPECT_EQ(cubit->notice(), c.outside ? QStringLiteral("The board holds %1. It stays as it is unless you move the slider or type a value.")
+                                                   .arg(QLatin1String(c.outside))
+                                             : QString());
         EXPECT_EQ(cubit->min(), c.setting.min);
         EXPECT_EQ(cubit->max(), c.setting.max);
     }

@@ -16,18 +16,12 @@ namespace orvato {
 namespace {
 constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
 
-// Volt, hertz, excitation: each line's unit from the register map (empty
+// Volt, hertz, excitation: each line's unit from the register map (none
 // without one, as in views tested without a board configuration).
 QStringList lineUnits() {
     const ServiceRegistry *registry = ServiceRegistry::global();
     if (!registry || !registry->contains<BoardConfiguration>()) return {QString(), QString(), QString()};
-    const BoardConfiguration &config = registry->get<BoardConfiguration>();
-    QStringList units;
-    for (const int address : {config.voltageAverageRegisterAddress(), config.frequencyMeasuredRegisterAddress(), config.excitationRegisterAddress()}) {
-        const auto reg = config.getBoardRegister(address);
-        units << (reg ? reg->unit : QString());
-    }
-    return units;
+    return registry->get<BoardConfiguration>().sessionLineUnits();
 }
 } // namespace
 

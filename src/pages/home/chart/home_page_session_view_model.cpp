@@ -11,8 +11,7 @@ HomePageSessionViewModel::HomePageSessionViewModel(QObject *parent) : HomePageSe
 
 HomePageSessionViewModel::HomePageSessionViewModel(ServiceRegistry &registry, QObject *parent)
     : IChartControlsViewModel(registry, parent), currentSessionRepository(registry.get<CurrentSessionRepository>()),
-      _addresses{registry.get<BoardConfiguration>().voltageAverageRegisterAddress(), registry.get<BoardConfiguration>().frequencyMeasuredRegisterAddress(),
-                 registry.get<BoardConfiguration>().excitationRegisterAddress()} {
+      _addresses(registry.get<BoardConfiguration>().sessionLineAddresses()) {
     _sessionStreamSubscription = connect(&currentSessionRepository, &CurrentSessionRepository::sessionUpdated, this, [this] {
         _session = currentSessionRepository.latestSession();
         refreshView();

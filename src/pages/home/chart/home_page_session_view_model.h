@@ -4,6 +4,8 @@
 
 #include "pages/home/chart/chart_controls_view_model.h"
 
+#include <array>
+
 namespace orvato {
 
 class CurrentSessionRepository;
@@ -27,7 +29,7 @@ public:
 
 private:
     CurrentSessionRepository &currentSessionRepository;
-    const int _addresses[3]; // voltage, frequency, excitation
+    const std::array<int, 3> _addresses; // voltage, frequency, excitation
     std::shared_ptr<Session> _session;
     const SessionViewState _viewState;
     QMetaObject::Connection _sessionStreamSubscription;

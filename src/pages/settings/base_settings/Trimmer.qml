@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Orvato
 
-// A number setting: the title at the left and the value with one decimal and
-// its unit at the right ("230.0 V"), over a slider from min to max, in
+// A number setting: the title at the left and the value at the right, in the
+// one text the report writes too ("230.0 V"), over a slider from min to max, in
 // `divisions` equal stops when given, else in steps of `step`. The value can
 // also be typed, within the range shown beside it. A press on the handle drags
 // it; a press elsewhere on the track moves one step toward the press. Every
@@ -27,7 +27,6 @@ ColumnLayout {
         value: root.value
     }
     readonly property real stepSize: root.divisions > 0 ? (root.max - root.min) / root.divisions : root.step
-    readonly property string unitSuffix: root.unit === "" ? "" : " " + root.unit
 
     function choose(value: real) {
         root.changed(value);
@@ -47,7 +46,7 @@ ColumnLayout {
         }
         Text {
             objectName: "trimmerValue"
-            text: root.viewModel.value.toFixed(1) + " " + root.unit
+            text: root.viewModel.valueText(root.viewModel.value, root.unit)
             font.pixelSize: 15
             color: Theme.dark
         }
@@ -109,7 +108,7 @@ ColumnLayout {
             id: typed
             objectName: "trimmerTyped"
             Layout.preferredWidth: 120
-            placeholderText: root.viewModel.value.toFixed(1)
+            placeholderText: root.viewModel.valueText(root.viewModel.value, "")
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             onAccepted: {
                 if (root.viewModel.type(typed.text, root.min, root.max, root.unit)) {
@@ -121,7 +120,7 @@ ColumnLayout {
         Text {
             objectName: "trimmerRange"
             Layout.fillWidth: true
-            text: root.min.toFixed(1) + " to " + root.max.toFixed(1) + root.unitSuffix + ", Enter to apply"
+            text: root.viewModel.rangeText(root.min, root.max, root.unit) + ", Enter to apply"
             elide: Text.ElideRight
             font.pixelSize: 13
             color: Theme.grey

@@ -1,5 +1,7 @@
 #include "pages/settings/base_settings/trimmer_view_model.h"
 
+#include "boards/number_settings.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -20,8 +22,7 @@ bool TrimmerViewModel::type(const QString &text, double min, double max, const Q
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!decimal.match(text).hasMatch() || !ok || v < min || v > max) {
-        const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
-        updateViewWith([&] { _typedError = QStringLiteral("Type a value from %1 to %2%3").arg(min, 0, 'f', 1).arg(max, 0, 'f', 1).arg(suffix); });
+        updateViewWith([&] { _typedError = QStringLiteral("Type a value from ") + settingRangeText(min, max, unit); });
         return false;
     }
     show(v);
@@ -33,5 +34,9 @@ double TrimmerViewModel::stepToward(double target, double step, double min, doub
     const double next = target > _value ? std::min(_value + step, target) : std::max(_value - step, target);
     return std::clamp(next, min, max);
 }
+
+QString TrimmerViewModel::valueText(double value, const QString &unit) const { return settingValueText(value, unit); }
+
+QString TrimmerViewModel::rangeText(double min, double max, const QString &unit) const { return settingRangeText(min, max, unit); }
 
 } // namespace orvato

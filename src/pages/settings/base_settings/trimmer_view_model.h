@@ -29,6 +29,10 @@ public:
     Q_INVOKABLE bool type(const QString &text, double min, double max, const QString &unit);
     // One step from the value toward target, within min and max.
     Q_INVOKABLE double stepToward(double target, double step, double min, double max) const;
+    // The texts of settingValueText and settingRangeText, so the slider and
+    // the report never write the same value differently.
+    Q_INVOKABLE QString valueText(double value, const QString &unit) const;
+    Q_INVOKABLE QString rangeText(double min, double max, const QString &unit) const;
 
 private:
     double _value = 0;

@@ -18,18 +18,35 @@ namespace {
 
 class DashboardChartPlot : public RecordingFixture {
 protected:
-    // What a chart made just now from the same view model draws.
-    int freshPoints(IChartControlsViewModel &model) {
-        ChartPlot fresh;
-        fresh.setSize(QSizeF(400, 300));
-        fresh.setViewModel(&model);
-        return paintedPoints(fresh);
+    // A 400 × 300 chart following model.
+    static std::unique_ptr<ChartPlot> chartOf(IChartControlsViewModel &model) {
+        auto chart = std::make_unique<ChartPlot>();
+        chart->setSize(QSizeF(400, 300));
+        chart->setViewModel(&model);
+        return chart;
     }
-    int paintedPoints(ChartPlot &chart) {
+    static QImage painted(ChartPlot &chart) {
         QImage image(400, 300, QImage::Format_RGB32);
         QPainter painter(&image);
         chart.paint(&painter);
+        painter.end();
+        return image;
+    }
+    static int paintedPoints(ChartPlot &chart) {
+        painted(chart);
         return chart.pointCount();
+    }
+    // What a chart made just now from the same view model draws.
+    static int freshPoints(IChartControlsViewModel &model) { return paintedPoints(*chartOf(model)); }
+
+    // Writes stored where the archive keeps sessions and opens it as the archive's page does.
+    void openStored(const Session &stored, ArchiveDetailPageViewModel &model) {
+        QDir().mkpath(FileRepository::localPath());
+        const QString path = SessionRepository::sessionPath(stored);
+        ASSERT_TRUE(FileRepository::writeAtomically(path, stored.toJson()).is_ok());
+        model.setPath(path);
+        ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+        ASSERT_TRUE(model.loadError().isEmpty()) << model.loadError().toStdString();
     }
 };
 
@@ -37,9 +54,7 @@ protected:
 // read for the first time); the session's lists then move in memory.
 TEST_F(DashboardChartPlot, PaintsTheSessionsListsAfterTheSessionGainedNewOnes) {
     HomePageSessionViewModel model(*registry, nullptr);
-    ChartPlot chart;
-    chart.setSize(QSizeF(400, 300));
-    chart.setViewModel(&model);
+    const auto chart = chartOf(model);
     const int volt = config->voltageAverageRegisterAddress();
     bool voltAnswers = false;
     source->failRead = [&](int address, int) {
@@ -49,7 +64,7 @@ TEST_F(DashboardChartPlot, PaintsTheSessionsListsAfterTheSessionGainedNewOnes) {
     clock->advance(1000ms);
     const auto session = registry->get<SessionProvider>().session();
     ASSERT_EQ(session->samples().size(), 2) << "frequency and excitation only";
-    const int drawnBefore = paintedPoints(chart);
+    const int drawnBefore = paintedPoints(*chart);
     EXPECT_GT(drawnBefore, 3);
     EXPECT_EQ(drawnBefore, freshPoints(model));
 
@@ -57,21 +72,19 @@ TEST_F(DashboardChartPlot, PaintsTheSessionsListsAfterTheSessionGainedNewOnes) {
     clock->advance(250ms); // the voltage list is added, then the chart is told
     for (int i = 0; i < 64; ++i) session->appendSample(1000 + 2 * i, Sample{1, clock->nowMs()}); // and more lists, untold
     ASSERT_EQ(session->samplesAt(volt)->size(), 1);
-    const int drawnAfter = paintedPoints(chart);
+    const int drawnAfter = paintedPoints(*chart);
     EXPECT_EQ(drawnAfter, freshPoints(model));
 }
 
 TEST_F(DashboardChartPlot, ShowsOnePlaceholderPointPerLineOnceTheSessionEnded) {
     HomePageSessionViewModel model(*registry, nullptr);
-    ChartPlot chart;
-    chart.setSize(QSizeF(400, 300));
-    chart.setViewModel(&model);
+    const auto chart = chartOf(model);
     connectBoard();
     clock->advance(1000ms);
-    EXPECT_GT(paintedPoints(chart), 3);
+    EXPECT_GT(paintedPoints(*chart), 3);
     awaitFor(manager->disconnect());
     model.refreshView();
-    EXPECT_EQ(paintedPoints(chart), 3);
+    EXPECT_EQ(paintedPoints(*chart), 3);
 }
 
 // A stored session lacking lists: the page opens without a line it cannot
@@ -80,23 +93,16 @@ TEST_F(DashboardChartPlot, AStoredSessionSpansItsOwnTimeWhateverListsItLacks) {
     const qint64 start = clock->nowMs() - 86'400'000; // recorded yesterday
     Session stored = Session::withSamples(start, QStringLiteral("Orvato-9"), 10, {});
     for (int i = 0; i < 40; ++i) stored.appendSample(config->frequencyMeasuredRegisterAddress(), Sample{50.0, start + i * 250});
-    QDir().mkpath(FileRepository::localPath());
-    const QString path = SessionRepository::sessionPath(stored);
-    ASSERT_TRUE(FileRepository::writeAtomically(path, stored.toJson()).is_ok());
 
     ArchiveDetailPageViewModel model(*registry, nullptr);
-    model.setPath(path);
-    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
-    ASSERT_TRUE(model.loadError().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(openStored(stored, model));
     EXPECT_FALSE(model.voltActive()) << "no voltage was stored";
     model.toggleHertz();
     EXPECT_TRUE(model.hertzActive());
 
-    ChartPlot chart;
-    chart.setSize(QSizeF(400, 300));
-    chart.setViewModel(&model);
-    EXPECT_EQ(chart.xRange(), std::make_pair(0.0, 9.0)) << "the last frequency sample is 9.75 s in";
-    EXPECT_GT(paintedPoints(chart), 10) << "the frequency line is drawn across the chart";
+    const auto chart = chartOf(model);
+    EXPECT_EQ(chart->xRange(), std::make_pair(0.0, 9.0)) << "the last frequency sample is 9.75 s in";
+    EXPECT_GT(paintedPoints(*chart), 10) << "the frequency line is drawn across the chart";
 }
 
 // The same stored frequency readings with and without a stretch of nothing
@@ -121,24 +127,14 @@ TEST_F(DashboardChartPlot, AGapInTheReadingsLeavesTheChartEmptyAcrossIt) {
         Session stored = Session::withSamples(start, QStringLiteral("Orvato-9"), 3 * c.stretchMs / 1000, {});
         for (qint64 t = 0; t < 3 * c.stretchMs; t += 250)
             if (!c.gap || t < c.stretchMs || t >= 2 * c.stretchMs) stored.appendSample(hz, Sample{50.0 + double(t % 7000) / 1000.0, start + t});
-        QDir().mkpath(FileRepository::localPath());
-        const QString path = SessionRepository::sessionPath(stored);
-        ASSERT_TRUE(FileRepository::writeAtomically(path, stored.toJson()).is_ok());
         ArchiveDetailPageViewModel model(*registry, nullptr);
-        model.setPath(path);
-        ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
-        ASSERT_TRUE(model.loadError().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(openStored(stored, model));
         if (!model.hertzActive()) model.toggleHertz();
 
-        ChartPlot chart;
-        chart.setSize(QSizeF(400, 300));
-        chart.setViewModel(&model);
-        QImage image(400, 300, QImage::Format_RGB32);
-        QPainter painter(&image);
-        chart.paint(&painter);
-        painter.end();
+        const auto chart = chartOf(model);
+        const QImage image = painted(*chart);
         // The plot spans x 56 to 384 and y 12 to 272; the line and its area are blue, the rest white or grey.
-        const auto [x0, x1] = chart.xRange();
+        const auto [x0, x1] = chart->xRange();
         auto blueIn = [&](double seconds) {
             const int px = int(56 + (seconds - x0) / (x1 - x0) * 328);
             int blue = 0;
@@ -152,7 +148,7 @@ TEST_F(DashboardChartPlot, AGapInTheReadingsLeavesTheChartEmptyAcrossIt) {
         EXPECT_GT(blueIn(third / 2), 0) << "the readings before";
         EXPECT_GT(blueIn(2.5 * third), 0) << "the readings after";
         EXPECT_EQ(blueIn(1.5 * third) > 0, !c.gap) << "the middle";
-        QFile::remove(path);
+        QFile::remove(SessionRepository::sessionPath(stored));
     }
 }
 
