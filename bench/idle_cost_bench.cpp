@@ -1,0 +1,63 @@
+// What the window costs while a technician only watches: the dashboard of the
+// simulated board, recording, nobody touching anything. Prints the share of
+// one core the process used, and the frames drawn, over a measured stretch
+// after a warm-up. Meant to run on a virtual X display with software
+// rendering (scripts/bench does so), as on a site laptop without a GPU.
+//
+//   idle_cost_bench [SECONDS]     (default 60)
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app_driver.h"
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication application(argc, argv);
+    int seconds = 60;
+    for (const QString &arg : QCoreApplication::arguments().mid(1))
+        if (bool number = false; arg.toInt(&number) > 0 && number) seconds = arg.toInt();
+
+    orvato::tools::AppDriver app;
+    if (const QString error = app.start(orvato::tools::simulatedBoard(QStringLiteral("desktop"))); !error.isEmpty()) {
+        std::fprintf(stderr, "idle_cost_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    app.window->resize(1280, 800);
+    const bool connected = app.waitForShown(QStringLiteral("initialContent")) && app.click(QStringLiteral("Connect via Wi-Fi")) &&
+                           app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
+                           app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    if (!connected) {
+        std::fprintf(stderr, "idle_cost_bench: the dashboard did not come up\n");
+        return 1;
+    }
+    QTest::qWait(10000); // past the first seconds: the chart filling, the session file made
+
+    int frames = 0;
+    QObject::connect(app.window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("dashboard recording, %s, %.0f s: %.2f %% of a core, %.1f frames/s\n", qPrintable(QGuiApplication::platformName()), elapsed,
+                100.0 * cpu / elapsed, frames / elapsed);
+    return 0;
+}
