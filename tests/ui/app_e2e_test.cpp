@@ -822,3 +822,35 @@ TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSessio
 }
 
 } // namespace
+
+// The archive's date picker chooses the day a mouse clicks, in this month and
+// in the one before, for either bound of the filter.
+TEST(Application, TheDatePickerTakesTheDayClicked) {
+    AppDriver app;
+    ASSERT_EQ(app.start(simulatedBoard()), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+
+    const QDate today = QDate::currentDate();
+    const int day = today.day() == 10 ? 11 : 10;
+    struct Case {
+        const char *button;
+        int monthsBack;
+    };
+    for (const Case &c : {Case{"startDateButton", 1}, Case{"endDateButton", 0}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(app.click(QString::fromLatin1(c.button)));
+        ASSERT_TRUE(app.waitForShown(QStringLiteral("DatePicker")));
+        for (int i = 0; i < c.monthsBack; ++i) ASSERT_TRUE(app.click(QStringLiteral("previousMonth")));
+        ASSERT_TRUE(app.click(QStringLiteral("day:") + QString::number(day)));
+        ASSERT_TRUE(app.click(QStringLiteral("OK")));
+        ASSERT_TRUE(app.waitForGone(QStringLiteral("DatePicker")));
+        const QDate first = today.addMonths(-c.monthsBack);
+        const QString expected = QLocale::c().toString(QDate(first.year(), first.month(), day), QStringLiteral("dd-MMMM-yyyy"));
+        EXPECT_TRUE(app.waitFor([&] { return app.text(QString::fromLatin1(c.button)) == expected; }))
+            << app.text(QString::fromLatin1(c.button)).toStdString() << " instead of " << expected.toStdString();
+    }
+}
