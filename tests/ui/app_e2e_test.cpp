@@ -87,8 +87,15 @@ QString focused(AppDriver &app) {
     return item ? item->objectName() : QString();
 }
 
+// Once no page change is under way: a page on its way out still takes the focus and the keys.
+bool settled(AppDriver &app) {
+    QObject *stack = app.findAll(QStringLiteral("navigator")).value(0);
+    return stack && app.waitFor([&] { return !stack->property("busy").toBool(); });
+}
+
 // Presses `key` until the item named `name` has the focus; false when it never comes.
 bool pressUntilFocused(AppDriver &app, const QString &name, Qt::Key key = Qt::Key_Tab) {
+    if (!settled(app)) return false;
     for (int press = 0; press < 60 && focused(app) != name; ++press) QTest::keyClick(app.window, key);
     return focused(app) == name;
 }
@@ -134,7 +141,7 @@ Round goRound(AppDriver &app, Qt::Key key) {
     return round;
 }
 
-std::string shown(const QStringList &names) { return names.join(QStringLiteral(" > ")).toStdString(); }
+std::string inOrder(const QStringList &names) { return names.join(QStringLiteral(" > ")).toStdString(); }
 
 TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     AppDriver app;
@@ -418,6 +425,7 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); }));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("sessionTime")));
+    ASSERT_TRUE(settled(app));
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
     EXPECT_TRUE(app.waitForGone(QStringLiteral("sessionTime")));
@@ -451,14 +459,14 @@ TEST(Application, TabGoesRoundTheDashboardInReadingOrderShowingWhereItIs) {
 
         ASSERT_TRUE(pressUntilFocused(app, order.first())) << "Tab reaches the menu";
         const Round forward = goRound(app, Qt::Key_Tab);
-        EXPECT_EQ(shown(forward.stops), shown(order));
-        EXPECT_TRUE(forward.unmarked.isEmpty()) << shown(forward.unmarked);
+        EXPECT_EQ(inOrder(forward.stops), inOrder(order));
+        EXPECT_TRUE(forward.unmarked.isEmpty()) << inOrder(forward.unmarked);
 
         QStringList backOrder = {order.first()};
         for (qsizetype i = order.size() - 1; i > 0; --i) backOrder << order.at(i);
         const Round backward = goRound(app, Qt::Key_Backtab);
-        EXPECT_EQ(shown(backward.stops), shown(backOrder));
-        EXPECT_TRUE(backward.unmarked.isEmpty()) << shown(backward.unmarked);
+        EXPECT_EQ(inOrder(backward.stops), inOrder(backOrder));
+        EXPECT_TRUE(backward.unmarked.isEmpty()) << inOrder(backward.unmarked);
     }
 }
 
@@ -486,8 +494,8 @@ TEST(Application, ThePhonesDrawerOpensMovesAndClosesFromTheKeyboard) {
         QTest::keyClick(app.window, Qt::Key_Up);
         EXPECT_EQ(focused(app), QStringLiteral("menu:home"));
         const Round round = goRound(app, Qt::Key_Tab);
-        EXPECT_EQ(shown(round.stops), shown(rows)) << "Tab stays in the drawer";
-        EXPECT_TRUE(round.unmarked.isEmpty()) << shown(round.unmarked);
+        EXPECT_EQ(inOrder(round.stops), inOrder(rows)) << "Tab stays in the drawer";
+        EXPECT_TRUE(round.unmarked.isEmpty()) << inOrder(round.unmarked);
 
         QTest::keyClick(app.window, Qt::Key_Escape);
         ASSERT_TRUE(app.waitForGone(QStringLiteral("boardLine"))) << "Escape closes the drawer";
