@@ -4,15 +4,15 @@ import QtQuick.Layouts
 import Orvato
 
 // One drawer row: selection bar, icon, title, chevron.
-Rectangle {
+TileButton {
     id: root
 
     property string title
     property string glyph
     property bool selected: false
-    signal tapped()
 
     implicitHeight: 64
+    ringMargin: 3 // rows touch, and their list clips
     color: selected ? Theme.lightGrey : Theme.surface
 
     RowLayout {
@@ -46,10 +46,5 @@ Rectangle {
             color: Theme.grey
         }
     }
-    MouseArea {
-        anchors.fill: parent
-        onClicked: root.tapped()
-    }
-    Accessible.role: Accessible.Button
     Accessible.name: "Menu option: " + root.title
 }

@@ -10,6 +10,22 @@ Rectangle {
     property string currentRoute
     signal rowTapped()
 
+    // The row of a route; -1 for a screen the drawer does not list.
+    function rowOf(route: string): int {
+        const items = AppCubit.menuItems;
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].routeName === route)
+                return i;
+        }
+        return -1;
+    }
+    // The keyboard's way in when the drawer slides open: the current screen's row.
+    function focusCurrentRow() {
+        const row = rows.currentItem ? rows.currentItem : rows.itemAtIndex(0);
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     color: Theme.surface
 
     // The board line follows the session flag only.
@@ -57,19 +73,28 @@ Rectangle {
             Layout.preferredHeight: 1
             color: Theme.divider
         }
+        // Tab visits every row; the arrow keys move from the row that has the focus.
         ListView {
+            id: rows
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             model: AppCubit.menuItems
+            currentIndex: root.rowOf(root.currentRoute)
             delegate: MenuItemRow {
+                id: row
                 required property var modelData
+                required property int index
                 objectName: "menu:" + modelData.routeName
                 width: ListView.view.width
                 title: modelData.title
                 glyph: modelData.icon
                 selected: modelData.routeName === root.currentRoute
-                onTapped: {
+                onActiveFocusChanged: {
+                    if (row.activeFocus)
+                        rows.currentIndex = row.index;
+                }
+                onActivated: {
                     root.rowTapped();
                     Navigation.replaceWith(modelData.routeName);
                 }
@@ -82,7 +107,7 @@ Rectangle {
             visible: AppCubit.state.isHardwareConnected
             title: "Commissioning report"
             glyph: Icons.report
-            onTapped: {
+            onActivated: {
                 root.rowTapped();
                 Navigation.openDialog("commissioningReport");
             }

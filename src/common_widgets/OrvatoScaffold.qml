@@ -31,7 +31,10 @@ Page {
         hasSecondary: root.hasSecondary
         isCommunicationPage: root.isCommunicationPage
         showLeading: !Platform.desktop
-        onLeadingTapped: slideDrawer.open()
+        onLeadingTapped: byKeyboard => {
+            slideDrawer.fromKeyboard = byKeyboard;
+            slideDrawer.open();
+        }
     }
 
     Item {
@@ -42,16 +45,37 @@ Page {
         height: parent.height - appBar.height
     }
 
-    // Phones only; never opened on desktops.
+    // Phones only; never opened on desktops. Opened from the keyboard, its
+    // rows take the focus, and the menu button has it back when it closes
+    // without a row pressed (Escape).
     Drawer {
         id: slideDrawer
+
+        property bool fromKeyboard: false
+
         width: Math.min(Theme.drawerWidth, root.width * 0.8)
         height: root.height
         interactive: !Platform.desktop
+        focus: true
+        onOpened: {
+            if (slideDrawer.fromKeyboard)
+                slideRows.focusCurrentRow();
+        }
+        // Not once closed: by then the window has taken the focus back without
+        // the keyboard's mark, and the button would show no ring.
+        onAboutToHide: {
+            if (slideDrawer.fromKeyboard)
+                appBar.focusLeading();
+            slideDrawer.fromKeyboard = false;
+        }
         OrvatoDrawer {
+            id: slideRows
             anchors.fill: parent
             currentRoute: root.currentRoute
-            onRowTapped: slideDrawer.close()
+            onRowTapped: {
+                slideDrawer.fromKeyboard = false; // the next screen or dialog takes the focus
+                slideDrawer.close();
+            }
         }
     }
 }

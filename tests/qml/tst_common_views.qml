@@ -15,6 +15,9 @@ Item {
     Component { id: textButton; OrvatoTextButton { text: "Accept" } }
     Component { id: raisedButton; OrvatoButton { text: "Save" } }
     Component { id: onOff; OrvatoSwitch {} }
+    Component { id: appBarButton; AppBarButton { glyph: Icons.menu } }
+    Component { id: drawerRow; MenuItemRow { width: 300; title: "SETTINGS" } }
+    Component { id: chartTile; ChartControlTile { width: 300; label: "VOLT"; value: "230 V" } }
     Component { id: placeholder; ConnectionPlaceholder { width: 400; height: 300; Text { objectName: "content"; text: "inside" } } }
 
     function findNamed(item, name) {
@@ -110,6 +113,8 @@ Item {
     }
 
     // The keyboard alone: Tab shows where the focus is, Enter and Space press.
+    // Buttons and switches say "clicked"; tiles (app-bar shortcuts, drawer
+    // rows, chart tiles) "activated".
     TestCase {
         name: "KeyboardPress"
         when: windowShown
@@ -120,11 +125,18 @@ Item {
                 {tag: "text button, Space", component: textButton, key: Qt.Key_Space},
                 {tag: "raised button, Return", component: raisedButton, key: Qt.Key_Return},
                 {tag: "switch, Return", component: onOff, key: Qt.Key_Return},
+                {tag: "app-bar button, Return", component: appBarButton, key: Qt.Key_Return},
+                {tag: "app-bar button, Space", component: appBarButton, key: Qt.Key_Space},
+                {tag: "app-bar shortcut, Return", component: icon, key: Qt.Key_Return, signalName: "activated"},
+                {tag: "drawer row, Enter", component: drawerRow, key: Qt.Key_Enter, signalName: "activated"},
+                {tag: "drawer row, Space", component: drawerRow, key: Qt.Key_Space, signalName: "activated"},
+                {tag: "chart tile, Return", component: chartTile, key: Qt.Key_Return, signalName: "activated"},
+                {tag: "chart tile, Space", component: chartTile, key: Qt.Key_Space, signalName: "activated"},
             ];
         }
         function test_press(data) {
             const control = createTemporaryObject(data.component, root);
-            const clicks = createTemporaryObject(signalSpy, root, {target: control, signalName: "clicked"});
+            const clicks = createTemporaryObject(signalSpy, root, {target: control, signalName: data.signalName || "clicked"});
             const ring = findNamed(control, "focusRing");
             verify(ring);
             verify(!ring.visible, "no ring without the focus");

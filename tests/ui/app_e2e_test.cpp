@@ -89,6 +89,68 @@ bool asked(AppDriver &app, const QString &title) {
 
 double pointCount(AppDriver &app) { return app.findShown(QStringLiteral("chart"))->property("pointCount").toDouble(); }
 
+// The keyboard alone. The name of the item that has the keyboard's focus.
+QString focused(AppDriver &app) {
+    QQuickItem *item = app.window->activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+// Once no page change is under way: a page on its way out still takes the focus and the keys.
+bool settled(AppDriver &app) {
+    QObject *stack = app.findAll(QStringLiteral("navigator")).value(0);
+    return stack && app.waitFor([&] { return !stack->property("busy").toBool(); });
+}
+
+// Presses `key` until the item named `name` has the focus; false when it never comes.
+bool pressUntilFocused(AppDriver &app, const QString &name, Qt::Key key = Qt::Key_Tab) {
+    if (!settled(app)) return false;
+    for (int press = 0; press < 60 && focused(app) != name; ++press) QTest::keyClick(app.window, key);
+    return focused(app) == name;
+}
+
+// The nearest focus ring under an item: a tile's own, not that of a switch inside it.
+QQuickItem *ringOf(QQuickItem *item) {
+    QList<QQuickItem *> level = item->childItems();
+    while (!level.isEmpty()) {
+        QList<QQuickItem *> next;
+        for (QQuickItem *child : level) {
+            if (child->objectName() == QLatin1String("focusRing")) return child;
+            next += child->childItems();
+        }
+        level = next;
+    }
+    return nullptr;
+}
+
+// The focused item shows its ring, and no other ring shows.
+bool onlyTheFocusedRingShown(AppDriver &app) {
+    QQuickItem *item = app.window->activeFocusItem();
+    QQuickItem *ring = item ? ringOf(item) : nullptr;
+    QList<QObject *> shown;
+    for (QObject *r : app.findAll(QStringLiteral("focusRing")))
+        if (AppDriver::isShown(r)) shown << r;
+    return ring && shown.size() == 1 && shown.front() == ring;
+}
+
+// One round of `key` from the focused item back to it: the names of its stops,
+// starting with it, and those of the stops not marked by their ring alone.
+struct Round {
+    QStringList stops;
+    QStringList unmarked;
+};
+Round goRound(AppDriver &app, Qt::Key key) {
+    Round round;
+    const QQuickItem *start = app.window->activeFocusItem();
+    do {
+        round.stops << focused(app);
+        if (!onlyTheFocusedRingShown(app)) round.unmarked << focused(app);
+        QTest::keyClick(app.window, key);
+    } while (app.window->activeFocusItem() != start && round.stops.size() < 60);
+    return round;
+}
+
+std::string inOrder(const QStringList &names) { return names.join(QStringLiteral(" > ")).toStdString(); }
+
 TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     AppDriver app;
     ASSERT_EQ(app.start(simulatedBoard()), QString());
@@ -404,6 +466,134 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
         << "the start is the title";
     ASSERT_TRUE(app.click(QStringLiteral("back")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+
+    // From the keyboard: Tab to the tile, Enter opens the session, Escape leaves it as the back button does.
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("archiveTile:") + board));
+    EXPECT_TRUE(onlyTheFocusedRingShown(app));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("sessionTime")));
+    ASSERT_TRUE(settled(app));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("sessionTime")));
+}
+
+// The dashboard from the keyboard alone. Tab goes round the menu (the
+// desktop's drawer rows, the phone's menu button), the app bar's shortcuts,
+// the tiles in reading order, then the chart switches; each stop shows its
+// ring and no other ring shows. Shift+Tab goes round the other way.
+TEST(Application, TabGoesRoundTheDashboardInReadingOrderShowingWhereItIs) {
+    const QStringList bar = {QStringLiteral("Communications"), QStringLiteral("Notifications"), QStringLiteral("Status"), QStringLiteral("Home")};
+    const QStringList chart = {QStringLiteral("chartTile:VOLT"),    QStringLiteral("chartTile:HERTZ"),  QStringLiteral("chartTile:EXCITATION"),
+                               QStringLiteral("tileSwitch:VOLT"),   QStringLiteral("tileSwitch:HERTZ"), QStringLiteral("tileSwitch:EXCITATION")};
+    const struct {
+        const char *formFactor;
+        QStringList menu;
+    } cases[] = {
+        {"desktop",
+         {QStringLiteral("menu:home"), QStringLiteral("menu:settings"), QStringLiteral("menu:archive"), QStringLiteral("menu:alarmHistory"),
+          QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")}},
+        {"mobile", {QStringLiteral("openDrawer")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formFactor);
+        AppDriver app;
+        ASSERT_EQ(app.start(simulatedBoard(QLatin1String(c.formFactor))), QString());
+        ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+        ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+        ASSERT_TRUE(app.waitForShown(QStringLiteral("chartTile:VOLT")));
+        const QStringList order = c.menu + bar + chart;
+
+        ASSERT_TRUE(pressUntilFocused(app, order.first())) << "Tab reaches the menu";
+        const Round forward = goRound(app, Qt::Key_Tab);
+        EXPECT_EQ(inOrder(forward.stops), inOrder(order));
+        EXPECT_TRUE(forward.unmarked.isEmpty()) << inOrder(forward.unmarked);
+
+        QStringList backOrder = {order.first()};
+        for (qsizetype i = order.size() - 1; i > 0; --i) backOrder << order.at(i);
+        const Round backward = goRound(app, Qt::Key_Backtab);
+        EXPECT_EQ(inOrder(backward.stops), inOrder(backOrder));
+        EXPECT_TRUE(backward.unmarked.isEmpty()) << inOrder(backward.unmarked);
+    }
+}
+
+// The phone's drawer from the keyboard: Enter or Space on the menu button
+// opens it on the dashboard's row; the arrows and Tab move through its rows
+// and no further; Escape closes it and the menu button shows the focus again;
+// Enter on a row opens its screen.
+TEST(Application, ThePhonesDrawerOpensMovesAndClosesFromTheKeyboard) {
+    AppDriver app;
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("mobile"))), QString());
+    ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+    const QStringList rows = {QStringLiteral("menu:home"),           QStringLiteral("menu:settings"), QStringLiteral("menu:archive"),
+                              QStringLiteral("menu:alarmHistory"),   QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")};
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("openDrawer")));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+        ASSERT_EQ(focused(app), QStringLiteral("openDrawer"));
+        QTest::keyClick(app.window, key);
+        ASSERT_TRUE(app.waitFor([&] { return focused(app) == QStringLiteral("menu:home"); })) << "open, on the dashboard's row";
+        EXPECT_EQ(app.text(QStringLiteral("boardLine")), QStringLiteral("Not Connected"));
+        EXPECT_TRUE(onlyTheFocusedRingShown(app));
+        QTest::keyClick(app.window, Qt::Key_Down);
+        EXPECT_EQ(focused(app), QStringLiteral("menu:settings"));
+        QTest::keyClick(app.window, Qt::Key_Up);
+        EXPECT_EQ(focused(app), QStringLiteral("menu:home"));
+        const Round round = goRound(app, Qt::Key_Tab);
+        EXPECT_EQ(inOrder(round.stops), inOrder(rows)) << "Tab stays in the drawer";
+        EXPECT_TRUE(round.unmarked.isEmpty()) << inOrder(round.unmarked);
+
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        ASSERT_TRUE(app.waitForGone(QStringLiteral("boardLine"))) << "Escape closes the drawer";
+        EXPECT_EQ(app.currentPage(), QStringLiteral("home"));
+        EXPECT_TRUE(app.waitFor([&] { return focused(app) == QStringLiteral("openDrawer") && onlyTheFocusedRingShown(app); }))
+            << "the focus back on the menu button, shown; now: " << focused(app).toStdString();
+    }
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return focused(app) == QStringLiteral("menu:home"); }));
+    QTest::keyClick(app.window, Qt::Key_Down);
+    QTest::keyClick(app.window, Qt::Key_Down);
+    ASSERT_EQ(focused(app), QStringLiteral("menu:archive"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("boardLine")));
+}
+
+// A tile reached with Tab shows its ring, and Enter (either key) or Space
+// presses it as a tap does: a chart line goes off and on again; a setting opens.
+TEST(Application, TilesReachedWithTabArePressedWithEnterOrSpace) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    const struct {
+        const char *line;
+        Qt::Key key;
+    } lines[] = {{"VOLT", Qt::Key_Return}, {"HERTZ", Qt::Key_Enter}, {"EXCITATION", Qt::Key_Space}};
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.line);
+        const QString tile = QStringLiteral("chartTile:") + QLatin1String(l.line);
+        QObject *lineSwitch = app.findShown(QStringLiteral("tileSwitch:") + QLatin1String(l.line));
+        ASSERT_TRUE(lineSwitch);
+        const auto lineOn = [&] { return lineSwitch->property("checked").toBool(); };
+        ASSERT_TRUE(pressUntilFocused(app, tile));
+        EXPECT_TRUE(onlyTheFocusedRingShown(app));
+        ASSERT_TRUE(lineOn());
+        QTest::keyClick(app.window, l.key);
+        EXPECT_TRUE(app.waitFor([&] { return !lineOn(); })) << "off";
+        QTest::keyClick(app.window, l.key);
+        EXPECT_TRUE(app.waitFor([&] { return lineOn(); })) << "on again";
+        EXPECT_EQ(focused(app), tile) << "the focus stays";
+    }
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("tile:VOLTAGE")));
+    EXPECT_TRUE(onlyTheFocusedRingShown(app));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(app.waitForShown(QStringLiteral("SettingDialog")));
 }
 
 // The notification shortcut and the drawer's "ALARMS" lead to the alarm

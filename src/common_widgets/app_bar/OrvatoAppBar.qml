@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Orvato
 
@@ -18,7 +17,13 @@ Rectangle {
     property string leadingName: "openDrawer"
     // Buttons at the right end of the title row.
     property alias actions: actionRow.data
-    signal leadingTapped()
+    // byKeyboard: pressed with Enter or Space after Tab, not tapped.
+    signal leadingTapped(bool byKeyboard)
+
+    // Back to the leading button, as the keyboard left it (a closed drawer).
+    function focusLeading() {
+        leading.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     color: Theme.dark
     implicitHeight: 56 + (hasSecondary ? 62 : 0)
@@ -31,18 +36,12 @@ Rectangle {
         height: 56
         spacing: 8
 
-        ToolButton {
+        AppBarButton {
+            id: leading
             objectName: root.leadingName
             visible: root.showLeading
-            contentItem: Text {
-                text: root.leadingGlyph
-                font.family: Theme.iconFont
-                font.pixelSize: 26
-                color: Theme.onBrand
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            onClicked: root.leadingTapped()
+            glyph: root.leadingGlyph
+            onClicked: root.leadingTapped(leading.visualFocus)
         }
         Text {
             objectName: "appBarTitle"

@@ -4,16 +4,18 @@ import Orvato
 
 // One shortcut of the app bar: icon over label on desktops, icon alone on
 // phones, with an optional red badge counting something.
-Item {
+TileButton {
     id: root
 
     property string label
     property string glyph
     property int badgeCount: -1
-    signal tapped()
 
     implicitWidth: Platform.desktop ? Math.max(64, caption.implicitWidth + 8) : 48
     implicitHeight: Platform.desktop ? 56 : 48
+    color: "transparent"
+    ringColor: Theme.onBrand
+    ringMargin: 1 // the page below would cover a ring outside the bar
 
     Text {
         id: icon
@@ -54,11 +56,5 @@ Item {
         color: Theme.onBrand
         font.pixelSize: 11
     }
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.tapped()
-    }
-    Accessible.role: Accessible.Button
     Accessible.name: root.label
 }

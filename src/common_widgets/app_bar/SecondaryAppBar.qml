@@ -29,26 +29,26 @@ Item {
             objectName: "Communications"
             label: "Communications"
             glyph: root.isCommunicationPage ? Icons.chart : (root.state.activeSession ? Icons.wifi : Icons.warning)
-            onTapped: Navigation.replaceWith(root.isCommunicationPage ? "home" : "communication")
+            onActivated: Navigation.replaceWith(root.isCommunicationPage ? "home" : "communication")
         }
         OrvatoAppBarIcon {
             objectName: "Notifications"
             label: "Notifications"
             glyph: Icons.bell
             badgeCount: root.state.activeAlarmCount
-            onTapped: Navigation.replaceWith("alarms")
+            onActivated: Navigation.replaceWith("alarms")
         }
         OrvatoAppBarIcon {
             objectName: "Status"
             label: "Status"
             glyph: Icons.list
-            onTapped: Navigation.openDialog("status")
+            onActivated: Navigation.openDialog("status")
         }
         OrvatoAppBarIcon {
             objectName: "Home"
             label: "Home"
             glyph: Icons.home
-            onTapped: Navigation.replaceWith("connection")
+            onActivated: Navigation.replaceWith("connection")
         }
     }
 }

@@ -24,19 +24,21 @@ Page {
         leadingGlyph: Icons.chevronLeft
         leadingName: "back"
         onLeadingTapped: Navigation.close()
-        actions: ToolButton {
+        actions: AppBarButton {
             objectName: "shareSession"
             enabled: root.loaded
-            contentItem: Text {
-                text: Platform.desktop ? Icons.save : Icons.share
-                font.family: Theme.iconFont
-                font.pixelSize: 24
-                color: Theme.onBrand
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
+            glyph: Platform.desktop ? Icons.save : Icons.share
+            glyphSize: 24
             onClicked: root.viewModel.onShare()
         }
+    }
+
+    // Escape leaves the session as the back button does; a dialog open over
+    // the page takes it first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.StackView.status === StackView.Active
+        onActivated: Navigation.close()
     }
 
     Connections {

@@ -68,6 +68,8 @@ OrvatoScaffold {
             topMargin: 8
             cellWidth: (width - 16) / 3
             cellHeight: cellWidth / 2.5
+            // Tab moves between the tiles; the arrows would take the focus off them to their cells.
+            keyNavigationEnabled: false
             model: root.viewModel.sessions
             ScrollBar.vertical: OrvatoScrollbar { policy: ScrollBar.AlwaysOn }
             delegate: Item {
@@ -82,7 +84,7 @@ OrvatoScaffold {
                     anchors.margins: 8
                     boardName: cell.boardName
                     startText: cell.startText
-                    onTapped: root.openSession(cell.path)
+                    onActivated: root.openSession(cell.path)
                 }
             }
         }
@@ -103,7 +105,7 @@ OrvatoScaffold {
                 objectName: "archiveRow:" + row.boardName
                 width: ListView.view.width
                 title: row.boardName + " - " + row.startText
-                onTapped: root.openSession(row.path)
+                onActivated: root.openSession(row.path)
             }
         }
     }

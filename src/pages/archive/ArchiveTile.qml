@@ -4,15 +4,14 @@ import QtQuick.Layouts
 import Orvato
 
 // One stored session on the desktop grid: board name and start; a tap opens it.
-Rectangle {
+TileButton {
     id: root
 
     property string boardName
     property string startText
-    signal tapped()
 
     objectName: "archiveTile:" + root.boardName
-    color: tap.pressed ? Theme.tilePressed : Theme.surface
+    color: root.pressed ? Theme.tilePressed : Theme.surface
     border.color: Theme.divider
     RowLayout {
         anchors.fill: parent
@@ -49,9 +48,5 @@ Rectangle {
             font.pixelSize: 24
             color: Theme.dark
         }
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.tapped()
     }
 }

@@ -35,6 +35,8 @@ Item {
         topMargin: 16
         cellWidth: (width - 32) / 3
         cellHeight: cellWidth / 2
+        // Tab moves between the tiles; the arrows would take the focus off them to their cells.
+        keyNavigationEnabled: false
         model: root.items
         ScrollBar.vertical: OrvatoScrollbar {}
         delegate: Item {

@@ -17,10 +17,17 @@ ColumnLayout {
     objectName: "expandable:" + root.title
     spacing: 0
 
-    Item {
+    TileButton {
         objectName: "tile:" + root.title
         Layout.fillWidth: true
         implicitHeight: 56
+        color: "transparent"
+        ringMargin: 2 // as wide as its list, which clips
+        onActivated: {
+            root.expanded = !root.expanded;
+            if (root.expanded)
+                root.opened();
+        }
         Text {
             anchors.left: parent.left
             anchors.leftMargin: 16
@@ -41,13 +48,6 @@ ColumnLayout {
             font.family: Theme.iconFont
             font.pixelSize: 24
             color: root.expanded ? Theme.light : Theme.text
-        }
-        TapHandler {
-            onTapped: {
-                root.expanded = !root.expanded;
-                if (root.expanded)
-                    root.opened();
-            }
         }
     }
     Loader {

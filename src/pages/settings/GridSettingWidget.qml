@@ -5,7 +5,7 @@ import Orvato
 
 // A setting's tile on desktops: its icon over its title; a tap opens the
 // setting in a dialog.
-Rectangle {
+TileButton {
     id: root
 
     property string title
@@ -13,7 +13,7 @@ Rectangle {
     property Component view
 
     objectName: "tile:" + root.title
-    color: tap.pressed ? Theme.tilePressed : Theme.surface
+    color: root.pressed ? Theme.tilePressed : Theme.surface
     border.color: Theme.divider
     border.width: 1
 
@@ -38,8 +38,5 @@ Rectangle {
             color: Theme.dark
         }
     }
-    TapHandler {
-        id: tap
-        onTapped: Navigation.openDialog("setting", {title: root.title, view: root.view})
-    }
+    onActivated: Navigation.openDialog("setting", {title: root.title, view: root.view})
 }

@@ -4,17 +4,23 @@ import QtQuick.Layouts
 import Orvato
 
 // One line's tile: colour bar and dot, label, latest value, on/off switch.
-Rectangle {
+// The tile and its switch both turn the line on or off.
+TileButton {
     id: root
 
     property string label
     property string value // with its unit
     property bool active: true
     property color seriesColor
-    signal toggled()
+    // Where Tab and Shift+Tab go from the switch: the tiles come first, then
+    // the switches (ChartControls); none means the usual order.
+    property Item switchTab: null
+    property Item switchBacktab: null
+    readonly property Item lineSwitch: onOff
 
     readonly property color mark: active ? seriesColor : Theme.grey
 
+    objectName: "chartTile:" + root.label
     implicitHeight: 64
     color: Theme.surface
     border.color: Theme.divider
@@ -57,16 +63,15 @@ Rectangle {
             }
         }
         OrvatoSwitch {
+            id: onOff
             objectName: "tileSwitch:" + root.label
             Layout.rightMargin: 8
             checked: root.active
             activeColor: root.seriesColor
-            onToggled: root.toggled()
+            KeyNavigation.tab: root.switchTab
+            KeyNavigation.backtab: root.switchBacktab
+            onToggled: root.activated()
         }
     }
-    TapHandler {
-        onTapped: root.toggled()
-    }
-    Accessible.role: Accessible.Button
     Accessible.name: "Chart control: " + root.label
 }
