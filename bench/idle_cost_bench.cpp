@@ -6,11 +6,14 @@
 //
 //   idle_cost_bench [SECONDS]     (default 60)
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,30 @@ double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The virtual X server showing our display, if this machine runs one: what
+// it spends putting our frames on screen is part of the cost too.
+qint64 xServerPid() {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) return 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = file.readAll().split('\0');
+        if (!args.isEmpty() && args.first().endsWith("Xvfb") && args.contains(display)) return entry.toLongLong();
+    }
+    return 0;
+}
+
+// Seconds of CPU the process has used, from its stat line; -1 if unknown.
+double cpuSecondsOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' '); // fields from the third on
+    if (fields.size() < 13) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -51,13 +78,18 @@ int main(int argc, char **argv) {
 
     int frames = 0;
     QObject::connect(app.window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    const qint64 server = xServerPid();
+    const double serverBefore = cpuSecondsOf(server);
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(seconds * 1000);
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
+    const double serverAfter = cpuSecondsOf(server);
     std::printf("dashboard recording, %s, %.0f s: %.2f %% of a core, %.1f frames/s\n", qPrintable(QGuiApplication::platformName()), elapsed,
                 100.0 * cpu / elapsed, frames / elapsed);
+    if (serverBefore >= 0 && serverAfter >= 0)
+        std::printf("  the X server meanwhile: %.2f %% of a core\n", 100.0 * (serverAfter - serverBefore) / elapsed);
     return 0;
 }
