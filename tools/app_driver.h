@@ -226,16 +226,18 @@ public:
     QQuickWindow *window = nullptr;
 
 private:
+    // Once each: an item can be reached through its QObject parent and its visual parent alike.
     static void collect(QObject *o, const QString &name, QList<QObject *> &out) {
-        if (o->objectName() == name) out << o;
         QSet<QObject *> seen;
-        for (QObject *child : o->children()) {
-            seen.insert(child);
-            collect(child, name, out);
-        }
+        collect(o, name, out, seen);
+    }
+    static void collect(QObject *o, const QString &name, QList<QObject *> &out, QSet<QObject *> &seen) {
+        if (seen.contains(o)) return;
+        seen.insert(o);
+        if (o->objectName() == name) out << o;
+        for (QObject *child : o->children()) collect(child, name, out, seen);
         if (auto *item = qobject_cast<QQuickItem *>(o))
-            for (QQuickItem *child : item->childItems())
-                if (!seen.contains(child)) collect(child, name, out);
+            for (QQuickItem *child : item->childItems()) collect(child, name, out, seen);
     }
 };
 

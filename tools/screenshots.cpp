@@ -23,6 +23,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -403,6 +404,19 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor, 
     return ok;
 }
 
+// The desktop window's size when the tour is asked for one (a small laptop's
+// screen); otherwise the size the window is designed for.
+std::optional<QSize> desktopSize;
+
+QString startSized(AppDriver &app, const orvato::StartupOptions &options) {
+    const QString error = app.start(options);
+    if (error.isEmpty() && desktopSize && options.formFactor == QLatin1String("desktop")) {
+        app.window->resize(*desktopSize);
+        QTest::qWait(200);
+    }
+    return error;
+}
+
 bool simulatedTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     app.fileDialogs = std::make_shared<TourFileDialogs>();
@@ -412,7 +426,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
         link->attach(*app.registry);
         return link;
     };
-    if (const QString error = app.start(options); !error.isEmpty()) {
+    if (const QString error = startSized(app, options); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -468,7 +482,7 @@ bool failedConnection(const QString &dir, const QString &formFactor) {
     options.formFactor = formFactor;
     probe.close();
     AppDriver app;
-    if (const QString error = app.start(options); !error.isEmpty()) {
+    if (const QString error = startSized(app, options); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -481,15 +495,23 @@ bool failedConnection(const QString &dir, const QString &formFactor) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: orvato-screenshots DIR\n");
+    QStringList args = QCoreApplication::arguments();
+    // --desktop-size WxH: the desktop tour alone, in a window of that size.
+    QStringList formFactors{QStringLiteral("desktop"), QStringLiteral("mobile")};
+    if (const qsizetype at = args.indexOf(QStringLiteral("--desktop-size")); at > 0 && at + 1 < args.size()) {
+        const QStringList sides = args[at + 1].split(QLatin1Char('x'));
+        if (sides.size() == 2 && sides[0].toInt() > 0 && sides[1].toInt() > 0) desktopSize = QSize(sides[0].toInt(), sides[1].toInt());
+        args.remove(at, 2);
+        formFactors = {QStringLiteral("desktop")};
+    }
+    if (args.size() != 2 || (formFactors.size() == 1 && !desktopSize)) {
+        std::fprintf(stderr, "usage: orvato-screenshots [--desktop-size WxH] DIR\n");
         return 2;
     }
     const QString dir = QDir(args[1]).absolutePath();
     QDir().mkpath(dir);
     bool ok = true;
-    for (const QString &formFactor : {QStringLiteral("desktop"), QStringLiteral("mobile")}) {
+    for (const QString &formFactor : formFactors) {
         ok = simulatedTour(dir, formFactor) && ok;
         ok = failedConnection(dir, formFactor) && ok;
     }

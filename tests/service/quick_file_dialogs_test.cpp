@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QQuickItem>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -71,6 +74,42 @@ TEST_F(FileDialogsInTheWindow, ANameTypedInTheSaveDialogIsThePathPicked) {
     ASSERT_TRUE(picked->is_ok()) << picked->error().toStdString();
     EXPECT_EQ(QFileInfo(picked->value()).fileName(), QStringLiteral("mine.dat")) << picked->value().toStdString();
     EXPECT_TRUE(QFileInfo(picked->value()).isAbsolute());
+}
+
+// The shown list of files under item: the list view holding the most rows.
+QQuickItem *fileList(QQuickItem *item) {
+    QQuickItem *best = item->inherits("QQuickListView") && item->isVisible() ? item : nullptr;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = fileList(child); found && (!best || found->property("count").toInt() > best->property("count").toInt())) best = found;
+    return best;
+}
+
+// A folder longer than the dialog: the mouse wheel over the list scrolls it.
+TEST_F(FileDialogsInTheWindow, TheWheelScrollsALongListOfFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (int i = 0; i < 60; ++i) {
+        QFile file(folder.filePath(QStringLiteral("settings_%1.dat").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto task = importFileDialog(*dialogs);
+    const auto picked = answered(std::move(task), [&](QObject *dialog) {
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        QQuickItem *list = nullptr;
+        ASSERT_TRUE(app.waitFor([&] { return (list = fileList(app.window->contentItem())) && list->property("count").toInt() == 60; }));
+        ASSERT_TRUE(app.waitFor([&] { return list->height() > 0 && list->property("contentHeight").toDouble() > list->height(); }));
+        const double before = list->property("contentY").toDouble();
+        const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(centre, app.window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(app.window, &wheel);
+        }
+        EXPECT_TRUE(app.waitFor([&] { return list->property("contentY").toDouble() > before + 1; }, 3000))
+            << "the list stayed at " << list->property("contentY").toDouble();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(picked->is_err());
 }
 
 TEST(PickedLocalPath, IsTheLocalFileADialogNamesHoweverItSpellsIt) {

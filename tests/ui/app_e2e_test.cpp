@@ -1017,7 +1017,7 @@ TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSessio
 // in the one before, for either bound of the filter.
 TEST(Application, TheDatePickerTakesTheDayClicked) {
     AppDriver app;
-    ASSERT_EQ(app.start(simulatedBoard()), QString());
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("desktop"))), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
     ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));

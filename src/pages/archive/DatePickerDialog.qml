@@ -91,9 +91,12 @@ OrvatoSettingsDialog {
                     visible: cell.chosen
                     color: Theme.light
                 }
-                TapHandler {
-                    gesturePolicy: TapHandler.ReleaseWithinBounds // no tile under the dialog takes the same tap
-                    onTapped: {
+                // A mouse area, not a tap handler: the grid takes the press for its
+                // own pressed and clicked signals, and a handler then never saw the
+                // release. The area keeps the press, so nothing under the dialog gets it.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
                         if (root.inBounds(cell.value))
                             root.selected = cell.value;
                     }

@@ -48,7 +48,12 @@ public:
     Q_INVOKABLE void onTextFilterChanged(const QString &text);
     Q_INVOKABLE void toggleFilterView();
     // The controls start open on desktops, as a title bar on phones; not published.
-    Q_INVOKABLE void setFilterExpanded(bool expanded) { _filterExpanded = expanded; }
+    // Told: a listing read before the page was complete would otherwise leave the filters hidden.
+    Q_INVOKABLE void setFilterExpanded(bool expanded) {
+        if (expanded == _filterExpanded) return;
+        _filterExpanded = expanded;
+        updateView();
+    }
     Q_INVOKABLE void resetFilter();
 
     void updateView() override;

@@ -67,6 +67,20 @@ TEST_F(Archive, ListsNewestFirstWithoutEmptyNamesAndFiltersAsThePageAsks) {
     EXPECT_EQ(vm.dateStartButtonText(), QStringLiteral("Start date"));
 }
 
+// The page opens its filters once it is complete, which may be after the list
+// was read (an empty folder is read at once): the page must hear of it.
+TEST_F(Archive, OpeningTheFiltersAfterTheListWasReadIsAnnounced) {
+    ArchiveViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+    int changed = 0;
+    QObject::connect(&vm, &ArchiveViewModel::stateChanged, [&] { ++changed; });
+    vm.setFilterExpanded(true);
+    EXPECT_TRUE(vm.filterExpanded());
+    EXPECT_EQ(changed, 1);
+    vm.setFilterExpanded(true);
+    EXPECT_EQ(changed, 1) << "nothing changed, nothing announced";
+}
+
 TEST_F(Archive, TheDetailPageStartsWithVoltageAndCannotShowALineItHasNot) {
     const QString path = store(1'700'000'000'000, QStringLiteral("Orvato-9"), false);
     ArchiveDetailPageViewModel vm(*registry, nullptr);
