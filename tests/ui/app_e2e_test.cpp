@@ -596,6 +596,54 @@ TEST(Application, TilesReachedWithTabArePressedWithEnterOrSpace) {
     EXPECT_TRUE(app.waitForShown(QStringLiteral("SettingDialog")));
 }
 
+// A technician without a mouse: connect, reach the settings, move the voltage
+// set point one step and save it, with Tab, the arrows and Enter alone. The
+// board holds the value chosen, and nothing else of the setting changed.
+TEST(Application, FromConnectToASavedSettingWithTheKeyboardAlone) {
+    AppDriver app;
+    ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("desktop"))), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    const auto press = [&](const QString &name) {
+        if (!pressUntilFocused(app, name)) return false;
+        QTest::keyClick(app.window, Qt::Key_Return);
+        return true;
+    };
+    ASSERT_TRUE(press(QStringLiteral("Connect via Wi-Fi")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Disclaimer")));
+    ASSERT_TRUE(press(QStringLiteral("Accept")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("Voltage setpoint")));
+    ASSERT_TRUE(press(QStringLiteral("High")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+
+    ASSERT_TRUE(press(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(press(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("trimmerSlider")));
+    auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
+    ASSERT_TRUE(cubit);
+    ASSERT_TRUE(app.waitFor([&] { return cubit->state().value > 0; })) << "read from the board";
+    const double before = cubit->state().value;
+
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("trimmerSlider")));
+    QTest::keyClick(app.window, Qt::Key_Right);
+    ASSERT_TRUE(app.waitFor([&] { return cubit->state().modified; })) << "the arrow moved the slider";
+    const double chosen = cubit->state().value;
+    EXPECT_NEAR(chosen, before + cubit->step(), 1e-9) << "one step up";
+    ASSERT_TRUE(press(QStringLiteral("saveButton")));
+    // The board's trimmer flag decides whether a question comes first.
+    const auto saved = [&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); };
+    ASSERT_TRUE(app.waitFor([&] { return saved() || app.findShown(QStringLiteral("Yes")); }));
+    if (!saved()) ASSERT_TRUE(press(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
+    const auto volts = awaitFor(app.registry->get<VoltageManager>().getVoltageValue());
+    ASSERT_TRUE(volts && volts->isSuccess());
+    EXPECT_NEAR(volts->value(), chosen, 0.05);
+    EXPECT_TRUE(app.waitFor([&] { return cubit->state().saveButtonState == SaveButtonState::READY && !cubit->state().modified; }))
+        << "the outcome shown, then the saved view";
+}
+
 // The notification shortcut and the drawer's "ALARMS" lead to the alarm
 // pages: the board's active alarms, then its log read from the board.
 TEST(Application, TheAlarmShortcutAndDrawerRowLeadToTheAlarmPages) {
