@@ -16,6 +16,7 @@
 #include <QQmlExpression>
 #include <QtQml/qqml.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -173,6 +174,7 @@ public:
                 if (!item) continue;
             }
             if (!item->isEnabled() || item->width() <= 0) continue;
+            bringIntoView(item);
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             still = now == centre ? still + 1 : 0;
             centre = now;
@@ -182,6 +184,25 @@ public:
             }
         }
         return false;
+    }
+    // As a technician scrolls to what lies below the fold: the nearest view that
+    // scrolls moves just enough to show the item whole (a small window).
+    static void bringIntoView(QQuickItem *item) {
+        for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable")) continue;
+            const QRectF shown = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+            double shift = 0;
+            if (shown.top() < 0)
+                shift = shown.top();
+            else if (shown.bottom() > view->height())
+                shift = std::min(shown.bottom() - view->height(), shown.top());
+            if (shift == 0) return;
+            const double top = view->property("originY").toDouble() - view->property("topMargin").toDouble();
+            const double bottom = view->property("originY").toDouble() + view->property("contentHeight").toDouble() +
+                                  view->property("bottomMargin").toDouble() - view->height();
+            view->setProperty("contentY", std::clamp(view->property("contentY").toDouble() + shift, top, std::max(top, bottom)));
+            return;
+        }
     }
     // Clicks the field named `name` and types text into it key by key.
     bool type(const QString &name, const QString &text) const {

@@ -56,6 +56,9 @@ TileButton {
                 objectName: "tileValue:" + root.label
                 Layout.fillWidth: true
                 text: root.value
+                // Smaller rather than cut on a small laptop's tile; cut only below 12 px.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
                 elide: Text.ElideRight
                 font.pixelSize: 18
                 font.bold: true
