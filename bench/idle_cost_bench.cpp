@@ -7,10 +7,12 @@
 //   idle_cost_bench [SECONDS]     (default 60)
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,7 +85,11 @@ int main(int argc, char **argv) {
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    // The application's own loop, asleep between events: a test wait would wake
+    // every few milliseconds and count its own polling.
+    QEventLoop idle;
+    QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
     const double serverAfter = cpuSecondsOf(server);
