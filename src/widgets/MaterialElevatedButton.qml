@@ -13,9 +13,11 @@ Button {
     property string iconGlyph
 
     Material.foreground: Theme.onBrand
-    // Enter presses a focused button as Space does.
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
+    // Enter presses a focused button as Space does, once per key press.
+    Keys.onPressed: event => {
+        if (Keyboard.presses(event))
+            root.clicked();
+    }
     font.capitalization: Font.MixedCase
     background: Rectangle {
         implicitWidth: 64

@@ -23,8 +23,14 @@ OrvatoDialog {
         });
         if (question)
             question.answered.connect(yes => {
-                if (yes)
+                if (yes) {
                     root.close();
+                    return;
+                }
+                // Kept open: the focus goes to the view, not back to the control
+                // that had it (often SAVE, with no ring shown), so the next Enter
+                // presses nothing unseen.
+                body.forceActiveFocus();
             });
     }
 

@@ -9,14 +9,16 @@ Switch {
 
     property color activeColor: Theme.light
 
-    // Enter toggles as Space does, with the signals of a press.
+    // Enter toggles as Space does, with the signals of a press, once per key press.
     function press() {
         root.toggle();
         root.toggled();
         root.clicked();
     }
-    Keys.onReturnPressed: root.press()
-    Keys.onEnterPressed: root.press()
+    Keys.onPressed: event => {
+        if (Keyboard.presses(event))
+            root.press();
+    }
 
     indicator: Rectangle {
         implicitWidth: 40

@@ -8,9 +8,11 @@ Button {
     id: root
 
     flat: true
-    // Enter presses a focused button as Space does.
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
+    // Enter presses a focused button as Space does, once per key press.
+    Keys.onPressed: event => {
+        if (Keyboard.presses(event))
+            root.clicked();
+    }
     font.capitalization: Font.MixedCase
     contentItem: Text {
         text: root.text

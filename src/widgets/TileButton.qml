@@ -15,9 +15,10 @@ Rectangle {
     signal activated()
 
     activeFocusOnTab: true
-    Keys.onReturnPressed: root.activated()
-    Keys.onEnterPressed: root.activated()
-    Keys.onSpacePressed: root.activated()
+    Keys.onPressed: event => {
+        if (Keyboard.presses(event))
+            root.activated();
+    }
     Accessible.role: Accessible.Button
     Accessible.onPressAction: root.activated()
 

@@ -635,7 +635,9 @@ TEST(Application, FromConnectToASavedSettingWithTheKeyboardAlone) {
     // The board's trimmer flag decides whether a question comes first.
     const auto saved = [&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); };
     ASSERT_TRUE(app.waitFor([&] { return saved() || app.findShown(QStringLiteral("Yes")); }));
-    if (!saved()) ASSERT_TRUE(press(QStringLiteral("Yes")));
+    if (!saved()) {
+        ASSERT_TRUE(press(QStringLiteral("Yes")));
+    }
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("saveOutcomeText")) == QStringLiteral("Successfully saved"); }));
     const auto volts = awaitFor(app.registry->get<VoltageManager>().getVoltageValue());
     ASSERT_TRUE(volts && volts->isSuccess());
@@ -835,6 +837,90 @@ TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
         ASSERT_TRUE(word && word->isSuccess());
         EXPECT_EQ(word->value().toUInt(), held) << at;
     }
+}
+
+// A key presses only what is on screen, and once for each time it goes down.
+// A held Enter repeats: after "No" to the discard question its repeats, and
+// the next Enter, must not press the Save that had the focus under it; after
+// a save the Save has gone, and Enter or Space on it writes nothing more.
+// The peer logs every write.
+TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
+    RegisterTable table = zeroTable(0, 810); // the shipped map ends at 806
+    putLongWord(table, 2, 4242);
+    putLongWord(table, 14, 1);
+    putLongWord(table, 100, 0x00400000u); // the set point in software: the slider shows
+    putLongWord(table, 102, 0x00001001u);
+    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
+    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    AppDriver app;
+    ASSERT_EQ(app.start(boardOnLocalPort(peer.port())), QString());
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    connectViaWifi(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    // What a system sends while a key is held: repeated presses and releases.
+    const auto repeats = [&](Qt::Key key) {
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(app.window, &down);
+            QCoreApplication::sendEvent(app.window, &up);
+            QTest::qWait(60);
+        }
+    };
+    const auto saveOutcome = [&] { return app.text(QStringLiteral("saveOutcomeText")); };
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("trimmerSlider")));
+    auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
+    ASSERT_TRUE(cubit);
+    ASSERT_TRUE(app.waitFor([&] { return !cubit->state().loading; }));
+    const qsizetype writesBefore = peer.writes().size(); // the sensing scale's
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog"))); // opened, not still on its way in
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("trimmerSlider")));
+    QTest::keyClick(app.window, Qt::Key_Right);
+    ASSERT_TRUE(app.waitFor([&] { return cubit->state().modified; }));
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("saveButton")));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("No")));
+    QTest::keyPress(app.window, Qt::Key_Return);
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+    QTest::qWait(500); // the question's closing: the dialog under it has the focus again
+    repeats(Qt::Key_Return);
+    QTest::keyRelease(app.window, Qt::Key_Return);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QTest::qWait(500);
+    EXPECT_EQ(peer.writes().size(), writesBefore) << "no Save pressed unseen";
+    EXPECT_TRUE(app.findShown(QStringLiteral("SettingDialog")));
+    EXPECT_TRUE(cubit->state().modified) << "the edit kept";
+    EXPECT_NE(saveOutcome().toStdString(), "Successfully saved");
+
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("SettingDialog")));
+    EXPECT_EQ(peer.writes().size(), writesBefore);
+
+    // The register editor: one write for one press held down, none after.
+    ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
+    ASSERT_TRUE(app.type(QStringLiteral("addressField"), QStringLiteral("104")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("231"); }));
+    ASSERT_TRUE(app.type(QStringLiteral("valueField"), QStringLiteral("230")));
+    ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("saveButton")));
+    QTest::keyPress(app.window, Qt::Key_Return);
+    repeats(Qt::Key_Return);
+    QTest::keyRelease(app.window, Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return saveOutcome() == QStringLiteral("Successfully saved"); }));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText")));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) QTest::keyClick(app.window, key);
+    QTest::qWait(500);
+    const auto writes = peer.writes();
+    ASSERT_EQ(writes.size(), writesBefore + 1) << "one press, one write";
+    EXPECT_EQ(writes.last().first, 104);
 }
 
 TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {

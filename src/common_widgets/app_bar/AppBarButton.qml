@@ -11,8 +11,10 @@ ToolButton {
     property string glyph
     property int glyphSize: 26
 
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
+    Keys.onPressed: event => {
+        if (Keyboard.presses(event))
+            root.clicked();
+    }
     contentItem: Text {
         text: root.glyph
         font.family: Theme.iconFont

@@ -109,7 +109,9 @@ void AdvancedSettingsViewModel::_parseValue() {
 }
 
 void AdvancedSettingsViewModel::onSave() {
-    if (_saving || !_address || !_value || !_editAvailable) return;
+    // Only the Save on screen: a hidden button that kept the focus, or a held
+    // key, must not write the last value again.
+    if (_saving || _saveButtonState != SaveButtonState::READY || !_address || !_value || !_editAvailable) return;
     // The same rules as the parse, at the moment of writing.
     if (writableRegister(service<BoardConfiguration>(), *_address).isError()) return;
     qDebug().noquote() << tag + QStringLiteral("onSave");

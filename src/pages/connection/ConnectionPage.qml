@@ -91,6 +91,8 @@ Page {
             ColumnLayout {
                 objectName: "connectedContent"
                 visible: root.cubit.state.isConnected
+                // Hidden buttons must not keep the focus and answer a key unseen.
+                enabled: visible
                 Layout.fillWidth: true
                 spacing: 12
                 OrvatoConnectionButton {
@@ -118,6 +120,7 @@ Page {
             ColumnLayout {
                 objectName: "initialContent"
                 visible: !root.cubit.state.isConnected && !root.cubit.state.loading
+                enabled: visible
                 Layout.fillWidth: true
                 spacing: 12
                 OrvatoConnectionButton {

@@ -101,7 +101,7 @@ protected:
     template <typename State>
     void runSave(Published<State> &state, QList<SaveStep> steps, std::chrono::milliseconds outcomeShown = std::chrono::seconds(2)) {
         const quint64 changesAtPress = _changes;
-        runSaveSequence(this, clock(), std::move(steps), [this, &state, changesAtPress](SaveButtonState button, bool saved) {
+        runSaveOnce(std::move(steps), [this, &state, changesAtPress](SaveButtonState button, bool saved) {
             const bool allSaved = settleSave(saved, changesAtPress);
             state.update([&](State &s) {
                 s.saveButtonState = button;
@@ -109,6 +109,11 @@ protected:
             });
         }, outcomeShown);
     }
+    // One save at a time, from the press until READY again: a second press
+    // meanwhile (a held key, a button still holding the focus under its
+    // outcome) writes nothing. A failure after the view has gone, closed
+    // while it saved, still reaches the technician.
+    void runSaveOnce(QList<SaveStep> steps, std::function<void(SaveButtonState, bool)> show, std::chrono::milliseconds outcomeShown);
     // At a save's end: true when it succeeded and nothing was changed while it
     // ran, and then the changes count as saved.
     bool settleSave(bool saved, quint64 changesAtPress) {
@@ -153,6 +158,7 @@ protected:
 
 private:
     quint64 _changes = 0;
+    bool _saving = false;
 };
 
 } // namespace orvato

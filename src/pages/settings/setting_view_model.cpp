@@ -22,15 +22,15 @@ void SettingViewModel::setSaveButtonState(SaveButtonState state) {
     updateView();
 }
 
-void SettingViewModel::runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone) {
+void SettingViewModel::runSave(QList<SaveStep> steps) {
     const quint64 changesAtPress = changeCount();
-    runSaveSequence(
-        this, clock(), std::move(steps),
+    runSaveOnce(
+        std::move(steps),
         [this, changesAtPress](SaveButtonState state, bool saved) {
             if (settleSave(saved, changesAtPress)) _modified = false;
             setSaveButtonState(state);
         },
-        std::chrono::seconds(4), std::move(failedWhenGone));
+        std::chrono::seconds(4));
 }
 
 } // namespace orvato

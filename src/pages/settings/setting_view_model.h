@@ -55,9 +55,9 @@ protected:
     // Values just read from the board: nothing changed yet.
     void setUnmodified() { _modified = false; }
     // The save of these views: LOADING, the steps in order, DONE or ERROR for
-    // 4 s, READY; a failure after the view has gone goes to failedWhenGone.
-    // After a success the changes count as saved, unless more came while it ran.
-    void runSave(QList<SaveStep> steps, std::function<void(const QString &)> failedWhenGone = {});
+    // 4 s, READY. After a success the changes count as saved, unless more came
+    // while it ran.
+    void runSave(QList<SaveStep> steps);
     // These views build their steps when Save is pressed.
     QList<SaveStep> buildSaveSteps() override { return {}; }
 

@@ -6,7 +6,9 @@ import Orvato
 // A setting view's save bar, 40 pixels high, by the save button state: the
 // "SAVE" button (READY), a busy wave (LOADING), "Successfully saved" (DONE) or
 // "Could not save" (ERROR). Only READY offers a button, so a second save of
-// the same view cannot start before the first has finished.
+// the same view cannot start before the first has finished. A button not
+// offered is also disabled: hidden alone, it would keep the keyboard's focus
+// and answer Enter unseen.
 Item {
     id: root
 
@@ -22,6 +24,7 @@ Item {
         objectName: "saveButton"
         anchors.fill: parent
         visible: root.buttonState === SaveButtonState.READY
+        enabled: root.visible && root.buttonState === SaveButtonState.READY
         text: "SAVE"
         onClicked: root.pressed()
     }
