@@ -125,6 +125,7 @@ QCoro::Task<Expected<Nothing, QString>> BoardRepository::connect(DataSourceType 
 QCoro::Task<void> BoardRepository::disconnect() {
     ++_disconnects;
     const quint64 link = _connects;
+    _closingLink = link;
     if (auto ds = _ds) {
         auto closing = ds->disconnect();
         co_await std::move(closing);
@@ -136,7 +137,8 @@ QCoro::Task<void> BoardRepository::disconnect() {
     _streams.clear();
 }
 
-void BoardRepository::startDisconnect() {
+void BoardRepository::startDisconnect(quint64 readOnLink) {
+    if (readOnLink != _connects || _closingLink == _connects) return;
     // Not awaited: the caller of the failed read gets its error at once.
     (void)disconnect();
 }
@@ -146,10 +148,11 @@ QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
     if (address % 2 != 0) co_return boardError<LongWord>(OddAddressError());
     if (!_ds) co_return boardError<LongWord>(DisconnectedBoardError());
     auto ds = _ds;
+    const quint64 link = _connects;
     auto reading = ds->readUint32List(address, 2);
     const BoardResult<QList<quint32>> read = co_await std::move(reading);
     if (read.isError()) {
-        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
+        if (read.error().is<DisconnectedBoardError>()) startDisconnect(link);
         // The failure as it was: a timed-out read on a link that stays up is no lost board.
         co_return boardError<LongWord>(read.error());
     }
@@ -194,10 +197,11 @@ QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::_readLongWords(int ad
     if (_isAddressOutOfRange(address) || _isAddressOutOfRange(address + count - 2)) co_return boardError<QList<LongWord>>(AddressOutOfRangeError());
     if (address % 2 != 0) co_return boardError<QList<LongWord>>(OddAddressError());
     if (!_ds) co_return boardError<QList<LongWord>>(DisconnectedBoardError());
+    const quint64 link = _connects;
     auto reading = _listRead(address, count, pauseAfterPiece);
     const BoardResult<QList<quint32>> read = co_await std::move(reading);
     if (read.isError()) {
-        if (read.error().is<DisconnectedBoardError>()) startDisconnect();
+        if (read.error().is<DisconnectedBoardError>()) startDisconnect(link);
         co_return boardError<QList<LongWord>>(read.error());
     }
     QList<LongWord> words;

@@ -142,7 +142,10 @@ private:
     QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count, std::chrono::milliseconds pauseAfterPiece);
     std::shared_ptr<BoardDataSource> _createDataSource(DataSourceType type);
     void setHardwareConnected(bool connected);
-    void startDisconnect();
+    // Closes the link a read found lost, unless that link has been replaced
+    // since or is already being closed: a late failure never closes a newer
+    // link, and never starts a close nobody waits for.
+    void startDisconnect(quint64 readOnLink);
 
     const BoardConfiguration &_config;
     Clock &_clock;
@@ -156,6 +159,7 @@ private:
     // one overtook leaves the link to the later one.
     quint64 _connects = 0;
     quint64 _disconnects = 0;
+    quint64 _closingLink = 0; // the link the latest close began on
 };
 
 } // namespace orvato

@@ -242,6 +242,48 @@ TEST_F(Repository, AnOpenAndACloseThatOverlapLeaveTheLinkToTheLaterOne) {
     EXPECT_EQ(source->disconnects - disconnectsBefore, 1) << "the link opened too late is closed";
 }
 
+// A read that finds its link lost closes that link, once. A read still out
+// when its link was closed, or closed and opened again, closes nothing: not
+// the newer link, and not the closed one a second time (a close nobody waits
+// for outlives a program ending).
+TEST_F(Repository, AReadFoundLostClosesOnlyItsOwnLinkAndOnlyOnce) {
+    const auto lost = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+    struct Case {
+        const char *what;
+        bool reopen; // the link opened again while the read was out
+    };
+    for (const Case &c : {Case{"closed meanwhile", false}, Case{"closed and opened again meanwhile", true}}) {
+        SCOPED_TRACE(c.what);
+        if (!repository->isHardwareConnected()) {
+            ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        }
+        source->failRead = nullptr;
+        source->holdReads = true;
+        QCoro::Task<BoardResult<LongWord>> reading = repository->readLongWord(10);
+        awaitFor(repository->disconnect());
+        if (c.reopen) {
+            ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        }
+        const int closesBefore = source->disconnects;
+        source->failRead = lost;
+        source->releaseReads();
+        const auto read = awaitFor(std::move(reading));
+        ASSERT_TRUE(read && read->isError());
+        EXPECT_EQ(source->disconnects, closesBefore) << "nothing closed by the late failure";
+        EXPECT_EQ(repository->isHardwareConnected(), c.reopen) << "the newer link stays up";
+    }
+
+    // Found lost on the link that is up: closed once, however many reads say so.
+    source->failRead = lost;
+    const int closesBefore = source->disconnects;
+    QCoro::Task<BoardResult<LongWord>> first = repository->readLongWord(10);
+    QCoro::Task<BoardResult<LongWord>> second = repository->readLongWord(12);
+    EXPECT_TRUE(awaitFor(std::move(first)));
+    EXPECT_TRUE(awaitFor(std::move(second)));
+    EXPECT_TRUE(waitUntil([&] { return !repository->isHardwareConnected(); }));
+    EXPECT_EQ(source->disconnects - closesBefore, 1);
+}
+
 TEST_F(Repository, PollersAreSharedPerAddressAndStartWithTheFirstListener) {
     auto fast = repository->getStream(10);
     EXPECT_EQ(repository->getStream(10, StreamRefreshRate::slow), fast) << "an existing stream is returned whatever the rate";
