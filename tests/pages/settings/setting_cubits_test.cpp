@@ -1,6 +1,7 @@
 // The setting holders over the fake board: what each view shows from the
 // board's words, the hardware questions, the save sequence in virtual time,
 // and that a view whose reads failed offers nothing to save.
+#include "pages/error_reports.h"
 #include "pages/settings/autotuning_setting_cubit.h"
 #include "pages/settings/switch_setting_cubit.h"
 #include "pages/settings/number_setting_cubit.h"
@@ -351,6 +352,39 @@ TEST_F(Settings, AFailedSaveWritesTheSameChangesAtTheNextPress) {
     waitButton(cubit, SaveButtonState::DONE);
     EXPECT_EQ(writtenAddresses(), QList<int>{droopAt});
     EXPECT_FLOAT_EQ(floatAt(droopAt), 0.125f);
+}
+
+// One save at a time: presses while it writes, or while its outcome shows,
+// write nothing more. A view closed while it saved still has its failure told.
+TEST_F(Settings, PressesDuringASaveWriteNothingAndAFailureAfterTheViewClosedIsReported) {
+    const int droopAt = config->trimmerDROOPRegisterAddress();
+    auto cubit = std::make_unique<NumberSettingCubit>(*registry, droopSetting(), nullptr);
+    waitLoaded(*cubit);
+    cubit->onTrimmer(12.5);
+    source->writes.clear();
+    source->holdWrites = true;
+    cubit->save();
+    waitButton(*cubit, SaveButtonState::LOADING);
+    cubit->save(); // a held key's repeat
+    source->releaseWrites();
+    waitButton(*cubit, SaveButtonState::DONE);
+    cubit->save(); // under "Successfully saved"
+    pass(2s);
+    waitButton(*cubit, SaveButtonState::READY);
+    EXPECT_EQ(writtenAddresses(), QList<int>{droopAt}) << "one press, one write";
+
+    QStringList reports;
+    QObject context;
+    QObject::connect(&ErrorReports::instance(), &ErrorReports::reported, &context, [&](const QString &m) { reports << m; });
+    cubit->onTrimmer(13.5);
+    source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Timed out"))); };
+    source->holdWrites = true;
+    cubit->save();
+    waitButton(*cubit, SaveButtonState::LOADING);
+    cubit.reset(); // the dialog closed while it saved
+    source->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }));
+    EXPECT_EQ(reports, QStringList{QStringLiteral("The setting could not be saved to the board: Timed out")});
 }
 
 TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
