@@ -923,6 +923,48 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     EXPECT_EQ(writes.last().first, 104);
 }
 
+// The configuration bits dialog asks before Escape drops toggled bits, as
+// the setting dialogs do; untouched, it closes at once. Nothing is written.
+TEST(Application, TheConfigurationBitsAskBeforeEscapeDropsAToggledBit) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto &repository = app.registry->get<BoardRepository>();
+    const int word1At = app.registry->get<BoardConfiguration>().configuration1RegisterAddress();
+    const auto word1 = [&]() -> std::optional<quint32> {
+        const auto word = awaitFor(repository.readLongWord(word1At));
+        return word && word->isSuccess() ? std::optional<quint32>(word->value().toUInt()) : std::nullopt;
+    };
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
+    ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
+    const auto before = word1();
+    ASSERT_TRUE(before);
+
+    ASSERT_TRUE(app.click(QStringLiteral("configPart1")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("ConfigFlagsDialog")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("configFlagBox")));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("ConfigFlagsDialog"))) << "nothing toggled: nothing to ask";
+    EXPECT_FALSE(app.findShown(QStringLiteral("No")));
+
+    ASSERT_TRUE(app.click(QStringLiteral("configPart1")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("ConfigFlagsDialog")));
+    ASSERT_TRUE(app.click(QStringLiteral("configFlagBox")));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("No")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
+    EXPECT_TRUE(app.findShown(QStringLiteral("ConfigFlagsDialog"))) << "the toggled bit kept";
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    ASSERT_TRUE(asked(app, QStringLiteral("Discard changes?")));
+    ASSERT_TRUE(app.click(QStringLiteral("Yes")));
+    ASSERT_TRUE(app.waitForGone(QStringLiteral("ConfigFlagsDialog")));
+    EXPECT_EQ(word1(), before) << "dropped, not written";
+}
+
 TEST(Application, LosingThePeerOnTheDashboardShowsConnectionLostOnceAndKeepsTheSession) {
     AssetFolder folder;
     ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());

@@ -16,6 +16,8 @@ Item {
     property int configurationNumber: 1
     // Save was pressed: the host closes the dialog; the write goes on.
     signal closeRequested()
+    // Bits toggled and not saved: the host asks before closing drops them.
+    readonly property bool unsaved: frame.unsaved
 
     // Made with the dialog: every opening reads the word afresh.
     readonly property ConfigDialogViewModel viewModel: ConfigDialogViewModel {
@@ -33,6 +35,7 @@ Item {
         width: root.width - 48
         loading: root.viewModel.isLoading
         loadError: root.viewModel.loadError
+        unsaved: root.viewModel.unsaved
         onRetry: root.viewModel.retry()
 
         ListView {

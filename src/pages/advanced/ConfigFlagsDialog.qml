@@ -3,7 +3,8 @@ import QtQuick
 import Orvato
 
 // A configuration word's bits in their dialog: Save closes it at once (the
-// write goes on), the close icon closes it without writing.
+// write goes on); Escape or the close icon close it without writing, after
+// asking when bits were toggled.
 OrvatoSettingsDialog {
     id: root
 
@@ -12,7 +13,10 @@ OrvatoSettingsDialog {
 
     title: "Configuration flags part " + root.configurationNumber + " NA"
 
+    confirmClose: flags.unsaved
+
     ConfigDialog {
+        id: flags
         width: root.availableWidth
         configurationNumber: root.configurationNumber
         onCloseRequested: root.close()

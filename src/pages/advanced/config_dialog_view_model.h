@@ -29,6 +29,9 @@ class ConfigDialogViewModel : public orvato::SettingViewModel, public QQmlParser
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     // Roles "bitIndex", "description" and "checked", one row per flag in the flag list's order.
     Q_PROPERTY(orvato::RowsModel *list READ list CONSTANT)
+    // Bits toggled away from the word as read and not handed to a save:
+    // closing the dialog then asks before it drops them.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY stateChanged)
 public:
     // Made by QML: reads once configurationNumber is set.
     explicit ConfigDialogViewModel(QObject *parent = nullptr);
@@ -42,6 +45,7 @@ public:
     // The word as read and edited; none until a read has succeeded.
     std::optional<LongWord> value() const { return _value; }
     bool saving() const { return _saving; }
+    bool unsaved() const { return _value && _read && *_value != *_read && !_saving; }
 
     Q_INVOKABLE void setValue(int bitIndex, bool set);
     // Writes the word; does nothing without a word read from the board.

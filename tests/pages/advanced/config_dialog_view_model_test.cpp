@@ -83,6 +83,7 @@ TEST_F(ConfigDialog, SavingWritesTheWordAsReadWithOnlyTheToggledBitChanged) {
         const int readsBefore = source->readsAt(address);
         vm->setValue(c.bitIndex, c.set);
         vm->onSave();
+        EXPECT_FALSE(vm->unsaved()) << "handed to the save: the dialog closes without asking";
         ASSERT_TRUE(waitUntil([&] { return vm->saveButtonState() == SaveButtonState::DONE; }));
         const quint32 after = c.set ? c.before | bit(c.bitIndex) : c.before & ~bit(c.bitIndex);
         ASSERT_NE(after, c.before);
@@ -109,12 +110,20 @@ TEST_F(ConfigDialog, ASaveChangesOnlyItsOwnBitsOfTheWordTheBoardHoldsThen) {
     EXPECT_EQ(source->values[address], 0x8040000Eu);
 }
 
+// Bits toggled away from the word read are unsaved (closing asks first)
+// until toggled back or handed to a save; closing writes nothing.
 TEST_F(ConfigDialog, TogglingAndClosingWritesNothing) {
     source->values[14] = bit(1);
     {
         auto vm = open(1);
+        EXPECT_FALSE(vm->unsaved());
+        vm->setValue(1, false);
+        EXPECT_TRUE(vm->unsaved());
+        vm->setValue(1, true);
+        EXPECT_FALSE(vm->unsaved()) << "back to the word as read";
         vm->setValue(1, false);
         vm->setValue(3, true);
+        EXPECT_TRUE(vm->unsaved());
         EXPECT_EQ(vm->list()->rows()[1][2], QVariant(true));
     }
     clock->advance(10s);
