@@ -925,6 +925,34 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
 
 // The configuration bits dialog asks before Escape drops toggled bits, as
 // the setting dialogs do; untouched, it closes at once. Nothing is written.
+// A choice of a few segments (the autotuning size) is made from the keyboard
+// too: Tab reaches each segment with its ring, Enter or Space chooses it.
+TEST(Application, SegmentsAreChosenWithTabAndEnterOrSpace) {
+    AppDriver app;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    auto &autotuning = app.registry->get<AutotuningManager>();
+    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
+    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tile:AUTOTUNING")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("segment:Medium")));
+    const auto selected = [&](const QString &segment) {
+        auto *item = app.findShown(QStringLiteral("segment:") + segment);
+        return item && item->property("selected").toBool();
+    };
+    for (const auto &[segment, key] : {std::pair{"Large", Qt::Key_Return}, std::pair{"Small", Qt::Key_Space}}) {
+        SCOPED_TRACE(segment);
+        ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("segment:") + QLatin1String(segment)));
+        EXPECT_TRUE(onlyTheFocusedRingShown(app));
+        QTest::keyClick(app.window, key);
+        EXPECT_TRUE(app.waitFor([&] { return selected(QLatin1String(segment)); }));
+    }
+    EXPECT_TRUE(app.waitForShown(QStringLiteral("saveButton"))) << "a choice is an edit to save";
+}
+
 TEST(Application, TheConfigurationBitsAskBeforeEscapeDropsAToggledBit) {
     AppDriver app;
     connectToTheSimulatedBoard(app);
