@@ -722,6 +722,18 @@ RegisterTable boardTable() {
     return table;
 }
 
+// A board on the shipped register map (0 to 806): serial 4242, Modbus slave
+// address 1, the set point 231 V in software (the slider shows), word 2 0x1001.
+RegisterTable shippedMapBoard() {
+    RegisterTable table = zeroTable(0, 810);
+    putLongWord(table, 2, 4242);
+    putLongWord(table, 14, 1);
+    putLongWord(table, 100, 0x00400000u);
+    putLongWord(table, 102, 0x00001001u);
+    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
+    return table;
+}
+
 StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     StartupOptions options;
     options.assetsDir = folder.path();
@@ -788,13 +800,7 @@ TEST(Application, AFailureReportedAfterItsViewHasGoneOpensTheErrorDialog) {
 // register typed after it. 101 is the high half of configuration word 1 and
 // the low half of word 2; 14 the board's Modbus slave address.
 TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
-    RegisterTable table = zeroTable(0, 810); // the shipped map ends at 806
-    putLongWord(table, 2, 4242);
-    putLongWord(table, 14, 1);
-    putLongWord(table, 100, 0x00400000u);
-    putLongWord(table, 102, 0x00001001u);
-    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
-    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    ModbusPeer peer(ModbusPeer::Mode::tcp, shippedMapBoard());
     AppDriver app;
     ASSERT_EQ(app.start(boardOnLocalPort(peer.port())), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
@@ -845,13 +851,7 @@ TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
 // a save the Save has gone, and Enter or Space on it writes nothing more.
 // The peer logs every write.
 TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
-    RegisterTable table = zeroTable(0, 810); // the shipped map ends at 806
-    putLongWord(table, 2, 4242);
-    putLongWord(table, 14, 1);
-    putLongWord(table, 100, 0x00400000u); // the set point in software: the slider shows
-    putLongWord(table, 102, 0x00001001u);
-    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
-    ModbusPeer peer(ModbusPeer::Mode::tcp, table);
+    ModbusPeer peer(ModbusPeer::Mode::tcp, shippedMapBoard());
     AppDriver app;
     ASSERT_EQ(app.start(boardOnLocalPort(peer.port())), QString());
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
