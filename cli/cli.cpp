@@ -245,6 +245,7 @@ struct Context {
     QString dumpText;       // load: the file, already checked against the register map
     quint32 writeValue = 0; // write: the value as the register holds it
     std::optional<Session> session; // report: the session file given, read
+    std::optional<BoardSerial> board; // the board the connect checked: the only one written
 };
 
 // The first error of a command's checks, in the order they are listed.
@@ -550,7 +551,9 @@ std::optional<int> checkWriteValue(Context &c) {
 
 QCoro::Task<int> writeRegister(Context &c) {
     const int a = addressOf(c.options);
-    auto writing = c.registry->get<BoardRepository>().writeLongWord(a, LongWord::fromUInt(c.writeValue));
+    auto &repository = c.registry->get<BoardRepository>();
+    if (!c.board) co_return failure(repository.refusal(std::nullopt, true)->message());
+    auto writing = repository.writeLongWord(a, LongWord::fromUInt(c.writeValue), *c.board);
     const auto written = co_await std::move(writing);
     if (written.isError()) co_return failure(written.error().message());
     out(QString::number(a) + QLatin1Char(' ') + textOf(LongWord::fromUInt(c.writeValue), asOfRegister(c.registry->get<BoardConfiguration>(), a)));
@@ -756,6 +759,7 @@ QCoro::Task<int> run(QStringList arguments) {
     auto connecting = repository.connect(o.type);
     const auto connected = co_await std::move(connecting);
     if (connected.isError()) co_return failure(connected.error());
+    context.board = repository.checkedBoard();
     auto running = command->run(context);
     const int status = co_await std::move(running);
     auto closing = repository.disconnect();

@@ -65,6 +65,9 @@ void AppCubit::_initialize() {
         });
     };
     QObject::connect(&_connectionManager, &ConnectionManager::reconnectingChanged, this, onReconnecting);
+    QObject::connect(&_currentSessionRepository, &CurrentSessionRepository::recordingFailureChanged, this, [this] {
+        _state.update([&](AppState &s) { s.recordingFailure = _currentSessionRepository.recordingFailure(); });
+    });
     QObject::connect(&_connectionManager, &ConnectionManager::sessionLost, this, [this] { _showSessionLost(); });
     // The pollers went with the link: the board's alarms are followed afresh.
     QObject::connect(&_connectionManager, &ConnectionManager::sessionResumed, this, [this] {

@@ -40,6 +40,7 @@ struct AppState {
     Q_PROPERTY(QString disconnectedReason MEMBER disconnectedReason CONSTANT)
     Q_PROPERTY(bool reconnecting MEMBER reconnecting CONSTANT)
     Q_PROPERTY(int reconnectSecondsLeft MEMBER reconnectSecondsLeft CONSTANT)
+    Q_PROPERTY(QString recordingFailure MEMBER recordingFailure CONSTANT)
 public:
     int activeSessionTimer = 0;
     QList<Alarm> activeAlarms;
@@ -52,6 +53,8 @@ public:
     // The session's link dropped and is being tried again, for so many seconds more.
     bool reconnecting = false;
     int reconnectSecondsLeft = 0;
+    // Why the session is not being saved; empty while it is.
+    QString recordingFailure;
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
     QStringList activeAlarmDescriptions() const {

@@ -181,7 +181,9 @@ bool inRange(AppDriver &app) {
         const double value = hasDefault && fallback >= low && fallback <= high ? fallback : low;
         const orvato::LongWord word = reg.dataType == orvato::BoardRegisterDataType::float_ ? orvato::LongWord::fromDouble(value)
                                                                                              : orvato::LongWord::fromUInt(quint32(qint32(value)));
-        auto writing = repository.writeLongWord(reg.relativeAddress, word);
+        const auto board = repository.checkedBoard();
+        if (!board) return false;
+        auto writing = repository.writeLongWord(reg.relativeAddress, word, *board);
         if (!QCoro::waitFor(writing).isSuccess()) return false;
     }
     return true;
@@ -232,10 +234,12 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     // What the simulated board hides: with autotuning off, stability offers its
     // presets; with software autotuning on, the sizes show; and a question.
     auto &autotuning = app.registry->get<orvato::AutotuningManager>();
+    // The tour sets the board it is connected to.
+    const auto board = [&] { return app.registry->get<orvato::BoardRepository>().checkedBoard().value_or(orvato::BoardSerial{}); };
     const auto setAutotuning = [&](bool software) {
-        auto enabling = autotuning.setAutotuningEnabled(false, software);
+        auto enabling = autotuning.setAutotuningEnabled(false, software, board());
         if (!QCoro::waitFor(enabling).has_value()) return false;
-        auto sizing = autotuning.writeAutotuningSetting(orvato::AlternatorSize::medium);
+        auto sizing = autotuning.writeAutotuningSetting(orvato::AlternatorSize::medium, board());
         return QCoro::waitFor(sizing).has_value();
     };
     ok = ok && setAutotuning(false) && open(QStringLiteral("STABILITY")) && app.waitForShown(QStringLiteral("trimmerSlider")) &&
@@ -251,11 +255,11 @@ bool settingsTour(AppDriver &app, const QString &dir, const QString &formFactor)
     const auto &config = app.registry->get<orvato::BoardConfiguration>();
     auto &repository = app.registry->get<orvato::BoardRepository>();
     const auto put = [&](int address, double value) {
-        auto writing = repository.writeLongWord(address, orvato::LongWord::fromDouble(value));
+        auto writing = repository.writeLongWord(address, orvato::LongWord::fromDouble(value), board());
         return QCoro::waitFor(writing).isSuccess();
     };
     const auto software = [&](std::function<orvato::Config1Data(orvato::Config1Data)> change) {
-        auto changing = app.registry->get<orvato::ConfigurationManager>().changeConfig1(std::move(change));
+        auto changing = app.registry->get<orvato::ConfigurationManager>().changeConfig1(std::move(change), board());
         return QCoro::waitFor(changing).isSuccess();
     };
     ok = ok && setAutotuning(false) && software([](orvato::Config1Data w) { return w.copyWithTrimmerStabEnable(false).copyWithTrimmerAmpEnable(false); });

@@ -197,7 +197,7 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     report.createdAt = registry.get<Clock>().now().toLocalTime();
     report.technician = request.technician;
     report.notes = request.notes;
-    report.link = repository.dataSource() ? repository.dataSource()->linkText() : QString();
+    report.link = repository.linkText();
 
     // The board.
     say(QStringLiteral("Reading the board type and serial number"));
@@ -386,7 +386,14 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
             continue;
         }
         double value = LongWord::fromUInt(raw.value()).toDouble();
-        if (m.address == config.voltageAverageRegisterAddress()) value = voltageManager.getVoltageValueReadCorrection(value);
+        // Converted with the word 2 this report read from this board, never with bits known from before.
+        if (m.address == config.voltageAverageRegisterAddress()) {
+            if (word2.isError()) {
+                report.live.entries.append(ReportEntry{m.name, {}, QStringLiteral("Not converted: configuration word 2 could not be read (%1)").arg(word2.error())});
+                continue;
+            }
+            value = VoltageManager::readCorrection(value, word2.value().getSensingGain(), word2.value().getSensingWinding(), voltageManager.conversionRate());
+        }
         report.live.entries.append(ReportEntry{m.name, measurementText(value, m.unit), {}});
     }
 

@@ -33,16 +33,16 @@ QCoro::Task<Expected<std::optional<AlternatorSize>, QString>> AutotuningManager:
     co_return word.map([](const LongWord &w) { return sizeOf(w.toDouble()); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Expected<Unit, QString>> AutotuningManager::writeAutotuningSetting(AlternatorSize size) {
-    auto writing = _repository.writeLongWord(_config.autotuningWriteRegisterAddress(), LongWord::fromDouble(alternatorSizeValue(size)));
+QCoro::Task<Expected<Unit, QString>> AutotuningManager::writeAutotuningSetting(AlternatorSize size, BoardSerial board) {
+    auto writing = _repository.writeLongWord(_config.autotuningWriteRegisterAddress(), LongWord::fromDouble(alternatorSizeValue(size)), board);
     const auto written = co_await std::move(writing);
     co_return written.mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Expected<Unit, QString>> AutotuningManager::setAutotuningEnabled(bool hwEnabled, bool swEnabled) {
+QCoro::Task<Expected<Unit, QString>> AutotuningManager::setAutotuningEnabled(bool hwEnabled, bool swEnabled, BoardSerial board) {
     // With the hardware jumper in charge the software bit is always cleared.
     auto changing = _configurationManager.changeConfig1(
-        [hwEnabled, swEnabled](Config1Data word) { return word.copyWithJpAutotuningEn(hwEnabled).copyWithAutotuning(hwEnabled ? false : swEnabled); });
+        [hwEnabled, swEnabled](Config1Data word) { return word.copyWithJpAutotuningEn(hwEnabled).copyWithAutotuning(hwEnabled ? false : swEnabled); }, board);
     co_return co_await std::move(changing);
 }
 

@@ -26,8 +26,8 @@ public:
 
     // nullopt: the board holds a custom value that is none of the three sizes.
     QCoro::Task<Expected<std::optional<AlternatorSize>, QString>> readAutotuningSetting();
-    QCoro::Task<Expected<Unit, QString>> writeAutotuningSetting(AlternatorSize size);
-    QCoro::Task<Expected<Unit, QString>> setAutotuningEnabled(bool hwEnabled, bool swEnabled);
+    QCoro::Task<Expected<Unit, QString>> writeAutotuningSetting(AlternatorSize size, BoardSerial board);
+    QCoro::Task<Expected<Unit, QString>> setAutotuningEnabled(bool hwEnabled, bool swEnabled, BoardSerial board);
     QCoro::Task<Expected<AutotuningState, QString>> getAutotuningState();
     // Bit 23 of the status word.
     QCoro::Task<BoardResult<bool>> getActiveStatus();

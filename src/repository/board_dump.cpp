@@ -32,12 +32,20 @@ QString progress(const QString &what, qsizetype n, qsizetype total) { return wha
 
 using WordRead = Expected<quint32, QString>;
 
+// Tries of a run in one request before its words are read one by one: a
+// block that keeps timing out or coming back garbled may be too long for the
+// line, while single words still pass.
+constexpr int kBlockTries = 3;
+
 // A run in one request; a board that refuses it is not asked again.
-QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run, std::function<bool()> keepTrying) {
+QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repository, Clock &clock, RegisterRun run, std::optional<BoardSerial> board,
+                                                           std::function<bool()> keepTrying) {
     using R = BoardResult<QList<LongWord>>;
+    auto tries = std::make_shared<int>(1);
     return readPaced<R>(
-        clock, [&repository, run] { return repository.readLongWordBlock(run.address, 2 * run.words); }, std::move(keepTrying),
-        [](const R &read) { return read.error().is<RefusedRequestError>(); });
+        clock, [&repository, run, board] { return repository.readLongWordBlock(run.address, 2 * run.words, board); },
+        [tries, keepTrying = std::move(keepTrying)] { return ++*tries <= kBlockTries && (!keepTrying || keepTrying()); },
+        [](const R &read) { return read.error().is<RefusedRequestError>() || read.error().is<BoardNotCheckedError>(); });
 }
 
 // The long words one pass over the board needs (a dump, or the compare or the
@@ -47,8 +55,12 @@ QCoro::Task<BoardResult<QList<LongWord>>> readRunPatiently(BoardRepository &repo
 // that uses it, on the UI thread.
 class WordReader {
 public:
-    WordReader(BoardRepository &repository, Clock &clock, const QList<int> &addresses, std::function<bool()> keepTrying = {})
-        : _repository(repository), _clock(clock), _keepTrying(std::move(keepTrying)) {
+    // Every read names board: a pass never mixes two boards' values. Nothing
+    // is tried again once the repository refuses that board.
+    WordReader(BoardRepository &repository, Clock &clock, const QList<int> &addresses, std::optional<BoardSerial> board,
+               std::function<bool()> keepTrying = {})
+        : _repository(repository), _clock(clock), _board(board),
+          _keepTrying([&repository, board, keepTrying = std::move(keepTrying)] { return !repository.refusal(board, false) && (!keepTrying || keepTrying()); }) {
         for (const RegisterRun &run : registerRuns(addresses))
             if (run.words > 1)
                 for (int i = 0; i < run.words; ++i) _pendingRuns.insert(run.address + 2 * i, run);
@@ -60,23 +72,28 @@ public:
         if (const auto pending = _pendingRuns.constFind(address); pending != _pendingRuns.cend()) {
             const RegisterRun run = *pending;
             for (int i = 0; i < run.words; ++i) _pendingRuns.remove(run.address + 2 * i);
-            auto reading = readRunPatiently(_repository, _clock, run, _keepTrying);
+            auto reading = readRunPatiently(_repository, _clock, run, _board, _keepTrying);
             const BoardResult<QList<LongWord>> block = co_await std::move(reading);
             for (int i = 0; i < run.words; ++i) {
                 const int word = run.address + 2 * i;
                 if (block.isSuccess()) _runValues.insert(word, block.value()[i].toUInt());
-                // A run that still fails after its tries fails each of its words alike.
-                else if (!block.error().is<RefusedRequestError>()) _runValues.insert(word, Read::failure(block.error().message()));
+                // Refused by the gate: no word of it is asked for on its own.
+                else if (block.error().is<BoardNotCheckedError>()) _runValues.insert(word, Read::failure(block.error().message()));
+                // Refused by the board or failing its tries: its words come one at a time.
             }
+            // A run that failed its tries (no answer, a garbled one) is not followed at once by its first word.
+            if (block.isError() && !block.error().is<RefusedRequestError>() && !block.error().is<BoardNotCheckedError>())
+                co_await _clock.sleep(DumpPacing::retryPause);
         }
         if (const auto known = _runValues.constFind(address); known != _runValues.cend()) co_return *known;
-        auto reading = queryBoardPaced(_repository, _clock, address, _keepTrying);
+        auto reading = queryBoardPaced(_repository, _clock, address, _keepTrying, _board);
         co_return co_await std::move(reading);
     }
 
 private:
     BoardRepository &_repository;
     Clock &_clock;
+    std::optional<BoardSerial> _board;
     std::function<bool()> _keepTrying;
     QHash<int, RegisterRun> _pendingRuns; // by each of the run's addresses
     QHash<int, Read> _runValues;           // what the runs read gave
@@ -107,14 +124,15 @@ void DumpLog::setPhase(Phase phase) {
 QString DumpChange::boardText() const { return registerValueText(dataType, boardValue); }
 QString DumpChange::fileText() const { return registerValueText(dataType, fileValue); }
 
-QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress) {
-    auto reading = repository.readLongWord(relativeAddress);
+QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress, std::optional<BoardSerial> board) {
+    auto reading = repository.readLongWord(relativeAddress, board);
     const BoardResult<LongWord> word = co_await std::move(reading);
     co_return word.map([](const LongWord &w) { return w.toUInt(); }).mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying) {
-    return readPaced<WordRead>(clock, [&repository, relativeAddress] { return queryBoard(repository, relativeAddress); }, std::move(keepTrying));
+QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying,
+                                                        std::optional<BoardSerial> board) {
+    return readPaced<WordRead>(clock, [&repository, relativeAddress, board] { return queryBoard(repository, relativeAddress, board); }, std::move(keepTrying));
 }
 
 QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying) {
@@ -122,12 +140,18 @@ QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &re
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
     const PhaseScope busy(log, DumpLog::Phase::dumping);
+    // The board checked now is the dump's: every read names it.
+    const std::optional<BoardSerial> board = repository.checkedBoard();
+    if (!board) {
+        log.publish(DumpLog::errorReadingTheBoard);
+        co_return Result<QList<DumpedRegister>>::err(repository.refusal(std::nullopt, false)->message());
+    }
     // N counts every entry, the skipped ones too: the last message may read 180/260.
     const qsizetype total = registers.size();
     QList<int> addresses;
     for (const BoardRegister &reg : registers)
         if (dumpReads(reg.relativeAddress)) addresses.append(reg.relativeAddress);
-    WordReader reader(repository, clock, addresses, std::move(keepTrying));
+    WordReader reader(repository, clock, addresses, board, std::move(keepTrying));
     qsizetype n = 0;
     QList<DumpedRegister> read;
     for (const BoardRegister &reg : registers) {
@@ -205,6 +229,12 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters());
     if (rows.is_err()) co_return R::err(rows.error());
     const PhaseScope busy(log, DumpLog::Phase::loading);
+    // The board compared is the only one written and verified.
+    const std::optional<BoardSerial> board = repository.checkedBoard();
+    if (!board) {
+        log.publish(DumpLog::errorReadingTheBoard);
+        co_return R::err(repository.refusal(std::nullopt, true)->message());
+    }
 
     struct Writable {
         DumpRow row;
@@ -220,7 +250,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
 
     QList<int> toCompare;
     for (const Writable &w : writable) toCompare.append(w.row.address);
-    WordReader comparing(repository, clock, toCompare);
+    WordReader comparing(repository, clock, toCompare, board);
     for (qsizetype i = 0; i < writable.size(); ++i) {
         log.publish(progress(QStringLiteral("Comparing register: "), i + 1, writable.size()));
         const Writable &w = writable[i];
@@ -266,7 +296,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     for (qsizetype i = 0; i < changes.size(); ++i) {
         qCDebug(lcBoard).noquote() << progress(QStringLiteral("Writing item: "), i + 1, changes.size());
         log.publish(progress(QStringLiteral("Writing register: "), i + 1, changes.size()));
-        auto writing = repository.writeLongWord(changes[i].address, LongWord::fromUInt(changes[i].fileValue));
+        auto writing = repository.writeLongWord(changes[i].address, LongWord::fromUInt(changes[i].fileValue), *board);
         const BoardResult<Unit> written = co_await std::move(writing);
         // A refused write does not stop the load: the others may still go through.
         if (written.isError()) outcome.failures.append({changes[i].address, QStringLiteral("write failed: ") + written.error().message()});
@@ -277,7 +307,7 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
     // Read after the writes: nothing the compare read is taken for the board's value now.
     QList<int> toVerify;
     for (const DumpChange *change : acknowledged) toVerify.append(change->address);
-    WordReader verifying(repository, clock, toVerify);
+    WordReader verifying(repository, clock, toVerify, board);
     for (qsizetype i = 0; i < acknowledged.size(); ++i) {
         log.publish(progress(QStringLiteral("Verifying register: "), i + 1, acknowledged.size()));
         const DumpChange &change = *acknowledged[i];

@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "boards/board_register.h"
 #include "boards/dump_file.h"
 #include "functional_programming_utils/result.h"
+#include "model/board_serial.h"
 #include "utils/clock.h"
 
 namespace orvato {
@@ -153,9 +155,10 @@ QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &re
 QString _datFileHeader(const Clock &clock);
 
 // The register's current value as unsigned.
-QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress);
+QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress, std::optional<BoardSerial> board = std::nullopt);
 // The same with the dump's pacing: whatever the failure, it is tried again.
-QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying = {});
+QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying = {},
+                                                        std::optional<BoardSerial> board = std::nullopt);
 
 // Checks the whole text, reads the board's value of every writable row, asks
 // confirm about the rows that differ, writes those and reads each back, runs

@@ -54,7 +54,7 @@ void RegisterStream::scheduleNext() {
 
 void RegisterStream::poll() {
     if (_retired || _listeners == 0) return;
-    if (!_repository.isHardwareConnected()) {
+    if (!_repository.checkedBoard()) {
         scheduleNext();
         return;
     }
@@ -102,30 +102,91 @@ bool BoardRepository::_isAddressOutOfRange(int address) const {
 }
 
 QCoro::Task<Expected<Nothing, QString>> BoardRepository::connect(DataSourceType type) {
+    using R = Expected<Nothing, QString>;
     // A previous data source is dropped without being closed.
     _ds = _createDataSource(type);
     _blocksRefused = false;
+    setLinkState(LinkState::connecting);
     const quint64 link = ++_connects;
     const quint64 closes = _disconnects;
     auto ds = _ds;
+    const auto overtaken = [&] { return link != _connects || closes != _disconnects; };
     auto connecting = ds->connect();
     const BoardResult<Unit> result = co_await std::move(connecting);
-    if (result.isError()) co_return Expected<Nothing, QString>(std::unexpect, result.error().message());
+    if (result.isError()) {
+        if (!overtaken()) setLinkState(LinkState::closed);
+        co_return R(std::unexpect, result.error().message());
+    }
+    // The board proves which it is before anything else crosses the link.
+    BoardResult<quint32> serial = boardError<quint32>(OrvatoError(QString()));
+    if (!overtaken()) {
+        auto reading = _readSerialOn(ds);
+        serial = co_await std::move(reading);
+    }
     // Closed or replaced while it was opening: a link nobody wants any more is
     // never reported up.
-    if (link != _connects || closes != _disconnects) {
+    if (overtaken()) {
         auto closing = ds->disconnect();
         co_await std::move(closing);
-        co_return Expected<Nothing, QString>(std::unexpect, QStringLiteral("Connection cancelled"));
+        co_return R(std::unexpect, QStringLiteral("Connection cancelled"));
     }
+    if (serial.isError()) {
+        setLinkState(LinkState::closed);
+        auto closing = ds->disconnect();
+        co_await std::move(closing);
+        co_return R(std::unexpect, QStringLiteral("The board did not give its serial number: %1").arg(serial.error().message()));
+    }
+    setLinkState(LinkState::checked, BoardSerial{serial.value()});
     setHardwareConnected(true);
     co_return Nothing{};
 }
+
+QCoro::Task<BoardResult<quint32>> BoardRepository::_readSerialOn(std::shared_ptr<BoardDataSource> ds) {
+    BoardResult<quint32> serial = boardError<quint32>(OrvatoError(QStringLiteral("Error while reading")));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) co_await _clock.sleep(std::chrono::milliseconds(100));
+        auto reading = ds->readUint32List(_config.serialNumberRegisterAddress(), 2);
+        const BoardResult<QList<quint32>> read = co_await std::move(reading);
+        if (read.isSuccess() && !read.value().isEmpty()) co_return read.value().first();
+        if (read.isError()) serial = boardError<quint32>(read.error());
+        // A link found gone will not answer a second time.
+        if (read.isError() && read.error().is<DisconnectedBoardError>()) break;
+    }
+    co_return serial;
+}
+
+void BoardRepository::setLinkState(LinkState state, std::optional<BoardSerial> checked) {
+    if (_state == state && _checked == checked) return;
+    _state = state;
+    _checked = checked;
+    emit linkStateChanged();
+}
+
+std::optional<OrvatoError> BoardRepository::refusal(std::optional<BoardSerial> board, bool write) const {
+    const QString nothing = write ? QStringLiteral(" Nothing was written.") : QStringLiteral(" Nothing was read.");
+    switch (_state) {
+    case LinkState::closed: return BoardNotCheckedError(QStringLiteral("No board is connected.") + nothing);
+    case LinkState::connecting: return BoardNotCheckedError(QStringLiteral("The board is being connected and has not been identified yet.") + nothing);
+    case LinkState::lost: return BoardNotCheckedError(QStringLiteral("The connection to the board is lost.") + nothing);
+    case LinkState::checked: break;
+    }
+    if (board && _checked && *board != *_checked)
+        return BoardNotCheckedError((write ? QStringLiteral("This setting was read from board %1; the board now connected is %2.")
+                                           : QStringLiteral("This work began on board %1; the board now connected is %2."))
+                                        .arg(board->number)
+                                        .arg(_checked->number) +
+                                    nothing);
+    return std::nullopt;
+}
+
+QString BoardRepository::linkText() const { return _ds ? _ds->linkText() : QString(); }
 
 QCoro::Task<void> BoardRepository::disconnect() {
     ++_disconnects;
     const quint64 link = _connects;
     _closingLink = link;
+    // A lost link stays lost: nothing was identified since.
+    if (_state != LinkState::lost) setLinkState(LinkState::closed);
     if (auto ds = _ds) {
         auto closing = ds->disconnect();
         co_await std::move(closing);
@@ -139,14 +200,15 @@ QCoro::Task<void> BoardRepository::disconnect() {
 
 void BoardRepository::startDisconnect(quint64 readOnLink) {
     if (readOnLink != _connects || _closingLink == _connects) return;
+    setLinkState(LinkState::lost);
     // Not awaited: the caller of the failed read gets its error at once.
     (void)disconnect();
 }
 
-QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address) {
+QCoro::Task<BoardResult<LongWord>> BoardRepository::readLongWord(int address, std::optional<BoardSerial> board) {
     if (_isAddressOutOfRange(address)) co_return boardError<LongWord>(AddressOutOfRangeError());
     if (address % 2 != 0) co_return boardError<LongWord>(OddAddressError());
-    if (!_ds) co_return boardError<LongWord>(DisconnectedBoardError());
+    if (auto refused = refusal(board, false)) co_return boardError<LongWord>(*refused);
     auto ds = _ds;
     const quint64 link = _connects;
     auto reading = ds->readUint32List(address, 2);
@@ -178,13 +240,14 @@ QCoro::Task<BoardResult<QList<quint32>>> BoardRepository::_listRead(int address,
     co_return values;
 }
 
-QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readMultipleLongWords(int address, int count) {
-    return _readLongWords(address, count, std::chrono::milliseconds(100));
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readMultipleLongWords(int address, int count, std::optional<BoardSerial> board) {
+    return _readLongWords(address, count, std::chrono::milliseconds(100), board);
 }
 
-QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readLongWordBlock(int address, int count) {
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readLongWordBlock(int address, int count, std::optional<BoardSerial> board) {
+    if (auto refused = refusal(board, false)) co_return boardError<QList<LongWord>>(*refused);
     if (_blocksRefused) co_return boardError<QList<LongWord>>(RefusedRequestError(QStringLiteral("The board reads one long word at a time")));
-    auto reading = _readLongWords(address, count, std::chrono::milliseconds(0));
+    auto reading = _readLongWords(address, count, std::chrono::milliseconds(0), board);
     BoardResult<QList<LongWord>> read = co_await std::move(reading);
     // An answer short of the block (a simulated board may give one) is taken as a refusal: the words then come one at a time.
     if (read.isSuccess() && read.value().size() != count / 2)
@@ -193,10 +256,11 @@ QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::readLongWordBlock(int
     co_return read;
 }
 
-QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::_readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece) {
+QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::_readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece,
+                                                                         std::optional<BoardSerial> board) {
     if (_isAddressOutOfRange(address) || _isAddressOutOfRange(address + count - 2)) co_return boardError<QList<LongWord>>(AddressOutOfRangeError());
     if (address % 2 != 0) co_return boardError<QList<LongWord>>(OddAddressError());
-    if (!_ds) co_return boardError<QList<LongWord>>(DisconnectedBoardError());
+    if (auto refused = refusal(board, false)) co_return boardError<QList<LongWord>>(*refused);
     const quint64 link = _connects;
     auto reading = _listRead(address, count, pauseAfterPiece);
     const BoardResult<QList<quint32>> read = co_await std::move(reading);
@@ -210,11 +274,11 @@ QCoro::Task<BoardResult<QList<LongWord>>> BoardRepository::_readLongWords(int ad
     co_return words;
 }
 
-QCoro::Task<BoardResult<Unit>> BoardRepository::writeLongWord(int address, LongWord word) {
+QCoro::Task<BoardResult<Unit>> BoardRepository::writeLongWord(int address, LongWord word, BoardSerial board) {
     if (_isAddressOutOfRange(address)) co_return boardError<Unit>(AddressOutOfRangeError());
     // A long word starts at an even address: an odd one would straddle two registers.
     if (address % 2 != 0) co_return boardError<Unit>(OddAddressError());
-    if (!_ds) co_return boardError<Unit>(DisconnectedBoardError());
+    if (auto refused = refusal(board, true)) co_return boardError<Unit>(*refused);
     auto ds = _ds;
     auto writing = ds->writeUint32(address, word.toUInt());
     BoardResult<Unit> written = co_await std::move(writing);
@@ -254,17 +318,19 @@ void BoardRepository::endModifyTurn(int address) {
     QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address, std::function<LongWord(LongWord)> change) {
+QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address, std::function<LongWord(LongWord)> change, BoardSerial board) {
     co_await ModifyTurn{this, address};
     struct EndTurn {
         BoardRepository *repository;
         int address;
         ~EndTurn() { repository->endModifyTurn(address); }
     } endTurn{this, address};
-    auto reading = readLongWord(address);
+    // The read names the board too: a word read from another board is never written back.
+    if (auto refused = refusal(board, true)) co_return Expected<Unit, QString>(std::unexpect, refused->message());
+    auto reading = readLongWord(address, board);
     const BoardResult<LongWord> word = co_await std::move(reading);
     if (word.isError()) co_return Expected<Unit, QString>(std::unexpect, word.error().message());
-    auto writing = writeLongWord(address, change(word.value()));
+    auto writing = writeLongWord(address, change(word.value()), board);
     const BoardResult<Unit> written = co_await std::move(writing);
     if (written.isError()) co_return Expected<Unit, QString>(std::unexpect, written.error().message());
     co_return Unit{};

@@ -1,7 +1,14 @@
 // The only path from the program's logic to the board: owns the current data
-// source, checks addresses against the register map, reads and writes long
-// words, cuts long reads into pieces, runs one shared poller per polled address
-// and publishes whether the hardware is connected. Lives on the UI thread.
+// source, knows which board the link was checked for, checks addresses against
+// the register map, reads and writes long words, cuts long reads into pieces,
+// runs one shared poller per polled address and publishes whether the hardware
+// is connected. Lives on the UI thread.
+//
+// The gate: a link counts as the board's only once the board's serial number
+// was read on it (the connect does that before anything else). Until then no
+// read and no write reaches the link. Every write names the board it was
+// chosen for (the board its values were read from) and is refused for any
+// other; a read may name one too (a dump that must not mix two boards).
 #pragma once
 
 #include <QHash>
@@ -12,7 +19,9 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "model/board_serial.h"
 #include "model/long_word.h"
 #include "repository/data_source/board_data_source.h"
 
@@ -99,32 +108,54 @@ public:
     explicit BoardRepository(ServiceRegistry &registry);
     ~BoardRepository() override;
 
+    enum class LinkState {
+        closed,     // no link, none wanted
+        connecting, // opening, or opened and the board not yet identified
+        checked,    // the board's serial number was read on this link
+        lost,       // the link dropped; nothing identified since
+    };
+
+    // Opens the link and reads the board's serial number on it; the link is
+    // reported connected only after both. A board that does not give its
+    // serial number is no connection: the link is closed again.
     QCoro::Task<Expected<Nothing, QString>> connect(DataSourceType type);
     QCoro::Task<void> disconnect();
 
-    // One long word; an address outside the map or odd fails before the board is asked.
-    QCoro::Task<BoardResult<LongWord>> readLongWord(int address);
-    QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count);
+    LinkState linkState() const { return _state; }
+    // The board the link was checked for; empty unless checked.
+    std::optional<BoardSerial> checkedBoard() const { return _state == LinkState::checked ? _checked : std::nullopt; }
+    // Why a request meant for board (any board when empty) may not pass now;
+    // empty when it may. The one rule for every read and write.
+    std::optional<OrvatoError> refusal(std::optional<BoardSerial> board, bool write) const;
+    // The link as a technician names it; empty with no link.
+    QString linkText() const;
+
+    // One long word; an address outside the map or odd fails before the board
+    // is asked. With board given, only from that board.
+    QCoro::Task<BoardResult<LongWord>> readLongWord(int address, std::optional<BoardSerial> board = std::nullopt);
+    QCoro::Task<BoardResult<QList<LongWord>>> readMultipleLongWords(int address, int count, std::optional<BoardSerial> board = std::nullopt);
     // count registers (at most 124) in one request, with no pause after it. A
     // board that refused such a block, or answered it short, is asked for no
     // other on this connection: later blocks fail with RefusedRequestError at
     // once. Over USB every refusal counts toward judging the board lost.
-    QCoro::Task<BoardResult<QList<LongWord>>> readLongWordBlock(int address, int count);
-    QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word);
+    QCoro::Task<BoardResult<QList<LongWord>>> readLongWordBlock(int address, int count, std::optional<BoardSerial> board = std::nullopt);
+    // Writes to board only: refused, with nothing sent, while no board is
+    // checked or when another board is.
+    QCoro::Task<BoardResult<Unit>> writeLongWord(int address, LongWord word, BoardSerial board);
     // Reads the long word at address, writes change(word) back. Changes of one
     // address run one after the other, each reading the word when its turn
     // comes, so two screens changing different bits of a word never undo each
     // other.
-    QCoro::Task<Expected<Unit, QString>> modifyLongWord(int address, std::function<LongWord(LongWord)> change);
+    QCoro::Task<Expected<Unit, QString>> modifyLongWord(int address, std::function<LongWord(LongWord)> change, BoardSerial board);
 
     // The shared stream of address; an existing stream is returned whatever its rate.
     std::shared_ptr<RegisterStream> getStream(int address, StreamRefreshRate rate = StreamRefreshRate::fast);
 
     bool isHardwareConnected() const { return _hardwareConnected; }
-    std::shared_ptr<BoardDataSource> dataSource() const { return _ds; }
 
 signals:
     void hardwareConnectedChanged(bool connected);
+    void linkStateChanged();
 
 private:
     // The turns of modifyLongWord at one address: the one running, then the waiting ones in order.
@@ -138,7 +169,11 @@ private:
 
     bool _isAddressOutOfRange(int address) const;
     // The checks and the loss-of-link rule of every read of several long words.
-    QCoro::Task<BoardResult<QList<LongWord>>> _readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece);
+    QCoro::Task<BoardResult<QList<LongWord>>> _readLongWords(int address, int count, std::chrono::milliseconds pauseAfterPiece,
+                                                             std::optional<BoardSerial> board);
+    // The serial number read on a link just opened, tried a few times.
+    QCoro::Task<BoardResult<quint32>> _readSerialOn(std::shared_ptr<BoardDataSource> ds);
+    void setLinkState(LinkState state, std::optional<BoardSerial> checked = std::nullopt);
     QCoro::Task<BoardResult<QList<quint32>>> _listRead(int address, int count, std::chrono::milliseconds pauseAfterPiece);
     std::shared_ptr<BoardDataSource> _createDataSource(DataSourceType type);
     void setHardwareConnected(bool connected);
@@ -154,6 +189,8 @@ private:
     QHash<int, std::shared_ptr<RegisterStream>> _streams;
     QHash<int, ModifyTurns> _modifyTurns;
     bool _hardwareConnected = false;
+    LinkState _state = LinkState::closed;
+    std::optional<BoardSerial> _checked;
     bool _blocksRefused = false; // by the board of this connection
     // Connects and disconnects begun so far: an open or a close that another
     // one overtook leaves the link to the later one.

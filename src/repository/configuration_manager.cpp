@@ -17,7 +17,7 @@ QCoro::Task<Expected<Data, QString>> ConfigurationManager::readAs(int address) {
 
 QCoro::Task<Expected<Config1Data, QString>> ConfigurationManager::readConfig1() { return readAs<Config1Data>(_config.configuration1RegisterAddress()); }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data) { return writeWord(_config.configuration1RegisterAddress(), data.word()); }
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig1(Config1Data data, BoardSerial board) { return writeWord(_config.configuration1RegisterAddress(), data.word(), board); }
 
 QCoro::Task<Expected<Config2Data, QString>> ConfigurationManager::readConfig2() { return readAs<Config2Data>(_config.configuration2RegisterAddress()); }
 
@@ -29,24 +29,24 @@ int ConfigurationManager::addressOf(int number) const {
 
 QCoro::Task<Expected<LongWord, QString>> ConfigurationManager::readWord(int number) { return readAs<LongWord>(addressOf(number)); }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeBits(int number, quint32 mask, quint32 bits) {
-    return _repository.modifyLongWord(addressOf(number), [mask, bits](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~mask) | (bits & mask)); });
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeBits(int number, quint32 mask, quint32 bits, BoardSerial board) {
+    return _repository.modifyLongWord(addressOf(number), [mask, bits](LongWord w) { return LongWord::fromUInt((w.toUInt() & ~mask) | (bits & mask)); }, board);
 }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data) { return writeWord(_config.configuration2RegisterAddress(), data.word()); }
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeConfig2(Config2Data data, BoardSerial board) { return writeWord(_config.configuration2RegisterAddress(), data.word(), board); }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeWord(int address, LongWord word) {
-    auto writing = _repository.writeLongWord(address, word);
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::writeWord(int address, LongWord word, BoardSerial board) {
+    auto writing = _repository.writeLongWord(address, word, board);
     const auto written = co_await std::move(writing);
     co_return written.mapError([](const OrvatoError &e) { return e.message(); });
 }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig1(std::function<Config1Data(Config1Data)> change) {
-    return _repository.modifyLongWord(_config.configuration1RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config1Data(w)).word(); });
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig1(std::function<Config1Data(Config1Data)> change, BoardSerial board) {
+    return _repository.modifyLongWord(_config.configuration1RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config1Data(w)).word(); }, board);
 }
 
-QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig2(std::function<Config2Data(Config2Data)> change) {
-    return _repository.modifyLongWord(_config.configuration2RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config2Data(w)).word(); });
+QCoro::Task<Expected<Unit, QString>> ConfigurationManager::changeConfig2(std::function<Config2Data(Config2Data)> change, BoardSerial board) {
+    return _repository.modifyLongWord(_config.configuration2RegisterAddress(), [change = std::move(change)](LongWord w) { return change(Config2Data(w)).word(); }, board);
 }
 
 RegisterStream::Subscription ConfigurationManager::listenConfig2(QObject *context, std::function<void(const Config2Event &)> callback) {

@@ -44,17 +44,22 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     // Loads the board's supported alarms; the session does not wait on it.
     (void)_alarmConfiguration.setBoardType(type.value());
 
-    auto serialRead = _boardInfoReader.getSerialNumber();
-    const auto serial = co_await std::move(serialRead);
-    if (!stillWanted()) co_return ended;
-    if (serial.isError()) {
-        logError(lcSession, serial.error());
-        co_return R(std::unexpect, serial.error());
+    // The board the link was checked for names the session: one identity, read once.
+    const auto board = _boardRepository.checkedBoard();
+    if (!board) {
+        const QString why = _boardRepository.refusal(std::nullopt, false).value_or(OrvatoError(QStringLiteral("No board identified"))).message();
+        logError(lcSession, why);
+        co_return R(std::unexpect, why);
     }
-    _boardSerialNumber = serial.value();
+    _boardSerialNumber = board->number;
 
     _stopwatchStartMs = _clock.monotonicMs();
-    _sessionName = QStringLiteral("Orvato-") + QString::number(serial.value());
+    _writeFailuresBefore = _store.writeFailureCount();
+    if (!_recordingFailure.isEmpty()) {
+        _recordingFailure.clear();
+        emit recordingFailureChanged();
+    }
+    _sessionName = QStringLiteral("Orvato-") + QString::number(board->number);
     _latest = _sessionProvider.newSession(_clock.nowMs());
     _latest->setBoardName(_sessionName);
     emit sessionUpdated();
@@ -89,13 +94,13 @@ QCoro::Task<Expected<Unit, ResumeRefusal>> CurrentSessionRepository::resumeSessi
     // Not a new start: a stop meanwhile moves _starts on and ends this resume.
     const quint64 start = _starts;
 
-    auto serialRead = _boardInfoReader.getSerialNumber();
-    const auto serial = co_await std::move(serialRead);
-    if (!self || !startStillWanted(start)) co_return ended;
-    if (serial.isError()) co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::unreadable, 0, serial.error()});
-    if (serial.value() != *_boardSerialNumber)
-        co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::otherBoard, serial.value(),
-                                                QStringLiteral("Another board answers: Orvato-%1, not %2").arg(serial.value()).arg(_sessionName)});
+    // The link came back checked for a board: the session's, or another.
+    const auto board = _boardRepository.checkedBoard();
+    if (!startStillWanted(start)) co_return ended;
+    if (!board) co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::unreadable, 0, QStringLiteral("No board identified on the link")});
+    if (board->number != *_boardSerialNumber)
+        co_return R(std::unexpect, ResumeRefusal{ResumeRefusal::otherBoard, board->number,
+                                                QStringLiteral("Another board answers: Orvato-%1, not %2").arg(board->number).arg(_sessionName)});
 
     auto sampling = startSampling(start);
     const bool sampled = co_await std::move(sampling);
@@ -105,6 +110,8 @@ QCoro::Task<Expected<Unit, ResumeRefusal>> CurrentSessionRepository::resumeSessi
 
 void CurrentSessionRepository::onMeasurement(int address, const LongWordEvent &event, bool isVoltage, bool persist) {
     if (event.isSuccess()) {
+        // A voltage converted with bits not yet read would be a wrong sample.
+        if (isVoltage && !_voltageManager.sensingKnown()) return;
         const double raw = event.value().toDouble();
         const double value = isVoltage ? _voltageManager.getVoltageValueReadCorrection(raw) : raw;
         _sessionProvider.session()->appendSample(address, Sample{value, _clock.nowMs()});
@@ -119,6 +126,12 @@ void CurrentSessionRepository::_persist() {
     emit sessionUpdated();
     // Refusals of a session too short to keep are expected at the start.
     (void)_store.save(session);
+    // The writes run behind: a failure shows at the next save, told once.
+    if (_recordingFailure.isEmpty() && _store.writeFailureCount() > _writeFailuresBefore) {
+        _recordingFailure = _store.latestWriteFailure();
+        logError(lcSession, QStringLiteral("The session is not being saved: ") + _recordingFailure);
+        emit recordingFailureChanged();
+    }
 }
 
 void CurrentSessionRepository::stopSession() {

@@ -36,6 +36,7 @@ class CurrentSessionRepository : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool activeSession READ isActiveSession NOTIFY activeSessionChanged)
     Q_PROPERTY(QString sessionName READ sessionName NOTIFY sessionUpdated)
+    Q_PROPERTY(QString recordingFailure READ recordingFailure NOTIFY recordingFailureChanged)
 public:
     explicit CurrentSessionRepository(ServiceRegistry &registry);
 
@@ -52,6 +53,9 @@ public:
     // The session as last published (after every save); null before the first session.
     std::shared_ptr<Session> latestSession() const { return _latest; }
     QString sessionName() const { return _sessionName; }
+    // Why the session recorded now is not being saved (the disk full or
+    // read-only), from its first failed write on; empty while all is saved.
+    QString recordingFailure() const { return _recordingFailure; }
     std::optional<Board> boardType() const { return _boardType; }
     std::optional<quint32> boardSerialNumber() const { return _boardSerialNumber; }
 
@@ -61,6 +65,7 @@ public:
 signals:
     void activeSessionChanged(bool active);
     void sessionUpdated();
+    void recordingFailureChanged();
 
 private:
     // The sensing bits, then the three measurement streams; false when the
@@ -85,6 +90,8 @@ private:
     qint64 _stopwatchStartMs = 0;
     std::shared_ptr<Session> _latest;
     QString _sessionName;
+    QString _recordingFailure;
+    int _writeFailuresBefore = 0; // the store's failed writes when this session started
     std::optional<Board> _boardType;
     std::optional<quint32> _boardSerialNumber;
     RegisterStream::Subscription _voltStreamSubscription;

@@ -39,6 +39,11 @@ QCoro::Task<Expected<NumberSettingRead, QString>> readNumberSetting(ServiceRegis
         if (word.isError()) co_return R(std::unexpect, word.error());
         read.trimmerConnected = (word.value().*setting.trimmer->isConnected)();
     }
+    // A voltage only with the board's own sensing bits: never another board's or a default.
+    if (setting.followsSensingScale) {
+        auto knowing = registry.get<VoltageManager>().ensureSensingKnown();
+        if (!co_await std::move(knowing)) co_return R(std::unexpect, VoltageManager::sensingUnknownMessage());
+    }
     auto readingValue = registry.get<BoardRepository>().readLongWord(addressOf(registry, setting));
     const auto value = co_await std::move(readingValue);
     if (value.isError()) co_return R(std::unexpect, value.error().message());
@@ -46,17 +51,21 @@ QCoro::Task<Expected<NumberSettingRead, QString>> readNumberSetting(ServiceRegis
     co_return read;
 }
 
-QCoro::Task<Expected<Unit, QString>> writeNumberSettingValue(ServiceRegistry &registry, const NumberSetting &setting, double shown) {
-    auto writing = registry.get<BoardRepository>().writeLongWord(addressOf(registry, setting), LongWord::fromDouble(toRegister(registry, setting, shown)));
+QCoro::Task<Expected<Unit, QString>> writeNumberSettingValue(ServiceRegistry &registry, const NumberSetting &setting, double shown, BoardSerial board) {
+    if (setting.followsSensingScale) {
+        auto knowing = registry.get<VoltageManager>().ensureSensingKnown();
+        if (!co_await std::move(knowing)) co_return Expected<Unit, QString>(std::unexpect, VoltageManager::sensingUnknownMessage());
+    }
+    auto writing = registry.get<BoardRepository>().writeLongWord(addressOf(registry, setting), LongWord::fromDouble(toRegister(registry, setting, shown)), board);
     const auto written = co_await std::move(writing);
     if (written.isError()) co_return Expected<Unit, QString>(std::unexpect, written.error().message());
     co_return Unit{};
 }
 
-QCoro::Task<Expected<Unit, QString>> writeNumberSettingTrimmer(ServiceRegistry &registry, const NumberSetting &setting, bool connected) {
+QCoro::Task<Expected<Unit, QString>> writeNumberSettingTrimmer(ServiceRegistry &registry, const NumberSetting &setting, bool connected, BoardSerial board) {
     if (!setting.trimmer) co_return Unit{};
     const auto connect = setting.trimmer->connect;
-    auto changing = registry.get<ConfigurationManager>().changeConfig1([connect, connected](Config1Data word) { return (word.*connect)(connected); });
+    auto changing = registry.get<ConfigurationManager>().changeConfig1([connect, connected](Config1Data word) { return (word.*connect)(connected); }, board);
     co_return co_await std::move(changing);
 }
 

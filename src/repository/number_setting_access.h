@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "boards/number_settings.h"
+#include "model/board_serial.h"
 #include "functional_programming_utils/result.h"
 
 namespace orvato {
@@ -35,8 +36,8 @@ NumberRange numberSettingRange(ServiceRegistry &registry, const NumberSetting &s
 
 // Configuration word 1 first (for a setting with a switch), then the value.
 QCoro::Task<Expected<NumberSettingRead, QString>> readNumberSetting(ServiceRegistry &registry, const NumberSetting &setting);
-QCoro::Task<Expected<Unit, QString>> writeNumberSettingValue(ServiceRegistry &registry, const NumberSetting &setting, double shown);
+QCoro::Task<Expected<Unit, QString>> writeNumberSettingValue(ServiceRegistry &registry, const NumberSetting &setting, double shown, BoardSerial board);
 // A read-modify-write of configuration word 1.
-QCoro::Task<Expected<Unit, QString>> writeNumberSettingTrimmer(ServiceRegistry &registry, const NumberSetting &setting, bool connected);
+QCoro::Task<Expected<Unit, QString>> writeNumberSettingTrimmer(ServiceRegistry &registry, const NumberSetting &setting, bool connected, BoardSerial board);
 
 } // namespace orvato

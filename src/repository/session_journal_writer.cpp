@@ -44,6 +44,13 @@ void SessionJournalWriter::Failure::note(const QString &what) {
     logError(lcSession, QStringLiteral("[SessionRepository][save]: error saving session ") + what);
     QMutexLocker lock(&mutex);
     if (text.isEmpty()) text = what;
+    latest = what;
+    ++count;
+}
+
+SessionJournalWriter::WriteFailures SessionJournalWriter::failures() const {
+    QMutexLocker lock(&_failure->mutex);
+    return {_failure->count, _failure->latest};
 }
 
 QString SessionJournalWriter::firstFailure() const {
@@ -113,10 +120,15 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
             // of the session: it starts with the session's start and name and
             // holds every sample so far, so a reader can rebuild the file from it.
             if (!p->checkpointed && p->journalBytes == 0) lines = journalOf(p->mirror);
-            p->journal.write(lines);
-            p->journal.flush();
-            p->journalBytes += lines.size();
-            *bytes += lines.size();
+            // A full or read-only disk shows here: every write and flush is checked.
+            const qint64 written = p->journal.write(lines);
+            const bool flushed = p->journal.flush();
+            if (written != lines.size() || !flushed) {
+                failure->note(QStringLiteral("cannot write %1: %2").arg(p->journal.fileName(), p->journal.errorString()));
+            } else {
+                p->journalBytes += lines.size();
+                *bytes += lines.size();
+            }
         }
         if (p->checkpointed && p->journalBytes < p->fileBytes) return;
         qint64 size = 0;

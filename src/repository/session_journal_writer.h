@@ -41,6 +41,12 @@ public:
     // What went wrong at the first write that failed, or empty; any thread.
     // Later failures usually follow from the first, which names the cause.
     QString firstFailure() const;
+    // How many writes failed so far, and the latest reason; any thread.
+    struct WriteFailures {
+        int count = 0;
+        QString latest;
+    };
+    WriteFailures failures() const;
 
 private:
     struct Pending; // the writer thread's mirror of one session
@@ -49,6 +55,8 @@ private:
         void note(const QString &what);
         QMutex mutex;
         QString text;
+        QString latest;
+        int count = 0;
     };
 
     // UI thread: how many samples of each list the writer already has, per session file.

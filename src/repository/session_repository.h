@@ -33,6 +33,8 @@ public:
     // What went wrong at the first write that failed, or empty (after waitForWrites for the writes so far).
     QString firstWriteFailure() const { return _journal.firstFailure(); }
     void finish(const std::shared_ptr<Session> &session) override;
+    int writeFailureCount() const override { return _journal.failures().count; }
+    QString latestWriteFailure() const override { return _journal.failures().latest; }
 
     // Every session of the folder that can be read, journals folded in; files that
     // cannot be read are logged and skipped. Read on pool threads: the UI thread

@@ -18,6 +18,10 @@ public:
     virtual Result<QString> save(const std::shared_ptr<Session> &session) = 0;
     // Called when recording stops: the session is complete and will not grow.
     virtual void finish(const std::shared_ptr<Session> &session) = 0;
+    // Writes that failed so far (the disk full, read-only, gone) and the latest
+    // reason; a store that cannot fail has none.
+    virtual int writeFailureCount() const { return 0; }
+    virtual QString latestWriteFailure() const { return {}; }
 };
 
 } // namespace orvato

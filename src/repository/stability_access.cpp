@@ -32,12 +32,12 @@ QCoro::Task<Expected<StabilityConfig, QString>> readStabilityValues(ServiceRegis
     co_return StabilityConfig{0, values[0], values[1], values[2]};
 }
 
-QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset) {
+QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset, BoardSerial board) {
     auto &repository = registry.get<BoardRepository>();
     const auto addresses = addressesOf(registry.get<BoardConfiguration>());
     const std::array<double, 3> written{preset.kp, preset.ti, preset.td};
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        auto writing = repository.writeLongWord(addresses[i], LongWord::fromDouble(written[i]));
+        auto writing = repository.writeLongWord(addresses[i], LongWord::fromDouble(written[i]), board);
         const auto done = co_await std::move(writing);
         if (done.isError()) co_return Expected<Unit, QString>(std::unexpect, done.error().message());
     }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "functional_programming_utils/result.h"
+#include "model/board_serial.h"
 #include "model/stability_config.h"
 
 namespace orvato {
@@ -18,7 +19,7 @@ class ServiceRegistry;
 // KP, TI, then TD, as a preset without a step; the first failure ends the reads.
 QCoro::Task<Expected<StabilityConfig, QString>> readStabilityValues(ServiceRegistry &registry);
 // The preset's KP, TI, then TD; the first failure ends the writes.
-QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset);
+QCoro::Task<Expected<Unit, QString>> writeStabilityValues(ServiceRegistry &registry, StabilityConfig preset, BoardSerial board);
 
 // The step of the first preset holding kp, ti and td (each within 0.0001);
 // none when no preset does.

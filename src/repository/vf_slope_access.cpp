@@ -23,12 +23,12 @@ QCoro::Task<Expected<VfSlopeValues, VfSlopeReadFailure>> readVfSlope(ServiceRegi
     co_return VfSlopeValues{threshold.value().toDouble(), slope.value().toDouble()};
 }
 
-QCoro::Task<Expected<Unit, QString>> writeVfSlope(ServiceRegistry &registry, VfSlopeValues values) {
+QCoro::Task<Expected<Unit, QString>> writeVfSlope(ServiceRegistry &registry, VfSlopeValues values, BoardSerial board) {
     auto &repository = registry.get<BoardRepository>();
     const auto &config = registry.get<BoardConfiguration>();
-    auto writingThreshold = repository.writeLongWord(config.underFrequencyThresholdRegisterAddress(), LongWord::fromDouble(values.threshold));
+    auto writingThreshold = repository.writeLongWord(config.underFrequencyThresholdRegisterAddress(), LongWord::fromDouble(values.threshold), board);
     const auto thresholdWritten = co_await std::move(writingThreshold);
-    auto writingSlope = repository.writeLongWord(config.normalVFSlopeRegisterAddress(), LongWord::fromDouble(values.slope));
+    auto writingSlope = repository.writeLongWord(config.normalVFSlopeRegisterAddress(), LongWord::fromDouble(values.slope), board);
     const auto slopeWritten = co_await std::move(writingSlope);
     if (thresholdWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, thresholdWritten.error().message());
     if (slopeWritten.isError()) co_return Expected<Unit, QString>(std::unexpect, slopeWritten.error().message());

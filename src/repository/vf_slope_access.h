@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "functional_programming_utils/result.h"
+#include "model/board_serial.h"
 
 namespace orvato {
 
@@ -33,6 +34,6 @@ QCoro::Task<Expected<VfSlopeValues, VfSlopeReadFailure>> readVfSlope(ServiceRegi
 // Both registers are written whatever the first write gave, so a refused
 // threshold does not also leave the old slope; the threshold's failure is the
 // one reported, being the first.
-QCoro::Task<Expected<Unit, QString>> writeVfSlope(ServiceRegistry &registry, VfSlopeValues values);
+QCoro::Task<Expected<Unit, QString>> writeVfSlope(ServiceRegistry &registry, VfSlopeValues values, BoardSerial board);
 
 } // namespace orvato

@@ -14,16 +14,25 @@ class VoltageManager : public QObject {
 public:
     explicit VoltageManager(ServiceRegistry &registry);
 
-    // Reads configuration word 2 once, so that the first conversions already use
-    // the board's sensing bits, then follows them until dispose(). A failed first
-    // read leaves the flags as they were.
+    // Reads configuration word 2 (tried a few times, 500 ms apart) so that the
+    // first conversions already use the board's sensing bits, then follows them
+    // until dispose(). Until a read succeeds the bits are unknown: no voltage
+    // is converted, read or written with another board's bits or defaults.
     QCoro::Task<void> initialize();
+    bool sensingKnown() const { return _seenPair; }
+    // The bits as known, or read once now when not yet known; false when still unknown.
+    QCoro::Task<bool> ensureSensingKnown();
+    // Why no voltage is converted now.
+    static QString sensingUnknownMessage();
+    // The conversions of one rule, for a word 2 read by someone else (the report).
+    static double readCorrection(double raw, bool gain, bool winding, double conversion);
+    double conversionRate() const { return _voltageSensingConversion; }
     void dispose();
 
     QCoro::Task<BoardResult<double>> getVoltageValue();
-    QCoro::Task<BoardResult<Unit>> setVoltageValue(double volts);
+    QCoro::Task<BoardResult<Unit>> setVoltageValue(double volts, BoardSerial board);
     QCoro::Task<BoardResult<bool>> getVoltageEnabled();
-    QCoro::Task<BoardResult<Unit>> setVoltageEnabled(bool enabled);
+    QCoro::Task<BoardResult<Unit>> setVoltageEnabled(bool enabled, BoardSerial board);
 
     double getVoltageValueReadCorrection(double raw) const;
     double getVoltageValueWriteCorrection(double volts) const;
@@ -38,6 +47,7 @@ private:
 
     const BoardConfiguration &_config;
     BoardRepository &_repository;
+    Clock &_clock;
     ConfigurationManager &_configurationManager;
     RegisterStream::Subscription _sensingStreamSubscription;
     double _voltageSensingConversion;

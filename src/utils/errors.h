@@ -13,7 +13,7 @@ namespace orvato {
 // error (into an Expected, across threads) never loses which kind it is.
 class OrvatoError {
 public:
-    enum class Kind { General, DisconnectedBoard, AddressOutOfRange, OddAddress, InvalidAddress, RefusedRequest };
+    enum class Kind { General, DisconnectedBoard, AddressOutOfRange, OddAddress, InvalidAddress, RefusedRequest, BoardNotChecked };
 
     explicit OrvatoError(QString message) : _kind(Kind::General), _message(std::move(message)) {}
 
@@ -69,6 +69,15 @@ class RefusedRequestError : public OrvatoError {
 public:
     static constexpr Kind staticKind = Kind::RefusedRequest;
     explicit RefusedRequestError(QString message) : OrvatoError(staticKind, std::move(message)) {}
+};
+
+// The repository refused a request before it reached the link: no board has
+// been identified on it (connecting, lost, closed), or the request was meant
+// for another board than the one identified. Nothing was sent.
+class BoardNotCheckedError : public OrvatoError {
+public:
+    static constexpr Kind staticKind = Kind::BoardNotChecked;
+    explicit BoardNotCheckedError(QString message) : OrvatoError(staticKind, std::move(message)) {}
 };
 
 // What a link reports when it found no board: every transport says it alike,

@@ -20,7 +20,7 @@ TEST_F(Autotuning, SizesReadWithinTheToleranceAndWriteTheirPattern) {
         source->values[config->autotuningFinalSettingRegisterAddress()] = LongWord::fromDouble(c.stored).toUInt();
         EXPECT_EQ(awaitFor(manager.readAutotuningSetting())->value(), c.size) << c.stored;
     }
-    ASSERT_TRUE(awaitFor(manager.writeAutotuningSetting(AlternatorSize::large))->isSuccess());
+    ASSERT_TRUE(awaitFor(manager.writeAutotuningSetting(AlternatorSize::large, board()))->isSuccess());
     EXPECT_EQ(source->writes.last(), (std::pair<int, quint32>{config->autotuningWriteRegisterAddress(), 0x40400000u}));
 }
 
@@ -34,7 +34,7 @@ TEST_F(Autotuning, EnableBitsAndActiveStatus) {
     const Case cases[] = {{true, true, true, false}, {false, true, false, true}, {false, false, false, false}, {true, false, true, false}};
     for (const Case &c : cases) {
         source->values[c1] = 0x0000F00F | (1u << 28);
-        ASSERT_TRUE(awaitFor(manager.setAutotuningEnabled(c.hw, c.sw))->isSuccess());
+        ASSERT_TRUE(awaitFor(manager.setAutotuningEnabled(c.hw, c.sw, board()))->isSuccess());
         const LongWord w = LongWord::fromUInt(source->values[c1]);
         EXPECT_EQ(w.getBit(12), c.bit12);
         EXPECT_EQ(w.getBit(28), c.bit28);
@@ -56,7 +56,7 @@ TEST_F(Autotuning, AFailedReadOfConfigurationWordOneWritesNothing) {
     };
     // An empty word written here would clear every other option of the regulator.
     for (const auto &[hw, sw] : {std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
-        const auto result = awaitFor(manager.setAutotuningEnabled(hw, sw));
+        const auto result = awaitFor(manager.setAutotuningEnabled(hw, sw, board()));
         ASSERT_TRUE(result);
         EXPECT_EQ(result->error(), QStringLiteral("Error while reading")) << hw << sw;
     }

@@ -175,8 +175,9 @@ TEST_F(BoardDump, RetriesAFailingReadUntilItSucceedsAndPausesAfterEachRead) {
     EXPECT_EQ(source->readsCovering(12), 4);
     QList<qint64> gaps;
     for (qsizetype i = 1; i < readTimes.size(); ++i) gaps << readTimes[i] - readTimes[i - 1];
-    // VOLT and OFS in one request failing three times, then SET, CNT, TOP; CFG shares VOLT's word.
-    EXPECT_EQ(gaps, (QList<qint64>{500, 500, 500, 50, 50, 50}));
+    // VOLT and OFS in one request failing its three tries, 500 ms later each
+    // on its own, then SET, CNT, TOP; CFG shares VOLT's word.
+    EXPECT_EQ(gaps, (QList<qint64>{500, 500, 500, 50, 50, 50, 50, 50}));
     EXPECT_EQ(messages.last(), QStringLiteral("Reading register: 7/7"));
 }
 
@@ -423,18 +424,37 @@ TEST_F(BoardDump, CompareAndVerifyReadRunsAndComeToWhatReadingOneByOneComesTo) {
     EXPECT_LT(inRuns.reads, oneByOne.reads);
 }
 
-// A run that cannot be read back after its tries fails each of its registers,
-// without asking for them one by one.
-TEST_F(BoardDump, ARunThatCannotBeReadBackFailsEachOfItsRegisters) {
+// A run that keeps failing (no answer, or a garbled one: no refusal) is read
+// one register at a time after a few tries, as a line too slow for the whole
+// block still passes single words; a register that fails alone too fails.
+TEST_F(BoardDump, ARunThatKeepsFailingIsReadOneRegisterAtATime) {
+    struct Case {
+        const char *name;
+        bool singlesFail;
+        QList<DumpWriteFailure> failures;
+        const char *last;
+    };
+    const Case cases[] = {
+        {"single words pass", false, {}, "Done successfully."},
+        {"single words fail too", true, {{20, "read back failed: Error while reading"}, {22, "read back failed: Error while reading"}}, "Done with 2 errors."},
+    };
     addRegisters({entry("A", 20), entry("B", 22)});
-    source->values = {{20, 0}, {22, 0}};
-    source->failRead = [this](int, int count) { return source->writes.size() == 2 && count > 2 ? readError("Error while reading") : std::nullopt; };
-    const auto loaded = load(QStringLiteral("20 1 A\r\n22 2 B\r\n"));
-    ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
-    EXPECT_EQ(loaded->value().failures, (QList<DumpWriteFailure>{{20, "read back failed: Error while reading"}, {22, "read back failed: Error while reading"}}));
-    EXPECT_EQ(source->reads.count({20, 4}), 1 + 31) << "the compare's request, then the verify's with its 30 retries";
-    EXPECT_EQ(source->reads.count({20, 2}) + source->reads.count({22, 2}), 0);
-    EXPECT_EQ(messages.last(), QStringLiteral("Done with 2 errors."));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->values = {{20, 0}, {22, 0}};
+        source->reads.clear();
+        source->writes.clear();
+        source->failRead = [this, &c](int, int count) {
+            return source->writes.size() == 2 && (count > 2 || c.singlesFail) ? readError("Error while reading") : std::nullopt;
+        };
+        const auto loaded = load(QStringLiteral("20 1 A\r\n22 2 B\r\n"));
+        ASSERT_TRUE(loaded && loaded->is_ok()) << (loaded ? loaded->error().toStdString() : "timed out");
+        EXPECT_EQ(loaded->value().failures, c.failures);
+        EXPECT_EQ(source->reads.count({20, 4}), 1 + 3) << "the compare's request, then the verify's three tries";
+        EXPECT_GE(source->reads.count({20, 2}), 1);
+        EXPECT_GE(source->reads.count({22, 2}), 1);
+        EXPECT_EQ(messages.last(), QString::fromUtf8(c.last));
+    }
 }
 
 TEST_F(BoardDump, DecodesBothValuesByTheRegistersDataType) {

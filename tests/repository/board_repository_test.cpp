@@ -25,6 +25,7 @@ protected:
         ASSERT_TRUE(registry);
         repository = &registry->get<BoardRepository>();
         ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        source->reads.clear(); // the connect's check of the serial number
     }
 
     AssetFolder folder;
@@ -61,9 +62,9 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
         {"readMultiple odd", [&] { return awaitFor(repository->readMultipleLongWords(11, 4))->error().message(); }, "The register should be even"},
         {"readLongWordBlock end beyond", [&] { return awaitFor(repository->readLongWordBlock(80, 4))->error().message(); }, "Address out of range"},
         {"readLongWordBlock odd", [&] { return awaitFor(repository->readLongWordBlock(11, 4))->error().message(); }, "The register should be even"},
-        {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1)))->error().message(); }, "Address out of range"},
+        {"writeLongWord out", [&] { return awaitFor(repository->writeLongWord(90, LongWord::fromUInt(1), checkedBoard(*repository)))->error().message(); }, "Address out of range"},
         // An odd address would write the high half of one long word and the low half of the next.
-        {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7)))->error().message(); }, "The register should be even"},
+        {"writeLongWord odd", [&] { return awaitFor(repository->writeLongWord(11, LongWord::fromUInt(7), checkedBoard(*repository)))->error().message(); }, "The register should be even"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,6 +72,102 @@ TEST_F(Repository, AddressChecksHappenBeforeTheBoardIsContacted) {
     }
     EXPECT_TRUE(source->reads.isEmpty());
     EXPECT_TRUE(source->writes.isEmpty());
+}
+
+// The gate: a link is the board's only once its serial number was read on it,
+// and a write reaches only the board it names.
+class Gate : public ::testing::Test {
+protected:
+    static constexpr quint32 boardA = 987654;
+    static constexpr quint32 boardB = 123456;
+    void SetUp() override {
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return sources.takeFirst(); });
+        ASSERT_TRUE(registry);
+        repository = &registry->get<BoardRepository>();
+        serialAt = registry->get<BoardConfiguration>().serialNumberRegisterAddress();
+    }
+    std::shared_ptr<FakeDataSource> boardWithSerial(quint32 serial) {
+        auto source = std::make_shared<FakeDataSource>();
+        source->values[serialAt] = serial;
+        sources << source;
+        return source;
+    }
+    QString writeError(BoardSerial to) {
+        const auto written = awaitFor(repository->writeLongWord(2, LongWord::fromUInt(5), to));
+        return written && written->isError() ? written->error().message() : QStringLiteral("written");
+    }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    QList<std::shared_ptr<FakeDataSource>> sources;
+    std::unique_ptr<ServiceRegistry> registry;
+    BoardRepository *repository = nullptr;
+    int serialAt = 0;
+};
+
+TEST_F(Gate, TheConnectChecksTheSerialNumberBeforeAnythingElseCrossesTheLink) {
+    auto a = boardWithSerial(boardA);
+    a->holdConnects = true;
+    auto opening = repository->connect(DataSourceType::wifi);
+    EXPECT_EQ(repository->linkState(), BoardRepository::LinkState::connecting);
+    EXPECT_FALSE(repository->checkedBoard());
+    const QString refused = QStringLiteral("The board is being connected and has not been identified yet.");
+    EXPECT_EQ(writeError(BoardSerial{boardA}), refused + QStringLiteral(" Nothing was written."));
+    EXPECT_EQ(awaitFor(repository->readLongWord(2))->error().message(), refused + QStringLiteral(" Nothing was read."));
+    a->releaseConnects();
+    ASSERT_TRUE(awaitFor(std::move(opening))->isSuccess());
+    EXPECT_EQ(repository->checkedBoard(), BoardSerial{boardA});
+    EXPECT_TRUE(repository->isHardwareConnected());
+    EXPECT_EQ(a->reads, (QList<std::pair<int, int>>{{serialAt, 2}})) << "the serial number first, nothing before it";
+    EXPECT_TRUE(a->writes.isEmpty());
+    EXPECT_EQ(writeError(BoardSerial{boardA}), QStringLiteral("written"));
+}
+
+TEST_F(Gate, ABoardThatDoesNotGiveItsSerialNumberIsNoConnection) {
+    auto a = boardWithSerial(boardA);
+    a->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Response timed out"))); };
+    const auto opened = awaitAdvancing(repository->connect(DataSourceType::wifi), *clock);
+    ASSERT_TRUE(opened && opened->isError());
+    EXPECT_EQ(opened->error(), QStringLiteral("The board did not give its serial number: Response timed out"));
+    EXPECT_EQ(a->reads.size(), 3) << "tried a few times";
+    EXPECT_EQ(a->disconnects, 1) << "the link is closed again";
+    EXPECT_FALSE(repository->isHardwareConnected());
+    EXPECT_EQ(repository->linkState(), BoardRepository::LinkState::closed);
+}
+
+// The worst case: the link of board A drops, the same address answers with
+// board B, and a value read from A is saved meanwhile and afterwards.
+TEST_F(Gate, AWriteMeantForOneBoardNeverReachesAnother) {
+    auto a = boardWithSerial(boardA);
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    const BoardSerial readFrom = *repository->checkedBoard();
+
+    a->failRead = [](int, int) { return std::optional<OrvatoError>(DisconnectedBoardError()); };
+    EXPECT_TRUE(awaitFor(repository->readLongWord(2))->isError());
+    EXPECT_EQ(repository->linkState(), BoardRepository::LinkState::lost);
+    EXPECT_EQ(writeError(readFrom), QStringLiteral("The connection to the board is lost. Nothing was written."));
+    settle();
+
+    auto b = boardWithSerial(boardB);
+    b->holdConnects = true;
+    auto opening = repository->connect(DataSourceType::wifi);
+    EXPECT_EQ(writeError(readFrom), QStringLiteral("The board is being connected and has not been identified yet. Nothing was written."));
+    const auto modified = awaitFor(repository->modifyLongWord(2, [](LongWord w) { return w; }, readFrom));
+    EXPECT_TRUE(modified && modified->isError()) << "a read-modify-write neither";
+    b->releaseConnects();
+    ASSERT_TRUE(awaitFor(std::move(opening))->isSuccess());
+
+    const QString otherBoard = QStringLiteral("This setting was read from board 987654; the board now connected is 123456. Nothing was written.");
+    EXPECT_EQ(writeError(readFrom), otherBoard);
+    const auto rmw = awaitFor(repository->modifyLongWord(2, [](LongWord w) { return w; }, readFrom));
+    ASSERT_TRUE(rmw && rmw->isError());
+    EXPECT_EQ(rmw->error(), otherBoard);
+    EXPECT_EQ(awaitFor(repository->readLongWord(2, readFrom))->error().message(),
+              QStringLiteral("This work began on board 987654; the board now connected is 123456. Nothing was read."));
+    EXPECT_TRUE(b->writes.isEmpty()) << "board B received no write";
+    EXPECT_EQ(b->reads, (QList<std::pair<int, int>>{{serialAt, 2}})) << "and no read for board A's work";
+    EXPECT_TRUE(a->writes.isEmpty());
+    EXPECT_EQ(writeError(BoardSerial{boardB}), QStringLiteral("written")) << "a value read from B goes to B";
 }
 
 TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
@@ -81,6 +178,7 @@ TEST(RepositoryLongReads, AreCutIntoPiecesOf124WithAPauseAfterEach) {
     ASSERT_TRUE(registry.is_ok());
     BoardRepository &repository = registry.value()->get<BoardRepository>();
     ASSERT_TRUE(awaitFor(repository.connect(DataSourceType::wifi))->isSuccess());
+    source->reads.clear(); // the connect's check of the serial number
 
     std::optional<BoardResult<QList<LongWord>>> result;
     auto collect = [](BoardRepository &r, std::optional<BoardResult<QList<LongWord>>> &out) -> QCoro::Task<void> {
@@ -254,11 +352,12 @@ TEST_F(Repository, AReadFoundLostClosesOnlyItsOwnLinkAndOnlyOnce) {
     };
     for (const Case &c : {Case{"closed meanwhile", false}, Case{"closed and opened again meanwhile", true}}) {
         SCOPED_TRACE(c.what);
+        source->failRead = nullptr;
         if (!repository->isHardwareConnected()) {
             ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
         }
-        source->failRead = nullptr;
         source->holdReads = true;
+        source->holdReadsAt = 10; // a reopened link's check of the serial number still passes
         QCoro::Task<BoardResult<LongWord>> reading = repository->readLongWord(10);
         awaitFor(repository->disconnect());
         if (c.reopen) {

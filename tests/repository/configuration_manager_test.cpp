@@ -42,7 +42,7 @@ TEST_F(Configuration, ReadModifyWriteKeepsEveryOtherBit) {
     source->values[config->configuration1RegisterAddress()] = 0xA5A5A5A5;
     const auto read = awaitFor(manager.readConfig1());
     ASSERT_TRUE(read && read->isSuccess());
-    ASSERT_TRUE(awaitFor(manager.writeConfig1(read->value().copyWithTrimmerStabEnable(false)))->isSuccess());
+    ASSERT_TRUE(awaitFor(manager.writeConfig1(read->value().copyWithTrimmerStabEnable(false), board()))->isSuccess());
     EXPECT_EQ(source->writes.last(), (std::pair<int, quint32>{config->configuration1RegisterAddress(), 0xA5A5A5A5u & ~(1u << 3)}));
 }
 
@@ -54,9 +54,9 @@ TEST_F(Configuration, ChangesOfOneWordRunOneAfterTheOtherSoNoneIsLost) {
     // Every read answers before any write lands, as on a slow line.
     source->holdReads = true;
     source->holdWrites = true;
-    auto voltage = manager.changeConfig1([](Config1Data w) { return w.copyWithTrimmerVoltEnable(true); });
-    auto frequency = manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(true); });
-    auto sensing = manager.changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }); // another word: not held back
+    auto voltage = manager.changeConfig1([](Config1Data w) { return w.copyWithTrimmerVoltEnable(true); }, board());
+    auto frequency = manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(true); }, board());
+    auto sensing = manager.changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }, board()); // another word: not held back
     source->releaseReads();
     settle();
     source->releaseWrites();
@@ -72,9 +72,9 @@ TEST_F(Configuration, ChangesOfOneWordRunOneAfterTheOtherSoNoneIsLost) {
 
     // A failed change passes the turn on too.
     source->failRead = [address](int a, int) { return a == address ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt; };
-    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w; }))->isError());
+    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w; }, board()))->isError());
     source->failRead = nullptr;
-    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(false); }))->isSuccess());
+    EXPECT_TRUE(awaitFor(manager.changeConfig1([](Config1Data w) { return w.copyWith60hz(false); }, board()))->isSuccess());
     EXPECT_EQ(source->values[address], both & ~(1u << 22));
 }
 

@@ -177,10 +177,11 @@ TEST_F(LinkKeeping, AReturningBoardThatCannotSayWhoItIsYetIsTriedAgain) {
     const int serial = config->serialNumberRegisterAddress();
     int serialReads = 0;
     source->failRead = [&](int address, int) {
-        return address == serial && serialReads++ == 0 ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
+        // Every try of the first reconnect's check fails.
+        return address == serial && serialReads++ < 3 ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
     };
     const int disconnects = source->disconnects;
-    clock->advance(2000ms);
+    clock->advance(2200ms); // the try, and the check's two more tries 100 ms apart
     EXPECT_TRUE(manager->isReconnecting());
     EXPECT_FALSE(repository->isHardwareConnected());
     EXPECT_EQ(source->disconnects - disconnects, 1) << "the link that gave no serial number is closed";

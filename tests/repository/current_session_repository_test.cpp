@@ -70,17 +70,16 @@ TEST_F(Recording, VoltageFollowsTheSensingScale) {
 }
 
 // The sensing bits are read before the first voltage sample: the first seconds
-// of a session are in volts too. A failed first read keeps the flags as they were.
+// of a session are in volts too. A failed first read is tried again; until
+// the bits are known no voltage is recorded, never one converted with the
+// defaults or a board before.
 TEST_F(Recording, TheFirstVoltageSampleIsAlreadyConvertedWithTheBoardsSensingBits) {
     const int word2 = config->configuration2RegisterAddress();
     struct Case {
         const char *name;
         bool failFirstRead;
-        double firstVolts;
     };
-    // In this order: the flags start low scale, winding bit clear, and are never reset.
-    const Case cases[] = {{"word not read", true, 230.5 / 2.5 * 2}, {"word read", false, 230.5}};
-    for (const Case &c : cases) {
+    for (const Case &c : {Case{"word read at once", false}, Case{"first read fails", true}}) {
         SCOPED_TRACE(c.name);
         int word2Reads = 0;
         source->failRead = [&, word2](int address, int) {
@@ -89,9 +88,13 @@ TEST_F(Recording, TheFirstVoltageSampleIsAlreadyConvertedWithTheBoardsSensingBit
         };
         ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
         clock->advance(250ms);
-        const auto *volts = registry->get<SessionProvider>().session()->samplesAt(config->voltageAverageRegisterAddress());
-        ASSERT_TRUE(volts && !volts->isEmpty());
-        EXPECT_DOUBLE_EQ(volts->first().value, c.firstVolts);
+        const auto volts = [&] { return registry->get<SessionProvider>().session()->samplesAt(config->voltageAverageRegisterAddress()); };
+        if (c.failFirstRead) {
+            EXPECT_TRUE(!volts() || volts()->isEmpty()) << "no voltage before the bits are known";
+            clock->advance(750ms);
+        }
+        ASSERT_TRUE(volts() && !volts()->isEmpty());
+        EXPECT_DOUBLE_EQ(volts()->first().value, 230.5);
         awaitFor(manager->disconnect());
     }
 }
@@ -120,15 +123,19 @@ TEST_F(Recording, FailedVoltageReadsAddNothingButSavesGoOn) {
     EXPECT_EQ(store->saves, 4);
 }
 
-TEST_F(Recording, UnreadableSerialNumberStartsNoSessionAndKeepsTheLink) {
+// A board that never says who it is is no connection: nothing is recorded
+// under a name nobody checked, and the link is closed.
+TEST_F(Recording, UnreadableSerialNumberIsNoConnectionAndStartsNoSession) {
     const int serial = config->serialNumberRegisterAddress();
     source->failRead = [serial](int address, int) {
         return address == serial ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))) : std::nullopt;
     };
-    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    const auto connected = awaitAdvancing(manager->connect(DataSourceType::wifi), *clock);
+    ASSERT_TRUE(connected && connected->isError());
+    EXPECT_EQ(connected->error(), QStringLiteral("The board did not give its serial number: Error while reading"));
     clock->advance(1000ms);
     EXPECT_FALSE(recorder->isActiveSession());
-    EXPECT_TRUE(repository->isHardwareConnected());
+    EXPECT_FALSE(repository->isHardwareConnected());
     EXPECT_EQ(store->saves, 0);
 }
 
@@ -169,6 +176,7 @@ TEST_F(Recording, AStartOvertakenByAStopOrALostLinkNeverBecomesActive) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         source->holdReads = true; // the board's type is on its way
+        source->holdReadsAt = config->softwareConfigRegisterAddress(); // the serial number was read with the connect
         ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
         c.meanwhile();
         source->releaseReads();

@@ -36,7 +36,7 @@ TEST_F(Voltage, ConversionAndRangeFollowTheSensingBits) {
         EXPECT_DOUBLE_EQ(awaitFor(voltage.getVoltageValue())->value(), c.volts);
         EXPECT_EQ(voltage.minVoltage(), c.min);
         EXPECT_EQ(voltage.maxVoltage(), c.max);
-        ASSERT_TRUE(awaitFor(voltage.setVoltageValue(c.volts))->isSuccess());
+        ASSERT_TRUE(awaitFor(voltage.setVoltageValue(c.volts, board()))->isSuccess());
         EXPECT_EQ(LongWord::fromUInt(source->values[config->trimmerVOLTRegisterAddress()]).toDouble(), c.stored);
         EXPECT_NEAR(voltage.getVoltageValueReadCorrection(voltage.getVoltageValueWriteCorrection(123.4)), 123.4, 1e-9);
     }
@@ -51,7 +51,7 @@ TEST_F(Voltage, AWrittenSensingScaleCountsAtOnceNotAtTheNextPoll) {
     ASSERT_TRUE(awaitFor(voltage.initialize()));
     ASSERT_FALSE(voltage.sensingGain());
     // The connection screen's choice of the high scale, with no clock tick after it.
-    ASSERT_TRUE(awaitFor(service<ConfigurationManager>().changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }))->isSuccess());
+    ASSERT_TRUE(awaitFor(service<ConfigurationManager>().changeConfig2([](Config2Data w) { return w.copyWithSensingGain(true); }, board()))->isSuccess());
     EXPECT_TRUE(voltage.sensingGain());
     EXPECT_DOUBLE_EQ(voltage.getVoltageValueReadCorrection(230.0), 230.0);
 }
@@ -66,13 +66,13 @@ TEST_F(Voltage, StartsOnTheLowScaleWithTheWindingBitClear) {
 TEST_F(Voltage, TrimmerSwitchChangesOnlyBitOneAndAFailedReadWritesNothing) {
     auto &voltage = service<VoltageManager>();
     source->values[config->configuration1RegisterAddress()] = 0xF0F0F0F0;
-    ASSERT_TRUE(awaitFor(voltage.setVoltageEnabled(true))->isSuccess());
+    ASSERT_TRUE(awaitFor(voltage.setVoltageEnabled(true, board()))->isSuccess());
     EXPECT_EQ(source->values[config->configuration1RegisterAddress()], 0xF0F0F0F2u);
     EXPECT_TRUE(awaitFor(voltage.getVoltageEnabled())->value());
 
     source->writes.clear();
     source->failRead = [](int, int) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while reading"))); };
-    const auto failed = awaitFor(voltage.setVoltageEnabled(false));
+    const auto failed = awaitFor(voltage.setVoltageEnabled(false, board()));
     EXPECT_EQ(failed->error().message(), QStringLiteral("Error while reading"));
     EXPECT_TRUE(source->writes.isEmpty());
 }
@@ -85,10 +85,10 @@ TEST_F(Voltage, ARefusedWriteIsReturnedAsTheError) {
     source->values[trimmer] = LongWord::fromDouble(200.0).toUInt();
     source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while writing"))); };
 
-    const auto enabling = awaitFor(voltage.setVoltageEnabled(true));
+    const auto enabling = awaitFor(voltage.setVoltageEnabled(true, board()));
     ASSERT_TRUE(enabling);
     EXPECT_EQ(enabling->error().message(), QStringLiteral("Error while writing"));
-    const auto setting = awaitFor(voltage.setVoltageValue(230.0));
+    const auto setting = awaitFor(voltage.setVoltageValue(230.0, board()));
     ASSERT_TRUE(setting);
     EXPECT_EQ(setting->error().message(), QStringLiteral("Error while writing"));
 

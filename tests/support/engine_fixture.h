@@ -30,9 +30,13 @@ protected:
         config = &registry->get<BoardConfiguration>();
         repository = &registry->get<BoardRepository>();
         ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+        // The tests count their own requests, after the connect's check of the serial number.
+        source->reads.clear();
     }
     template <typename T>
     T &service() { return registry->get<T>(); }
+    // The board the connect checked: what the test's own writes name.
+    BoardSerial board() { return checkedBoard(*repository); }
 
     AssetFolder folder;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();

@@ -48,13 +48,14 @@ public:
     bool holdWrites = false;
     bool holdConnects = false;
     bool holdDisconnects = false;
+    int holdReadsAt = -1; // when set, holdReads holds only the reads from this address
     void releaseConnects() { release(holdConnects, _heldConnects); }
     void releaseDisconnects() { release(holdDisconnects, _heldDisconnects); }
     void releaseReads() { release(holdReads, _held); }
     void releaseWrites() { release(holdWrites, _heldWrites); }
 
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override {
-        if (holdReads) co_await Parked{&_held};
+        if (holdReads && (holdReadsAt < 0 || holdReadsAt == address)) co_await Parked{&_held};
         reads.append({address, count});
         if (failRead)
             if (auto error = failRead(address, count)) co_return boardError<QList<quint32>>(*error);

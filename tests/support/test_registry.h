@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bootstrapper.h"
+#include "repository/board_repository.h"
 #include "utils/clock.h"
 
 #include "support/asset_folder.h"
@@ -17,5 +18,14 @@ inline std::unique_ptr<ServiceRegistry> makeRegistry(const AssetFolder &folder, 
     EXPECT_TRUE(registry.is_ok()) << registry.errorMessage().value_or(QString()).toStdString();
     return registry.is_ok() ? std::move(registry.value()) : nullptr;
 }
+
+// The board the repository's link was checked for: what a test's own writes
+// to set the board up name.
+inline BoardSerial checkedBoard(const BoardRepository &repository) {
+    const auto board = repository.checkedBoard();
+    EXPECT_TRUE(board) << "no board checked";
+    return board.value_or(BoardSerial{});
+}
+inline BoardSerial checkedBoard(ServiceRegistry &registry) { return checkedBoard(registry.get<BoardRepository>()); }
 
 } // namespace orvato::testing

@@ -20,6 +20,7 @@
 #include "support/modbus_peer.h"
 #include "support/pdf_text.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ quint32 config2(AppDriver &app) {
 bool setConfig2(AppDriver &app, quint32 value) {
     auto &repository = app.registry->get<BoardRepository>();
     const int address = app.registry->get<BoardConfiguration>().configuration2RegisterAddress();
-    const auto written = awaitFor(repository.writeLongWord(address, LongWord::fromUInt(value)));
+    const auto written = awaitFor(repository.writeLongWord(address, LongWord::fromUInt(value), checkedBoard(repository)));
     return written && written->isSuccess();
 }
 
@@ -162,7 +163,7 @@ TEST(Application, ConnectsToTheSimulatedBoardRecordsAndDisconnects) {
     ASSERT_TRUE(app.click(QStringLiteral("Decline")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("Disclaimer")));
     // A connection would have made its data source at once.
-    EXPECT_FALSE(app.registry->get<BoardRepository>().dataSource());
+    EXPECT_TRUE(app.registry->get<BoardRepository>().linkText().isEmpty());
     EXPECT_FALSE(app.registry->get<BoardRepository>().isHardwareConnected());
     EXPECT_TRUE(app.findShown(QStringLiteral("initialContent")));
 
@@ -218,7 +219,7 @@ TEST(Application, SettingsWriteTheVoltageShownAfterTheHardwareQuestion) {
     const auto word = awaitFor(repository.readLongWord(config1At));
     ASSERT_TRUE(word && word->isSuccess());
     const quint32 software = word->value().toUInt() & ~(1u << 1);
-    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(software)))->isSuccess()) << "start with the voltage set in software";
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(software), checkedBoard(repository)))->isSuccess()) << "start with the voltage set in software";
 
     ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
@@ -272,9 +273,9 @@ TEST(Application, SettingQuestionsAnsweredNoWriteNothingAndYesSaves) {
     };
     const auto start = word1();
     ASSERT_TRUE(start);
-    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(*start & ~(1u << 1))))->isSuccess()) << "voltage set in software";
-    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
-    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(config1At, LongWord::fromUInt(*start & ~(1u << 1)), checkedBoard(repository)))->isSuccess()) << "voltage set in software";
+    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true, checkedBoard(*app.registry)))->has_value()) << "software autotuning on";
+    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium, checkedBoard(*app.registry)))->has_value());
     // A tap inside the dialog is the dialog's: no tile under it opens another.
     const auto settingDialogs = [&] {
         QSet<QObject *> shown;
@@ -932,8 +933,8 @@ TEST(Application, SegmentsAreChosenWithTabAndEnterOrSpace) {
     connectToTheSimulatedBoard(app);
     if (::testing::Test::HasFatalFailure()) return;
     auto &autotuning = app.registry->get<AutotuningManager>();
-    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true))->has_value()) << "software autotuning on";
-    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium))->has_value());
+    ASSERT_TRUE(awaitFor(autotuning.setAutotuningEnabled(false, true, checkedBoard(*app.registry)))->has_value()) << "software autotuning on";
+    ASSERT_TRUE(awaitFor(autotuning.writeAutotuningSetting(AlternatorSize::medium, checkedBoard(*app.registry)))->has_value());
     ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
     ASSERT_TRUE(app.click(QStringLiteral("tile:AUTOTUNING")));

@@ -63,6 +63,8 @@ void AdvancedSettingsViewModel::_updateRegisterValue() {
         return;
     }
     const BoardRegisterDataType type = _register ? _register->dataType : BoardRegisterDataType::uInt;
+    // The value shown comes from the board checked now: the one a save writes to.
+    _readFrom = service<BoardRepository>().checkedBoard();
     launch(service<BoardRepository>().readLongWord(*_address), [this, read, type](const BoardResult<LongWord> &word) {
         // An answer for an address typed over since is no longer this field's value.
         if (read != _readsStarted) return;
@@ -121,8 +123,8 @@ void AdvancedSettingsViewModel::onSave() {
     _saving = true;
     QPointer<AdvancedSettingsViewModel> self(this);
     BoardRepository *repository = &service<BoardRepository>();
-    SaveStep write = [self, repository, address, value]() -> QCoro::Task<Expected<Unit, QString>> {
-        auto writing = repository->writeLongWord(address, LongWord::fromUInt(value));
+    SaveStep write = [self, repository, address, value](BoardSerial chosenFor) -> QCoro::Task<Expected<Unit, QString>> {
+        auto writing = repository->writeLongWord(address, LongWord::fromUInt(value), chosenFor);
         const auto board = co_await std::move(writing);
         const Expected<Unit, QString> written = board.mapError([](const OrvatoError &e) { return e.message(); });
         if (written.isError()) logError(lcUi, written.error());
@@ -131,7 +133,7 @@ void AdvancedSettingsViewModel::onSave() {
         co_return written;
     };
     runSaveSequence(
-        this, service<Clock>(), {write},
+        this, service<Clock>(), *repository, _readFrom, {write},
         [this, editsBefore](SaveButtonState state, bool saved) {
             updateViewWith([&] {
                 if (state != SaveButtonState::READY) {

@@ -71,6 +71,7 @@ private:
     QString _valueText;     // the value field's text, parsed again under every new address
     bool _saving = false;   // from the press of Save to the end of its pause
     quint64 _valueEdits = 0; // values parsed so far: one parsed during a save keeps its Save
+    std::optional<BoardSerial> _readFrom; // the board the value shown was read from: the only one written
     std::optional<BoardRegister> _register;
     std::optional<QString> _registerValue;
     std::optional<QString> _registerType;

@@ -15,9 +15,9 @@ namespace {
 
 // The write of a save: the bits the technician changed, laid over the word the
 // board holds when the write's turn comes.
-QCoro::Task<Expected<Unit, QString>> writeChangedBits(ConfigurationManager &configuration, int number, quint32 changed, quint32 edited) {
+QCoro::Task<Expected<Unit, QString>> writeChangedBits(ConfigurationManager &configuration, int number, quint32 changed, quint32 edited, BoardSerial board) {
     if (changed == 0) co_return Unit{}; // nothing chosen, nothing written
-    auto writing = configuration.changeBits(number, changed, edited);
+    auto writing = configuration.changeBits(number, changed, edited, board);
     co_return co_await std::move(writing);
 }
 
@@ -64,6 +64,7 @@ void ConfigDialogViewModel::_readRegister() {
     setLoading(true);
     setLoadError({});
     if (ready()) updateView(); // a re-read: hide the word of before
+    noteBoardRead();
     launch(service<ConfigurationManager>().readWord(_configurationNumber), [this](const Expected<LongWord, QString> &word) {
         setLoading(false);
         if (word.isError()) {
@@ -108,7 +109,8 @@ void ConfigDialogViewModel::onSave() {
     // The dialog closes as the save starts; the write goes on without it, and
     // its failure still reaches the technician.
     runSaveSequence(
-        this, service<Clock>(), {[&configuration, number, changed, edited] { return writeChangedBits(configuration, number, changed, edited); }},
+        this, service<Clock>(), service<BoardRepository>(), readFrom(),
+        {[&configuration, number, changed, edited](BoardSerial board) { return writeChangedBits(configuration, number, changed, edited, board); }},
         [this](SaveButtonState state, bool) {
             setSaveButtonState(state);
             // Right after the write, whatever its outcome: show what the board holds now.

@@ -1,5 +1,6 @@
 #include "pages/connection/connection_page_cubit.h"
 
+#include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
@@ -11,7 +12,8 @@ ConnectionPageCubit::ConnectionPageCubit(QObject *parent) : ConnectionPageCubit(
 
 ConnectionPageCubit::ConnectionPageCubit(ServiceRegistry &registry, QObject *parent)
     : StateHolder(registry, parent), _currentSessionRepository(registry.get<CurrentSessionRepository>()),
-      _configurationManager(registry.get<ConfigurationManager>()), _connectionManager(registry.get<ConnectionManager>()) {
+      _configurationManager(registry.get<ConfigurationManager>()), _connectionManager(registry.get<ConnectionManager>()),
+      _connectedBoard(registry.get<BoardRepository>().checkedBoard()) {
     _initialize();
 }
 
@@ -25,7 +27,11 @@ void ConnectionPageCubit::_initialize() {
 
 QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::connect(DataSourceType source) {
     _state.update([](auto &s) { s.loading = true; });
-    return follow(_connectionManager.connect(source), [this](const auto &) { _state.update([](auto &s) { s.loading = false; }); });
+    _connectedBoard.reset();
+    return follow(_connectionManager.connect(source), [this](const auto &result) {
+        if (result.isSuccess()) _connectedBoard = service<BoardRepository>().checkedBoard();
+        _state.update([](auto &s) { s.loading = false; });
+    });
 }
 
 namespace {
@@ -37,15 +43,17 @@ QCoro::Task<Expected<Unit, QString>> disconnectBoard(ConnectionManager &manager)
 
 // Configuration word 2 read, its sensing bit set, written back; on a failure the
 // board is disconnected. Touches only services, which outlive every screen.
-QCoro::Task<Expected<Unit, QString>> writeSensingGain(ConnectionManager &manager, ConfigurationManager &configuration, SensingGain gain) {
+QCoro::Task<Expected<Unit, QString>> writeSensingGain(ConnectionManager &manager, ConfigurationManager &configuration, SensingGain gain,
+                                                      std::optional<BoardSerial> board) {
     using R = Expected<Unit, QString>;
     auto fail = [&manager](const QString &error) {
         logError(lcUi, error);
         (void)manager.disconnect(); // started, not awaited
         return R(std::unexpect, error);
     };
+    if (!board) co_return fail(QStringLiteral("The sensing scale is set only on a board connected from this page. Nothing was written."));
     const bool high = gain == SensingGain::high;
-    auto changing = configuration.changeConfig2([high](Config2Data word) { return word.copyWithSensingGain(high); });
+    auto changing = configuration.changeConfig2([high](Config2Data word) { return word.copyWithSensingGain(high); }, *board);
     const auto written = co_await std::move(changing);
     if (!written.isSuccess()) co_return fail(written.error());
     co_return R(Unit{});
@@ -65,7 +73,7 @@ QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::disconnect() {
 }
 
 QCoro::Task<Expected<Unit, QString>> ConnectionPageCubit::setSensingGain(SensingGain gain) {
-    return writeSensingGain(_connectionManager, _configurationManager, gain);
+    return writeSensingGain(_connectionManager, _configurationManager, gain, _connectedBoard);
 }
 
 QCoro::Task<Expected<SensingGain, QString>> ConnectionPageCubit::boardSensingGain() { return readSensingGain(_configurationManager); }

@@ -8,7 +8,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 #include "functional_programming_utils/result.h"
+#include "model/board_serial.h"
 #include "pages/state_holder.h"
 #include "repository/data_source/board_data_source.h"
 
@@ -81,6 +84,9 @@ private:
     QMetaObject::Connection _sessionActiveStreamSubscription;
     Published<ConnectionPageState> _state{this};
     bool _settingSensingGain = false; // a second choice while the first is written is ignored
+    // The board connected when the page was made, or checked by its own connect
+    // since: the scale question writes to it alone.
+    std::optional<BoardSerial> _connectedBoard;
 };
 
 } // namespace orvato

@@ -33,6 +33,14 @@ OrvatoScaffold {
             visible: !AppCubit.state.reconnecting
             text: AppCubit.state.activeSession ? "Connected" : "Disconnected"
         }
+        // The disk refuses the recording: said once, for as long as the session lasts.
+        MessageBox {
+            objectName: "recordingFailure"
+            Layout.fillWidth: true
+            visible: AppCubit.state.activeSession && AppCubit.state.recordingFailure !== ""
+            type: MessageBox.Type.Error
+            text: "This session is not being saved: " + AppCubit.state.recordingFailure
+        }
         // The session's link dropped: it is tried again while the time lasts.
         Rectangle {
             id: reconnectingBar

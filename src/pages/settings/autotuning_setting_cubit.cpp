@@ -4,16 +4,6 @@ namespace orvato {
 
 namespace {
 
-QCoro::Task<Expected<Unit, QString>> writeAutotuning(AutotuningManager &manager, bool hwEnabled, bool swEnabled, std::optional<AlternatorSize> size) {
-    auto enabling = manager.setAutotuningEnabled(hwEnabled, swEnabled);
-    const auto enabled = co_await std::move(enabling);
-    if (enabled.isError()) co_return enabled;
-    // Without a chosen size (the board holds a custom value) the size is left as it is.
-    if (!swEnabled || !size) co_return Unit{};
-    auto writing = manager.writeAutotuningSetting(*size);
-    co_return co_await std::move(writing);
-}
-
 } // namespace
 
 AutotuningSettingCubit::AutotuningSettingCubit(QObject *parent) : AutotuningSettingCubit(*ServiceRegistry::global(), parent) {}
@@ -31,15 +21,18 @@ void AutotuningSettingCubit::retry() {
 
 void AutotuningSettingCubit::setHwEnabled(bool value) {
     _hwSettingsChanged = true;
+    markTrimmerChanged();
     edit(_state, [value](AutotuningSettingState &s) { s.hwEnabled = value; });
 }
 
 void AutotuningSettingCubit::setSwEnabled(bool value) {
     _swSettingsChanged = true;
+    markTrimmerChanged();
     edit(_state, [value](AutotuningSettingState &s) { s.swEnabled = value; });
 }
 
 void AutotuningSettingCubit::setAutotuningValue(AlternatorSize size) {
+    markValueMoved();
     edit(_state, [size](AutotuningSettingState &s) { s.autotuningValue = size; });
 }
 
@@ -60,16 +53,29 @@ void AutotuningSettingCubit::saveWithWarnings() {
         save();
 }
 
-void AutotuningSettingCubit::save() {
+void AutotuningSettingCubit::save() { runSave(_state, buildSaveSteps()); }
+
+void AutotuningSettingCubit::onSaved() {
     _hwSettingsChanged = false;
     _swSettingsChanged = false;
-    runSave(_state, buildSaveSteps());
 }
 
 QList<SaveStep> AutotuningSettingCubit::buildSaveSteps() {
     AutotuningManager &manager = service<AutotuningManager>();
     const auto s = state();
-    return {[&manager, s] { return writeAutotuning(manager, s.hwEnabled, s.swEnabled, s.autotuningValue); }};
+    QList<SaveStep> steps;
+    // The bits only when a switch was touched: the jumper and the software
+    // bit the board holds are never written back unasked.
+    if (_trimmerChanged) steps << [&manager, s](BoardSerial board) { return manager.setAutotuningEnabled(s.hwEnabled, s.swEnabled, board); };
+    // The size shown is the one autotuning chose; the requested size is
+    // written only when the technician picked one, where the picker is shown
+    // (software autotuning on, the jumper not in charge). A request waiting
+    // for the board's restart is otherwise left alone.
+    if (_valueMoved && s.autotuningValue && s.swEnabled && !s.hwEnabled) {
+        const AlternatorSize size = *s.autotuningValue;
+        steps << [&manager, size](BoardSerial board) { return manager.writeAutotuningSetting(size, board); };
+    }
+    return steps;
 }
 
 } // namespace orvato

@@ -53,6 +53,7 @@ public:
 
 protected:
     QList<SaveStep> buildSaveSteps() override;
+    void onSaved() override;
 
 private:
     Published<AutotuningSettingState> _state{this};

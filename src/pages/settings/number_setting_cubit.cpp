@@ -78,11 +78,11 @@ QList<SaveStep> NumberSettingCubit::buildSaveSteps() {
     // is never written back.
     if (_valueMoved) {
         const double value = state().value;
-        steps << [&services, &setting, value] { return writeNumberSettingValue(services, setting, value); };
+        steps << [&services, &setting, value](BoardSerial board) { return writeNumberSettingValue(services, setting, value, board); };
     }
     if (_trimmerChanged) {
         const bool connected = state().trimmerEnabled;
-        steps << [&services, &setting, connected] { return writeNumberSettingTrimmer(services, setting, connected); };
+        steps << [&services, &setting, connected](BoardSerial board) { return writeNumberSettingTrimmer(services, setting, connected, board); };
     }
     return steps;
 }

@@ -64,6 +64,7 @@ protected:
             s.loading = true;
             s.loadError.clear();
         });
+        noteBoardRead();
         launch(std::move(reading), [&state, apply = std::move(apply)](const Expected<Values, QString> &values) {
             state.update([&](State &s) {
                 s.loading = false;
@@ -120,6 +121,7 @@ protected:
         if (!saved || _changes != changesAtPress) return false;
         _trimmerChanged = false;
         _valueMoved = false;
+        onSaved();
         return true;
     }
     quint64 changeCount() const { return _changes; }
@@ -150,8 +152,14 @@ protected:
     }
     // The view's writes, in order, with the values shown now.
     virtual QList<SaveStep> buildSaveSteps() = 0;
+    // Everything touched is on the board now: a view's own touched flags end here.
+    virtual void onSaved() {}
 
     Clock &clock() const;
+    // The values about to be read come from the board checked now: the
+    // only one a save may write to. Called as each read of the board's values starts.
+    void noteBoardRead();
+    std::optional<BoardSerial> readFrom() const { return _readFrom; }
 
     bool _trimmerChanged = false; // the hardware trimmer switch was touched since the last save
     bool _valueMoved = false;     // the value was moved or typed since the last save
@@ -159,6 +167,7 @@ protected:
 private:
     quint64 _changes = 0;
     bool _saving = false;
+    std::optional<BoardSerial> _readFrom; // the board the values shown were read from
 };
 
 } // namespace orvato

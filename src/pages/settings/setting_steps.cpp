@@ -5,7 +5,7 @@
 namespace orvato {
 
 SaveStep changeConfig1Step(ConfigurationManager &configuration, std::function<Config1Data(Config1Data)> change) {
-    return [&configuration, change = std::move(change)] { return configuration.changeConfig1(change); };
+    return [&configuration, change = std::move(change)](BoardSerial board) { return configuration.changeConfig1(change, board); };
 }
 
 } // namespace orvato

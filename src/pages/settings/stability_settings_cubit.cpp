@@ -61,11 +61,11 @@ QList<SaveStep> StabilitySettingsCubit::buildSaveSteps() {
         const auto preset = std::find_if(_configs.cbegin(), _configs.cend(), [this](const StabilityConfig &c) { return c.step == state().stabValue; });
         if (preset == _configs.cend()) {
             const QString error = QStringLiteral("no stability preset has the step %1").arg(state().stabValue);
-            return {[error]() -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
+            return {[error](BoardSerial) -> QCoro::Task<Expected<Unit, QString>> { co_return Expected<Unit, QString>(std::unexpect, error); }};
         }
         ServiceRegistry &services = registry();
         const StabilityConfig values = *preset;
-        steps << [&services, values] { return writeStabilityValues(services, values); };
+        steps << [&services, values](BoardSerial board) { return writeStabilityValues(services, values, board); };
     }
     if (_trimmerChanged) {
         const bool trimmer = state().trimmerStabEnabled;

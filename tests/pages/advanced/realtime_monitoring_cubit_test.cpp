@@ -54,6 +54,7 @@ protected:
         registry = makeRegistry(folder, {}, clock, [this](DataSourceType) { return board; });
         ASSERT_TRUE(registry);
         ASSERT_TRUE(awaitFor(registry->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess());
+        board->reads.clear(); // the connect's check of the serial number
         board->values = {{10, 0x43675000u}, {12, 0xFFFFFFFFu}, {14, 0xFFFFFFFFu}, {16, 7}, {40, 123456}, {42, 5}};
         cubit = std::make_unique<RealtimeMonitoringCubit>(*registry, nullptr);
         QObject::connect(cubit.get(), &StateHolder::stateChanged, [this] { published.append(cubit->state()); });

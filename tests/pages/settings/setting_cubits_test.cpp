@@ -670,4 +670,57 @@ TEST_F(AutotuningSettings, SoftwareOnWritesTheBitsThenTheChosenSizeOrLeavesACust
     }
 }
 
+// The size shown is the one autotuning chose (126); the size requested (128)
+// may hold a request waiting for the board's restart. Only a size the
+// technician picked is written there, and only the bits of a switch touched.
+TEST_F(AutotuningSettings, SaveWritesOnlyTheSwitchesTouchedAndASizePicked) {
+    const int sizeAt = config->autotuningWriteRegisterAddress();
+    const quint32 software = bit(4) | bit(28);
+    struct Case {
+        const char *name;
+        quint32 word;
+        std::function<void(AutotuningSettingCubit &)> edit;
+        QList<int> written;
+    };
+    const Case cases[] = {
+        {"a switch toggled twice", software, [](AutotuningSettingCubit &c) { c.setHwEnabled(true); c.setHwEnabled(false); }, {config1At}},
+        {"software toggled off and on", software, [](AutotuningSettingCubit &c) { c.setSwEnabled(false); c.setSwEnabled(true); }, {config1At}},
+        {"a size picked", software, [](AutotuningSettingCubit &c) { c.selectSize(0); }, {sizeAt}},
+        {"a size picked while the jumper is in charge", bit(12), [](AutotuningSettingCubit &c) { c.selectSize(0); }, {}},
+        {"a size picked, then software turned off", software, [](AutotuningSettingCubit &c) { c.selectSize(0); c.setSwEnabled(false); }, {config1At}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFloat(sizeAt, 3.0); // Large requested, waiting for the restart
+        opened(c.word, 5.0);
+        c.edit(*cubit);
+        EXPECT_TRUE(cubit->state().modified);
+        cubit->save();
+        waitButton(*cubit, SaveButtonState::DONE);
+        EXPECT_EQ(writtenAddresses(), c.written);
+        if (!c.written.contains(sizeAt)) {
+            EXPECT_DOUBLE_EQ(floatAt(sizeAt), 3.0) << "the pending request is left alone";
+        } else {
+            EXPECT_DOUBLE_EQ(floatAt(sizeAt), 10.0);
+        }
+    }
+}
+
+TEST_F(AutotuningSettings, AFailedSaveKeepsWhatWasTouchedForTheNextPress) {
+    const int sizeAt = config->autotuningWriteRegisterAddress();
+    opened(bit(28), 5.0);
+    cubit->selectSize(2);
+    source->failWrite = [](int, quint32) { return std::optional<OrvatoError>(OrvatoError(QStringLiteral("Error while writing"))); };
+    cubit->save();
+    waitButton(*cubit, SaveButtonState::ERROR);
+    pass(2s);
+    source->failWrite = nullptr;
+    source->writes.clear();
+    cubit->save();
+    waitButton(*cubit, SaveButtonState::DONE);
+    EXPECT_EQ(writtenAddresses(), QList<int>{sizeAt}) << "the picked size is written at the next press";
+    pass(2s);
+    EXPECT_FALSE(cubit->state().modified);
+}
+
 } // namespace

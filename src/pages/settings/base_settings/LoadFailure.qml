@@ -19,10 +19,21 @@ ColumnLayout {
         type: MessageBox.Type.Error
         text: "Could not read this setting from the board: " + root.error
     }
+    // While the link is tried again a retry would reach no board: none is offered.
     OrvatoButton {
         objectName: "retry"
         Layout.alignment: Qt.AlignHCenter
+        visible: !AppCubit.state.reconnecting
+        enabled: visible
         text: "Retry"
         onClicked: root.retry()
+    }
+    Text {
+        objectName: "retryBoardAway"
+        Layout.alignment: Qt.AlignHCenter
+        visible: AppCubit.state.reconnecting
+        text: "The board is away: reconnecting…"
+        font.pixelSize: 15
+        color: Theme.error
     }
 }

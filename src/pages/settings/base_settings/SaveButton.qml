@@ -16,6 +16,8 @@ Item {
     signal pressed()
 
     readonly property bool done: root.buttonState === SaveButtonState.DONE
+    // While the link is tried again no save is offered: the board is away.
+    readonly property bool boardAway: AppCubit.state.reconnecting
 
     implicitHeight: 40
     implicitWidth: 200
@@ -23,10 +25,19 @@ Item {
     OrvatoButton {
         objectName: "saveButton"
         anchors.fill: parent
-        visible: root.buttonState === SaveButtonState.READY
-        enabled: root.visible && root.buttonState === SaveButtonState.READY
+        visible: root.buttonState === SaveButtonState.READY && !root.boardAway
+        enabled: root.visible && root.buttonState === SaveButtonState.READY && !root.boardAway
         text: "SAVE"
         onClicked: root.pressed()
+    }
+    Text {
+        objectName: "saveBoardAway"
+        anchors.centerIn: parent
+        visible: root.buttonState === SaveButtonState.READY && root.boardAway
+        text: "The board is away: reconnecting…"
+        font.pixelSize: 15
+        font.bold: true
+        color: Theme.error
     }
     WaveIndicator {
         objectName: "saveBusy"

@@ -15,9 +15,19 @@ ColumnLayout {
 
     spacing: 12
 
+    // While the link is tried again nothing is read from or written to the board.
+    readonly property bool boardAway: AppCubit.state.reconnecting
+
     Loading {
         Layout.alignment: Qt.AlignHCenter
         visible: !root.viewModel.ready
+    }
+    MessageBox {
+        objectName: "boardAway"
+        Layout.fillWidth: true
+        visible: root.boardAway
+        type: MessageBox.Type.Error
+        text: "The board is away: reconnecting…"
     }
     OrvatoButton {
         objectName: "saveSettings"
@@ -27,7 +37,7 @@ ColumnLayout {
         Layout.fillWidth: !Platform.desktop
         text: "Save current settings"
         iconGlyph: Icons.download
-        enabled: root.viewModel.phase === DumpSettingViewModel.Idle
+        enabled: root.viewModel.phase === DumpSettingViewModel.Idle && !root.boardAway
         onClicked: root.viewModel.save()
     }
     OrvatoButton {
@@ -38,7 +48,7 @@ ColumnLayout {
         Layout.fillWidth: !Platform.desktop
         text: "Load settings"
         iconGlyph: Icons.upload
-        enabled: root.viewModel.phase === DumpSettingViewModel.Idle
+        enabled: root.viewModel.phase === DumpSettingViewModel.Idle && !root.boardAway
         onClicked: root.viewModel.loadDump()
     }
     Text {

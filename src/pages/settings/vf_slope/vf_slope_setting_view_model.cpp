@@ -103,6 +103,7 @@ void VFSlopeSettingViewModel::retry() {
     _loaded = false;
     setLoadError({});
     emit stateChanged();
+    noteBoardRead();
     launch(readVfSlope(registry()), [this](const Expected<VfSlopeValues, VfSlopeReadFailure> &read) {
         if (read.isError()) {
             // No fallback values: Save would write numbers nobody read from the board.
@@ -130,7 +131,7 @@ void VFSlopeSettingViewModel::onSave() {
     qDebug().noquote() << kTag + QStringLiteral(" onSave, writing uflo: ") + shortestDoubleText(_ufloPosition) + QStringLiteral(" -> ") +
                               shortestDoubleText(threshold) + QStringLiteral(", slope: ") + shortestDoubleText(slope);
     ServiceRegistry &services = registry();
-    runSave({[&services, threshold, slope] { return writeVfSlope(services, VfSlopeValues{threshold, slope}); }});
+    runSave({[&services, threshold, slope](BoardSerial board) { return writeVfSlope(services, VfSlopeValues{threshold, slope}, board); }});
 }
 
 } // namespace orvato
