@@ -64,7 +64,7 @@ const char *kUsage =
     "                                         the commissioning report as a PDF, with the recorded session\n"
     "                                         FILE when given; the board is only read; the technician's name\n"
     "                                         and notes are remembered for the next report\n"
-    "  serve --tcp [HOST:]PORT | --rtu DEVICE the simulated board as Modbus slave 1 until SIGINT or SIGTERM\n";
+    "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]  the simulated board (serial number N, 100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM\n";
 
 void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
@@ -403,6 +403,9 @@ QCoro::Task<int> recordSession(Context &c) {
     const qint64 elapsedSecs = (clock.monotonicMs() - startMs) / 1000;
     auto &recorder = registry.get<CurrentSessionRepository>();
     const bool recorded = recorder.isActiveSession() || end == RecordingEnd::sessionLost;
+    // The time ran out while the link was still being tried again: the last
+    // of the session is a gap, not a recording that reached its end.
+    const bool endedAway = end == RecordingEnd::ranItsTime && manager.isReconnecting();
     // Stops the recorder (and a link still being tried again), which finishes
     // the session file, and closes the link.
     auto closing = manager.disconnect();
@@ -423,6 +426,9 @@ QCoro::Task<int> recordSession(Context &c) {
     out(path);
     int status = 0;
     if (!writeFailure.isEmpty()) status = failure(QStringLiteral("The session file may lack samples: ") + writeFailure);
+    if (endedAway)
+        status = failure(QStringLiteral("Connection lost, and the board had not come back when the %1 s of the recording ran out; the session recorded until then is saved")
+                             .arg(c.options.seconds));
     if (end == RecordingEnd::sessionLost) {
         const SessionLoss &loss = manager.lastLoss();
         const QString saved = QStringLiteral("; the session recorded until then is saved");

@@ -20,7 +20,7 @@ namespace orvato::cli {
 
 namespace {
 
-const char *kServeUsage = "usage: orvato-cli [--assets DIR] serve --tcp [HOST:]PORT | --rtu DEVICE\n"
+const char *kServeUsage = "usage: orvato-cli [--assets DIR] serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]\n"
                           "  serves the simulated board as Modbus slave 1; TCP listens on 127.0.0.1 unless HOST is given\n";
 
 // The global options that take a value and may stand before the command.
@@ -98,6 +98,7 @@ int serve(const QStringList &arguments) {
     StartupOptions startup;
     std::optional<Endpoint> tcp;
     std::optional<QString> rtu;
+    quint32 serial = SimulatedDataSource::kStandInSerialNumber;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         auto next = [&]() -> std::optional<QString> { return i + 1 < arguments.size() ? std::optional<QString>(arguments[++i]) : std::nullopt; };
@@ -110,6 +111,13 @@ int serve(const QStringList &arguments) {
             if (!v || !(tcp = parseEndpoint(*v))) return serveUsage(QStringLiteral("--tcp takes [HOST:]PORT"));
         } else if (a == QLatin1String("--rtu")) {
             if (!(rtu = next()) || rtu->isEmpty()) return serveUsage(QStringLiteral("--rtu needs a serial device"));
+        } else if (a == QLatin1String("--serial")) {
+            // Two stand-ins can play two boards.
+            const auto v = next();
+            bool ok = false;
+            const uint n = v ? v->toUInt(&ok) : 0;
+            if (!ok || n == 0) return serveUsage(QStringLiteral("--serial takes a serial number from 1 to 4294967295"));
+            serial = n;
         } else {
             return serveUsage(QStringLiteral("serve does not take ") + a);
         }
@@ -126,12 +134,16 @@ int serve(const QStringList &arguments) {
         return 1;
     }
     BoardServer server(*registry.value());
+    server.setSerialNumber(serial);
     const auto opened = tcp ? server.listenTcp(tcp->host, tcp->port) : server.openRtu(*rtu);
     if (opened.is_err()) {
         std::fprintf(stderr, "orvato-cli: %s\n", qPrintable(opened.error()));
         return 1;
     }
-    say(QStringLiteral("Serving the simulated %1 board as unit 1 on %2").arg(boardName(simulatedBoard(registry.value()->get<Environment>()).unwrap()), server.where()));
+    say(QStringLiteral("Serving the simulated %1 board, serial number %2, as unit 1 on %3")
+            .arg(boardName(simulatedBoard(registry.value()->get<Environment>()).unwrap()))
+            .arg(serial)
+            .arg(server.where()));
 
     QEventLoop loop;
     int status = 0;

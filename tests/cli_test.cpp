@@ -180,6 +180,8 @@ TEST_F(Cli, RecordWithReconnectGoesOnOverTheSameBoardOnlyAndWithinItsTime) {
         {"the same board comes back", "20", "60", table, 0, nullptr},
         {"another board comes back", "600", "60", otherBoard, 1, "another board (serial number 4343) answered"},
         {"no board comes back", "600", "3", std::nullopt, 1, "the board did not come back within 3 s"},
+        // The recording's time runs out while the link is still tried again: no success.
+        {"no board back when the time is up", "8", "60", std::nullopt, 1, "the board had not come back when the 8 s of the recording ran out"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

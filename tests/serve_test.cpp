@@ -29,9 +29,10 @@ public:
     Serve(const AssetFolder &folder, const QStringList &how) {
         _process.start(QStringLiteral(ORVATO_CLI_PATH), QStringList{QStringLiteral("--assets"), folder.path(), QStringLiteral("serve")} + how);
         if (!_process.waitForStarted(10000)) throw std::runtime_error("orvato-cli did not start");
-        const QRegularExpressionMatch ready = waitForLine(QStringLiteral("^Serving the simulated \\w+ board as unit 1 on (.*)$"));
+        const QRegularExpressionMatch ready = waitForLine(QStringLiteral("^Serving the simulated \\w+ board, serial number (\\d+), as unit 1 on (.*)$"));
         if (!ready.hasMatch()) throw std::runtime_error("serve did not start: " + _out.toStdString() + _process.readAllStandardError().toStdString());
-        where = ready.captured(1);
+        serialNumber = ready.captured(1).toUInt();
+        where = ready.captured(2);
         port = where.section(QLatin1Char(':'), -1).toInt();
     }
     ~Serve() {
@@ -60,6 +61,7 @@ public:
 
     QString where;
     int port = 0;
+    quint32 serialNumber = 0; // as announced
 
 private:
     QProcess _process;
@@ -122,6 +124,24 @@ TEST(Serve, PymodbusReadsWritesAndReadsBackOverTcp) {
     Serve serve(folder, {QStringLiteral("--tcp"), QStringLiteral("0")});
     EXPECT_TRUE(serve.where.startsWith(QLatin1String("127.0.0.1:"))) << "127.0.0.1 unless a host is given: " << serve.where.toStdString();
     expectExchanges({QStringLiteral("--port"), QString::number(serve.port)});
+}
+
+// A stand-in is one board: the same serial number and firmware at every read,
+// 100001 unless --serial names another, so two stand-ins play two boards.
+TEST(Serve, TheServedBoardKeepsOneIdentityAndServeSerialChoosesIt) {
+    AssetFolder folder;
+    struct Case {
+        QStringList extra;
+        quint32 serial;
+    };
+    for (const Case &c : {Case{{}, 100001}, Case{{QStringLiteral("--serial"), QStringLiteral("4343")}, 4343}}) {
+        SCOPED_TRACE(c.serial);
+        Serve serve(folder, QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} + c.extra);
+        EXPECT_EQ(serve.serialNumber, c.serial);
+        const QJsonObject serial = registers({int(c.serial & 0xFFFF), int(c.serial >> 16)});
+        const auto answers = pymodbus({QStringLiteral("--port"), QString::number(serve.port)}, {step("read", 2), step("read", 2)});
+        EXPECT_EQ(answers, (QList<QJsonObject>{serial, serial}));
+    }
 }
 
 TEST(Serve, PymodbusReadsWritesAndReadsBackOverASerialLine) {
@@ -215,6 +235,8 @@ TEST(Serve, UsageErrorsAndPortsItCannotTake) {
         {{QStringLiteral("--tcp"), QStringLiteral("5020"), QStringLiteral("--count"), QStringLiteral("2")}, 2, "serve does not take --count"},
         {{QStringLiteral("--tcp"), QString::number(taken.serverPort())}, 1, "cannot listen on 127.0.0.1"},
         {{QStringLiteral("--rtu"), QStringLiteral("/nonexistent/tty")}, 1, "cannot open /nonexistent/tty"},
+        {{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("0")}, 2, "--serial takes a serial number"},
+        {{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--serial"), QStringLiteral("12ab")}, 2, "--serial takes a serial number"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

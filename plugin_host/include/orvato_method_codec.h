@@ -62,8 +62,9 @@ private:
     EncodableVariant v_;
 };
 
-// Type first, then value; lists and maps element by element. Doubles that
-// compare neither way (NaN) count as equal.
+// Type first, then value; lists and maps element by element. A total order,
+// so that values can key a map: every NaN equals every other NaN and comes
+// after every number.
 inline int compare(const EncodableValue &a, const EncodableValue &b);
 
 inline bool operator==(const EncodableValue &a, const EncodableValue &b) { return compare(a, b) == 0; }
@@ -72,6 +73,11 @@ inline bool operator<(const EncodableValue &a, const EncodableValue &b) { return
 
 namespace detail {
 template <typename T> int compareScalars(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+inline int compareDoubles(double a, double b) {
+    const bool aNaN = a != a, bNaN = b != b;
+    if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+    return compareScalars(a, b);
+}
 template <typename It, typename Compare> int compareRanges(It a, It aEnd, It b, It bEnd, Compare compareElements) {
     for (; a != aEnd && b != bEnd; ++a, ++b)
         if (int c = compareElements(*a, *b)) return c;
@@ -85,7 +91,7 @@ inline int compare(const EncodableValue &a, const EncodableValue &b) {
     case 1: return detail::compareScalars(a.get<bool>(), b.get<bool>());
     case 2: return detail::compareScalars(a.get<int32_t>(), b.get<int32_t>());
     case 3: return detail::compareScalars(a.get<int64_t>(), b.get<int64_t>());
-    case 4: return detail::compareScalars(a.get<double>(), b.get<double>());
+    case 4: return detail::compareDoubles(a.get<double>(), b.get<double>());
     case 5: return detail::compareScalars(a.get<std::string>(), b.get<std::string>());
     case 6: {
         const auto &x = a.get<ByteList>(), &y = b.get<ByteList>();

@@ -153,6 +153,24 @@ TEST(MethodCodec, NotANumberSurvives) {
     EXPECT_TRUE(std::isnan(back->get<double>()));
 }
 
+// Values key maps: the order must be total, NaN keys included, or the map's
+// behaviour is undefined.
+TEST(MethodCodec, NotANumberHasItsPlaceInTheOrder) {
+    const EncodableValue nan(std::nan("")), one(1.0), big(1e300);
+    EXPECT_EQ(compare(nan, EncodableValue(-std::nan(""))), 0);
+    EXPECT_GT(compare(nan, one), 0);
+    EXPECT_LT(compare(big, nan), 0);
+    EncodableMap map{{nan, EncodableValue(1)}, {one, EncodableValue(2)}};
+    map[EncodableValue(std::nan(""))] = EncodableValue(3);
+    map[big] = EncodableValue(4);
+    ASSERT_EQ(map.size(), 3u) << "one NaN key";
+    EXPECT_EQ(map.at(nan), EncodableValue(3));
+    EXPECT_TRUE(std::isnan(map.rbegin()->first.get<double>())) << "NaN after every number";
+    auto back = StandardMessageCodec::DecodeValue(StandardMessageCodec::EncodeValue(EncodableValue(map)));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->get<EncodableMap>().size(), 3u);
+}
+
 // The layout both sides rely on, compiled by different compilers.
 TEST(MethodCodec, WireLayout) {
     struct Case {

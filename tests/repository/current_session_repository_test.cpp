@@ -20,6 +20,11 @@ public:
         return Result<QString>::ok(QStringLiteral("saved"));
     }
     void finish(const std::shared_ptr<Session> &session) override { finished << session; }
+    // Writes that failed, as a full disk makes them fail.
+    int failures = 0;
+    QString failure;
+    int writeFailureCount() const override { return failures; }
+    QString latestWriteFailure() const override { return failure; }
 };
 
 // The test configuration: voltage at 4, frequency at 6, excitation at 8, serial number at 2,
@@ -193,6 +198,32 @@ TEST_F(Recording, FailedConnectStartsNoSession) {
     const auto r = awaitFor(manager->connect(DataSourceType::usb));
     EXPECT_EQ(r->error(), QStringLiteral("Connection failed"));
     EXPECT_FALSE(recorder->isActiveSession());
+}
+
+// A disk that fills while recording: the session says it is not being saved,
+// once, at the next save after the failure; a new session starts clean.
+TEST_F(Recording, AFailedWriteIsToldOnceAtTheNextSave) {
+    QStringList told;
+    QObject context;
+    QObject::connect(recorder, &CurrentSessionRepository::recordingFailureChanged, &context, [&] { told << recorder->recordingFailure(); });
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    clock->advance(1000ms);
+    EXPECT_TRUE(recorder->recordingFailure().isEmpty());
+
+    store->failures = 1;
+    store->failure = QStringLiteral("cannot write Orvato-123456.json.journal: No space left on device");
+    clock->advance(250ms); // one save interval
+    EXPECT_EQ(recorder->recordingFailure(), store->failure);
+    store->failures = 5;
+    store->failure = QStringLiteral("another");
+    clock->advance(1000ms);
+    EXPECT_EQ(told, QStringList{QStringLiteral("cannot write Orvato-123456.json.journal: No space left on device")}) << "told once";
+
+    awaitFor(manager->disconnect());
+    ASSERT_TRUE(awaitFor(manager->connect(DataSourceType::wifi))->isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return recorder->isActiveSession(); }));
+    clock->advance(500ms);
+    EXPECT_TRUE(recorder->recordingFailure().isEmpty()) << "the failures before this session are not its own";
 }
 
 } // namespace

@@ -176,6 +176,22 @@ TEST_F(Store, OnlyCompleteJournalLinesAreFoldedIn) {
     }
 }
 
+// A journal on a full disk: the write or its flush fails, and that is counted
+// and said, not taken for a sample kept.
+TEST_F(Store, AJournalWriteOnAFullDiskIsCountedWithItsReason) {
+    SessionRepository store;
+    auto s = newSession();
+    record(*s, 2);
+    const QString path = SessionRepository::sessionPath(*s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), SessionRepository::journalPath(path)));
+    s->setStoredPath(path); // as claimed, the journal beside it being the full disk
+    ASSERT_TRUE(store.save(s).is_ok());
+    store.waitForWrites();
+    EXPECT_GE(store.writeFailureCount(), 1);
+    EXPECT_TRUE(store.latestWriteFailure().contains(QStringLiteral("No space left on device"))) << store.latestWriteFailure().toStdString();
+}
+
 TEST_F(Store, AFailedRewriteKeepsTheJournalSoNothingRecordedIsLost) {
     SessionRepository store;
     auto s = newSession();

@@ -877,6 +877,8 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
     ASSERT_TRUE(cubit);
     ASSERT_TRUE(app.waitFor([&] { return !cubit->state().loading; }));
+    // The sensing scale's write may still be on the line behind the view's reads.
+    ASSERT_TRUE(app.waitFor([&] { return !peer.writes().isEmpty(); }));
     const qsizetype writesBefore = peer.writes().size(); // the sensing scale's
     ASSERT_TRUE(app.waitForShown(QStringLiteral("SettingDialog"))); // opened, not still on its way in
     ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("trimmerSlider")));

@@ -75,6 +75,8 @@ BoardServer::~BoardServer() {
     if (_mapping) modbus_mapping_free(_mapping);
 }
 
+void BoardServer::setSerialNumber(quint32 serial) { _board->setSerialNumber(serial); }
+
 Result<Unit> BoardServer::listenTcp(const QString &host, int port) {
     close();
     const QByteArray node = host.toUtf8();

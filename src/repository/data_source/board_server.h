@@ -82,6 +82,8 @@ public:
     // pair, a pty) as on a serial line, without touching its line settings;
     // takes fd. The end of the stream is a lost line. Refused as openRtu is.
     Result<Unit> serveRtuStream(int fd);
+    // The serial number the served board answers (a stand-in's own otherwise).
+    void setSerialNumber(quint32 serial);
     // Stops listening and drops every client; a second call does nothing.
     void close();
 

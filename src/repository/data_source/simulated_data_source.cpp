@@ -57,7 +57,18 @@ void SimulatedDataSource::initializeFakeCache() {
     };
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         if (!_fakeCache.contains(it.key())) _fakeCache.insert(it.key(), it.value());
+    // One identity: a serial number and firmware registers that stay put.
+    setSerialNumber(_mode == Mode::standIn ? kStandInSerialNumber : quint32(100000 + _random->nextInt(900000)));
+    const QList<std::pair<QString, quint32>> firmware{{QStringLiteral("FIRMWARE_VERSION"), 312u},
+                                                      {QStringLiteral("FIRMWARE_BUILD"), 1048u},
+                                                      {QStringLiteral("HARDWARE_REVISION"), 2u},
+                                                      {QStringLiteral("BOOTLOADER_VERSION"), 105u}};
+    for (const BoardRegister &reg : _config.boardRegisters())
+        for (const auto &[name, value] : firmware)
+            if (reg.name == name) _fakeCache.insert(reg.relativeAddress, value);
 }
+
+void SimulatedDataSource::setSerialNumber(quint32 serial) { _fakeCache[_config.serialNumberRegisterAddress()] = serial; }
 
 LongWord SimulatedDataSource::setBoardType(LongWord word, Board board) const {
     const auto bits = BoardUtils::toBitList(board);

@@ -55,6 +55,13 @@ public:
 
     explicit SimulatedDataSource(ServiceRegistry &registry, std::shared_ptr<RandomSource> random = nullptr, Mode mode = Mode::demonstration);
 
+    // The serial number a stand-in answers unless told another.
+    static constexpr quint32 kStandInSerialNumber = 100001;
+    // The board's identity: its serial number, held for as long as the
+    // imitation lives (a demonstration board draws one at its start), so its
+    // sessions, reports and history name one board.
+    void setSerialNumber(quint32 serial);
+
     QCoro::Task<BoardResult<Unit>> connect() override;
     QCoro::Task<void> disconnect() override;
     QCoro::Task<BoardResult<QList<quint32>>> readUint32List(int address, int count) override;
