@@ -639,6 +639,12 @@ QCoro::Task<int> writeReport(Context &c) {
     ServiceRegistry &registry = *c.registry;
     const Options &o = c.options;
     // The name and notes of the last report, unless given now.
+    // A session of another board is never printed under this board's identity.
+    if (c.session && c.board)
+        if (const auto other = otherBoardsSession(*c.session, c.board->number)) {
+            failure(*other);
+            co_return 2;
+        }
     ReportAuthor author = ReportAuthor::load();
     if (o.technician) author.technician = *o.technician;
     if (o.notes) author.notes = *o.notes;

@@ -185,6 +185,7 @@ TEST_F(Cli, RecordWithReconnectGoesOnOverTheSameBoardOnlyAndWithinItsTime) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (!peer->running()) peer->restart(table); // the board a case before took away
         QTemporaryDir dir;
         QProcess p;
         start(p, dir.path(),
@@ -753,6 +754,15 @@ TEST_F(Cli, ReportWritesThePdfOfTheBoardAndOnlyReads) {
 // No file at all, not even a part of one, when the report cannot be made.
 TEST_F(Cli, ReportLeavesNoFileWhenItCannotBeMade) {
     const QString path = sessions.filePath(QStringLiteral("report.pdf"));
+    // A session recorded on another board than the peer (serial number 4242).
+    QTemporaryDir elsewhere;
+    const QString foreign = elsewhere.filePath(QStringLiteral("Orvato-9999-1709577000.json"));
+    {
+        Session other = Session::withSamples(1'709'577'000'000, QStringLiteral("Orvato-9999"), 10, {});
+        for (int i = 0; i < 4; ++i) other.appendSample(8, Sample{12.0, 1'709'577'000'000 + 250 * i});
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(other.toJson()) > 0);
+    }
     const struct {
         const char *what;
         QStringList args;
@@ -765,6 +775,8 @@ TEST_F(Cli, ReportLeavesNoFileWhenItCannotBeMade) {
         {"no file named", {QStringLiteral("report")}, false, 2, "report needs one file"},
         {"the report's options elsewhere", {QStringLiteral("info"), QStringLiteral("--technician"), QStringLiteral("A. Rossi")}, false, 2,
          "--session, --technician and --notes go with report"},
+        {"another board's session", {QStringLiteral("report"), path, QStringLiteral("--session"), foreign}, false, 2,
+         "The session was recorded on board Orvato-9999; the board connected is Orvato-4242"},
         {"nothing listening", {QStringLiteral("report"), path}, true, 1, "Connection failed"},
     };
     for (const auto &c : cases) {

@@ -45,6 +45,8 @@ public:
 
     qint64 timeMillis() const { return _timeMillis; }
     const std::optional<QString> &boardName() const { return _boardName; }
+    // The name a session of the board with this serial number carries.
+    static QString boardNameOf(quint32 serialNumber) { return QStringLiteral("Orvato-") + QString::number(serialNumber); }
     void setBoardName(QString name) { _boardName = std::move(name); }
     qint64 durationSecs() const { return _durationSecs; }
     void setDurationSecs(qint64 secs) { _durationSecs = secs; }

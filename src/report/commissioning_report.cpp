@@ -182,6 +182,13 @@ void ReportAuthor::save() const {
     file.setValue(QStringLiteral("report/notes"), notes);
 }
 
+std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial) {
+    const QString connected = Session::boardNameOf(connectedSerial);
+    if (session.boardName() == connected) return std::nullopt;
+    return QStringLiteral("The session was recorded on board %1; the board connected is %2. A report holds only its own board's sessions.")
+        .arg(session.boardName().value_or(QStringLiteral("(unnamed)")), connected);
+}
+
 QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry, ReportRequest request, ReportProgress progress) {
     using R = Result<CommissioningReport>;
     const BoardConfiguration &config = registry.get<BoardConfiguration>();
@@ -192,6 +199,10 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     };
     const QString lost = QStringLiteral("The board was lost while the report was read");
     if (!paced.linkUp()) co_return R::err(QStringLiteral("The board is not connected"));
+    const auto board = repository.checkedBoard();
+    if (!board) co_return R::err(QStringLiteral("The board is not connected"));
+    if (request.session)
+        if (const auto other = otherBoardsSession(*request.session, board->number)) co_return R::err(*other);
 
     CommissioningReport report;
     report.createdAt = registry.get<Clock>().now().toLocalTime();

@@ -163,10 +163,15 @@ struct ReportAuthor {
 // Each step of the reading as it starts, and the dump's progress texts.
 using ReportProgress = std::function<void(const QString &text)>;
 
+// Why session may not go into a report on the board with this serial number
+// (it was recorded on another board); empty when it may.
+std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial);
+
 // Reads what the report holds from the connected board, one read after the
 // other with the dump's pacing, and never writes. Fails only when the board
-// is not connected or is lost meanwhile; any other value that cannot be read
-// is in the report with the reason.
+// is not connected or is lost meanwhile, or when the session given was
+// recorded on another board; any other value that cannot be read is in the
+// report with the reason.
 QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry, ReportRequest request, ReportProgress progress = {});
 
 } // namespace orvato

@@ -69,12 +69,16 @@ QCoro::Task<Expected<AutotuningRead, QString>> readAutotuningSettings(Autotuning
     co_return AutotuningRead{state.value(), size.value()};
 }
 
-QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager) {
+QCoro::Task<Expected<bool, QString>> autotuningInCharge(AutotuningManager &manager) {
+    using R = Expected<bool, QString>;
     auto readingActive = manager.getActiveStatus();
     const auto active = co_await std::move(readingActive);
     auto readingState = manager.getAutotuningState();
     const auto state = co_await std::move(readingState);
-    if (state.isError()) co_return false;
+    if (state.isError()) co_return R(std::unexpect, QStringLiteral("Whether autotuning is in charge could not be read: ") + state.error());
+    // The status word decides only with the jumper in charge.
+    if (state.value().hwEnabled && !state.value().swEnabled && active.isError())
+        co_return R(std::unexpect, QStringLiteral("Whether autotuning is in charge could not be read: ") + active.error().message());
     const bool isActive = active.isSuccess() && active.value();
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     qDebug().noquote() << QStringLiteral("autotuning state: hwEnabled: %1, swEnabled: %2").arg(flag(state.value().hwEnabled), flag(state.value().swEnabled));

@@ -48,7 +48,8 @@ struct AutotuningRead {
 QCoro::Task<Expected<AutotuningRead, QString>> readAutotuningSettings(AutotuningManager &manager);
 
 // Whether autotuning decides the stability now: software autotuning always,
-// hardware autotuning only while the status word says it is active.
-QCoro::Task<bool> autotuningInCharge(AutotuningManager &manager);
+// hardware autotuning only while the status word says it is active. An error
+// when that cannot be told (a word unread): never taken for "no".
+QCoro::Task<Expected<bool, QString>> autotuningInCharge(AutotuningManager &manager);
 
 } // namespace orvato

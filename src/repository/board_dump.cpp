@@ -164,7 +164,9 @@ QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &re
         const WordRead value = co_await std::move(reading);
         if (value.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
-            co_return Result<QList<DumpedRegister>>::err(value.error());
+            // The board gone or replaced says more than the read that found it.
+            const auto refused = repository.refusal(board, false);
+            co_return Result<QList<DumpedRegister>>::err(refused ? refused->message() : value.error());
         }
         read.append(DumpedRegister{reg, value.value()});
     }
@@ -258,7 +260,8 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
         const Expected<quint32, QString> onBoard = co_await std::move(reading);
         if (onBoard.isError()) {
             log.publish(DumpLog::errorReadingTheBoard);
-            co_return R::err(QStringLiteral("Register %1 could not be read (%2): nothing written").arg(w.row.address).arg(onBoard.error()));
+            const auto refused = repository.refusal(board, false);
+            co_return R::err(QStringLiteral("Register %1 could not be read (%2): nothing written").arg(w.row.address).arg(refused ? refused->message() : onBoard.error()));
         }
         if (onBoard.value() == w.row.value) ++outcome.plan.unchanged;
         else outcome.plan.changes.append(DumpChange{w.row.address, w.reg.description, w.reg.dataType, onBoard.value(), w.row.value});

@@ -59,7 +59,7 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
         _recordingFailure.clear();
         emit recordingFailureChanged();
     }
-    _sessionName = QStringLiteral("Orvato-") + QString::number(board->number);
+    _sessionName = Session::boardNameOf(board->number);
     _latest = _sessionProvider.newSession(_clock.nowMs());
     _latest->setBoardName(_sessionName);
     emit sessionUpdated();

@@ -38,6 +38,7 @@ QCoro::Task<Expected<NumberSettingRead, QString>> readNumberSetting(ServiceRegis
         const auto word = co_await std::move(readingWord);
         if (word.isError()) co_return R(std::unexpect, word.error());
         read.trimmerConnected = (word.value().*setting.trimmer->isConnected)();
+        read.trimmerMixed = !*read.trimmerConnected && (word.value().*setting.trimmer->connect)(false).word() != word.value().word();
     }
     // A voltage only with the board's own sensing bits: never another board's or a default.
     if (setting.followsSensingScale) {

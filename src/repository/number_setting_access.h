@@ -17,6 +17,9 @@ class ServiceRegistry;
 
 struct NumberSettingRead {
     std::optional<bool> trimmerConnected; // none for a setting without a switch
+    // The switch's bits are neither the connected nor the software pattern
+    // (the droop's three bits in another combination): shown as software.
+    bool trimmerMixed = false;
     double value = 0;                     // in shown units, as the board holds it, in range or not
 };
 

@@ -59,7 +59,9 @@ QCoro::Task<Expected<StabilityRead, QString>> readStabilitySettings(ServiceRegis
     const QList<StabilityConfig> configs = registry.get<BoardConfiguration>().stabilityConfigs();
     if (configs.isEmpty()) co_return R(std::unexpect, QStringLiteral("no stability presets are installed"));
     auto deciding = autotuningInCharge(registry.get<AutotuningManager>());
-    const bool autotuning = co_await std::move(deciding);
+    const auto inCharge = co_await std::move(deciding);
+    if (inCharge.isError()) co_return R(std::unexpect, inCharge.error());
+    const bool autotuning = inCharge.value();
     auto readingWord = registry.get<ConfigurationManager>().readConfig1();
     const auto word = co_await std::move(readingWord);
     if (word.isError()) co_return R(std::unexpect, word.error());

@@ -157,6 +157,18 @@ Item {
                 compare(findNamed(view, "trimmerTypedError").text, data.error);
             compare(findNamed(view, "trimmerRange").text, "150.0 to 405.0 V, Enter to apply");
         }
+        // With stops, a typed value lands on the nearest one, shown as Save writes it.
+        function test_aTypedValueLandsOnAStop() {
+            const view = createTemporaryObject(trimmer, root, {min: 1, max: 5, divisions: 4, value: 3, unit: ""});
+            const changed = createTemporaryObject(spy, root, {target: view, signalName: "changed"});
+            const field = findNamed(view, "trimmerTyped");
+            field.forceActiveFocus();
+            field.text = "3.4";
+            keyClick(Qt.Key_Return);
+            compare(changed.count, 1);
+            compare(changed.signalArguments[0][0], 3);
+            compare(findNamed(view, "trimmerValue").text, "3.0");
+        }
     }
 
     TestCase {
@@ -206,6 +218,29 @@ Item {
             compare(shown(view, "questionSwitch"), data.question);
             compare(shown(view, "trimmerSlider"), data.slider);
             compare(shown(view, "saveButton"), data.save);
+        }
+        // A value typed without Enter is an edit: Save applies it before saving,
+        // or refuses it with its reason and saves nothing.
+        function test_saveAppliesATypedValueFirstOrRefusesIt_data() {
+            return [
+                {tag: "valid", text: "42", moved: [42], saved: 1, error: false},
+                {tag: "outside", text: "420", moved: [], saved: 0, error: true},
+            ];
+        }
+        function test_saveAppliesATypedValueFirstOrRefusesIt(data) {
+            const view = createTemporaryObject(trimmerView, root, {loading: false, trimmerEnabled: false, value: 35});
+            const moved = createTemporaryObject(spy, root, {target: view, signalName: "moved"});
+            const saved = createTemporaryObject(spy, root, {target: view, signalName: "savePressed"});
+            compare(shown(view, "saveButton"), false);
+            findNamed(view, "trimmerTyped").text = data.text;
+            verify(view.unsaved, "a typed value is an edit: Escape asks");
+            compare(shown(view, "saveButton"), true);
+            mouseClick(findNamed(view, "saveButton"));
+            compare(moved.count, data.moved.length);
+            if (data.moved.length > 0)
+                compare(moved.signalArguments[0][0], data.moved[0]);
+            compare(saved.count, data.saved);
+            compare(shown(view, "trimmerTypedError"), data.error);
         }
         function test_retryAndTheSwitchAskForWhatTheTechnicianDid() {
             const failed = createTemporaryObject(trimmerView, root, {loading: false, loadError: "Board disconnected"});

@@ -160,6 +160,24 @@ TEST_F(BoardDump, RegistersFromAddress400AreNeitherCountedNorReadButNCountsThem)
     EXPECT_EQ(messages.last(), QStringLiteral("Reading register: 8/10"));
 }
 
+// A link lost in the middle stops the dump at once with the reason: no
+// retries on a board that is away, and no file; and a board that answers on
+// the link afterwards is never read into it.
+TEST_F(BoardDump, ALinkLostMidwayStopsTheDumpWithoutRetriesOrAnotherBoard) {
+    int readsAfterLoss = 0;
+    bool lost = false;
+    source->failRead = [&](int address, int) -> std::optional<OrvatoError> {
+        if (lost) ++readsAfterLoss;
+        if (address == 40) lost = true;
+        return lost ? std::optional<OrvatoError>(DisconnectedBoardError()) : std::nullopt;
+    };
+    const auto rows = finish(_getRawDumpData(*registry, service<DumpLog>()));
+    ASSERT_TRUE(rows && rows->is_err());
+    EXPECT_EQ(rows->error(), QStringLiteral("The connection to the board is lost. Nothing was read."));
+    EXPECT_EQ(readsAfterLoss, 0) << "nothing asked of a board that is away";
+    EXPECT_EQ(messages.last(), DumpLog::errorReadingTheBoard);
+}
+
 // Requests go one at a time: 50 ms after each answered one, 500 ms between the tries of a failing one.
 TEST_F(BoardDump, RetriesAFailingReadUntilItSucceedsAndPausesAfterEachRead) {
     QList<qint64> readTimes;

@@ -1092,6 +1092,41 @@ TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrSto
     ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
 }
 
+// While the link is tried again a setting view shows that the board is away
+// and offers no Save; once the board is back, Save is offered again.
+TEST(Application, WhileTheBoardIsAwayASettingOffersNoSave) {
+    AssetFolder folder;
+    QFile baseEnv(fixturePath(QStringLiteral("base/.env")));
+    ASSERT_TRUE(baseEnv.open(QIODevice::ReadOnly));
+    folder.write(QStringLiteral(".env"), baseEnv.readAll().replace("RECONNECT_SECONDS=0", "RECONNECT_SECONDS=60"));
+    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
+    AppDriver app;
+    ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
+    connectViaWifi(app);
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("trimmerSlider")));
+    auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
+    ASSERT_TRUE(cubit);
+    ASSERT_TRUE(app.waitFor([&] { return !cubit->state().loading; }));
+    cubit->onTrimmer(std::round((cubit->min() + cubit->max()) / 2));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("saveButton")));
+    ASSERT_TRUE(app.waitFor([&] { return !peer.writes().isEmpty(); })); // the sensing scale's
+    const qsizetype writes = peer.writes().size();
+
+    peer.kill();
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("saveBoardAway"), 30000));
+    EXPECT_FALSE(app.findShown(QStringLiteral("saveButton")));
+    EXPECT_EQ(app.text(QStringLiteral("saveBoardAway")), QStringLiteral("The board is away: reconnecting…"));
+
+    peer.start(); // the same board back
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("saveButton"), 30000));
+    EXPECT_FALSE(app.findShown(QStringLiteral("saveBoardAway")));
+    EXPECT_EQ(peer.writes().size(), writes) << "nothing written while away or on the way back";
+}
+
 TEST(Application, PhonesGetScanSerialInPlaceOfUsbAndASlideInDrawer) {
     AppDriver app;
     ASSERT_EQ(app.start(simulatedBoard(QStringLiteral("mobile"))), QString());

@@ -2,6 +2,7 @@
 
 #include "boards/alarm_configuration.h"
 #include "repository/alarm_reader.h"
+#include "repository/board_repository.h"
 
 #include <QSet>
 
@@ -17,6 +18,10 @@ RealtimeAlarmMonitoringCubit::RealtimeAlarmMonitoringCubit(ServiceRegistry &regi
         _rows.setRows(rows);
     });
     _initialize();
+    // A dropped link retires its streams: the link that comes back is followed afresh.
+    connect(&service<BoardRepository>(), &BoardRepository::hardwareConnectedChanged, this, [this](bool connected) {
+        if (connected && !_closed) _initialize();
+    });
 }
 
 void RealtimeAlarmMonitoringCubit::_initialize() {
@@ -35,6 +40,9 @@ void RealtimeAlarmMonitoringCubit::_initialize() {
     });
 }
 
-void RealtimeAlarmMonitoringCubit::close() { activeAlarmsSub = {}; }
+void RealtimeAlarmMonitoringCubit::close() {
+    _closed = true;
+    activeAlarmsSub = {};
+}
 
 } // namespace orvato

@@ -45,6 +45,7 @@ private:
     void _initialize();
 
     RegisterStream::Subscription activeAlarmsSub;
+    bool _closed = false;
     Published<RealtimeAlarmMonitoringState> _state{this};
     RowsModel _rows{{"label", "present"}};
 };

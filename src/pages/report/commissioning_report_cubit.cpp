@@ -3,6 +3,7 @@
 #include "model/session_filter.h"
 #include "report/commissioning_report.h"
 #include "report/report_pdf.h"
+#include "repository/board_repository.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
 #include "service/file_dialogs.h"
@@ -58,13 +59,17 @@ void CommissioningReportCubit::_listSessions() {
     // The file being recorded is the current session, not a stored one.
     QString recording;
     if (service<CurrentSessionRepository>().isActiveSession()) recording = SessionRepository::sessionPath(*service<SessionProvider>().session());
-    launch(SessionRepository::listAllSorted(), [this, recording](const Result<QList<SessionSummary>> &listed) {
+    // Only this board's sessions go into its report.
+    const auto board = service<BoardRepository>().checkedBoard();
+    const QString boardName = board ? Session::boardNameOf(board->number) : QString();
+    launch(SessionRepository::listAllSorted(), [this, recording, boardName](const Result<QList<SessionSummary>> &listed) {
         if (listed.is_err()) {
             logError(lcSession, listed.error());
             return;
         }
         for (const SessionSummary &summary : listed.value()) {
             if (!recording.isEmpty() && SessionRepository::samePath(summary.path, recording)) continue;
+            if (summary.boardName != boardName) continue;
             _sessions << SessionChoice{tileDateText(summary.time()) + QStringLiteral(" \u00b7 ") + summary.boardName.value_or(QString()),
                                        SessionChoice::Kind::stored, summary.path};
         }
@@ -103,14 +108,16 @@ void CommissioningReportCubit::create(const QString &technician, const QString &
         }
         _state.update([](CommissioningReportState &s) { s.message = QStringLiteral("Saving the report"); });
         // Offered for saving only while the dialog is still open.
-        launch(saveAndShare(registry(), made.value().name, QStringLiteral("pdf"), made.value().pdf), [this, fail](const Result<Unit> &saved) {
+        launch(saveAndShareFile(registry(), made.value().name, QStringLiteral("pdf"), made.value().pdf), [this, fail](const Result<bool> &saved) {
             if (saved.is_err()) {
                 fail(saved.error());
                 return;
             }
-            _state.update([](CommissioningReportState &s) {
+            // A save dialog closed without a file leaves nothing done to announce.
+            const bool written = saved.value();
+            _state.update([written](CommissioningReportState &s) {
                 s.running = false;
-                s.message = QStringLiteral("Done successfully.");
+                s.message = written ? QStringLiteral("Done successfully.") : QString();
             });
         });
     });

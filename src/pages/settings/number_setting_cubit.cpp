@@ -30,6 +30,7 @@ void NumberSettingCubit::retry() {
     if (!_setting) return;
     load(_state, readNumberSetting(registry(), *_setting), [this](NumberSettingState &s, const NumberSettingRead &read) {
         s.trimmerEnabled = read.trimmerConnected.value_or(false);
+        _trimmerMixed = read.trimmerMixed;
         s.value = read.value;
         s.outsideRange = !_range.contains(read.value);
     });
@@ -80,7 +81,10 @@ QList<SaveStep> NumberSettingCubit::buildSaveSteps() {
         const double value = state().value;
         steps << [&services, &setting, value](BoardSerial board) { return writeNumberSettingValue(services, setting, value, board); };
     }
-    if (_trimmerChanged) {
+    // A value saved from a mixed switch state is saved in software: the
+    // switch's bits take the software pattern the view shows.
+    const bool settleMixed = _valueMoved && _trimmerMixed && !state().trimmerEnabled;
+    if (_trimmerChanged || settleMixed) {
         const bool connected = state().trimmerEnabled;
         steps << [&services, &setting, connected](BoardSerial board) { return writeNumberSettingTrimmer(services, setting, connected, board); };
     }

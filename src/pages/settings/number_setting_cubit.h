@@ -83,6 +83,8 @@ private:
 
     const NumberSetting *_setting = nullptr;
     NumberRange _range;
+    bool _trimmerMixed = false; // the switch's bits as read were neither pattern
+    void onSaved() override { _trimmerMixed = false; }
     Published<NumberSettingState> _state{this};
 };
 

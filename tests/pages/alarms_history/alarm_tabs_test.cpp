@@ -223,6 +223,18 @@ TEST_F(AlarmTabs, RealTimeListsEverySupportedAlarmWithWhetherItIsPresent) {
     EXPECT_EQ(realtime.rows()->rows(), before) << "a closed tab follows nothing";
 }
 
+// A dropped link retires the streams; the tab follows the link that comes back.
+TEST_F(AlarmTabs, RealTimeFollowsTheBoardAgainAfterTheLinkCameBack) {
+    RealtimeAlarmMonitoringCubit realtime(*registry, nullptr);
+    source->values[config->alarmsRegisterAddress()] = 0;
+    ASSERT_TRUE(settle(*clock, [&] { return !realtime.state().loading && realtime.state().systemOk; }));
+    awaitFor(repository->disconnect());
+    ASSERT_TRUE(awaitFor(repository->connect(DataSourceType::wifi))->isSuccess());
+    source->values[config->alarmsRegisterAddress()] = 2; // raised after the board came back
+    ASSERT_TRUE(settle(*clock, [&] { return !realtime.state().systemOk; })) << "the tab still said System OK";
+    EXPECT_EQ(column(*realtime.rows(), 1), (QStringList{"false", "true", "false", "false"}));
+}
+
 TEST_F(AlarmTabs, RealTimeKeepsLoadingWhileTheBoardTypeIsUnknown) {
     reload(); // a fresh engine: no session has named the board
     RealtimeAlarmMonitoringCubit realtime(*registry, nullptr);

@@ -337,6 +337,7 @@ TEST_F(Settings, ASaveWritesOnlyWhatTheTechnicianTouched) {
 
 TEST_F(Settings, AFailedSaveWritesTheSameChangesAtTheNextPress) {
     const int droopAt = config->trimmerDROOPRegisterAddress();
+    source->values[config1At] = bit(2) | bit(11); // droop set in software
     NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
     waitLoaded(cubit);
     cubit.onTrimmer(12.5);
@@ -358,6 +359,7 @@ TEST_F(Settings, AFailedSaveWritesTheSameChangesAtTheNextPress) {
 // write nothing more. A view closed while it saved still has its failure told.
 TEST_F(Settings, PressesDuringASaveWriteNothingAndAFailureAfterTheViewClosedIsReported) {
     const int droopAt = config->trimmerDROOPRegisterAddress();
+    source->values[config1At] = bit(2) | bit(11); // droop set in software
     auto cubit = std::make_unique<NumberSettingCubit>(*registry, droopSetting(), nullptr);
     waitLoaded(*cubit);
     cubit->onTrimmer(12.5);
@@ -398,6 +400,33 @@ TEST_F(Settings, TheDroopTrimmerIsConnectedOnlyWithBit26SetAndBits2And11Clear) {
         NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
         waitLoaded(cubit);
         EXPECT_EQ(cubit.state().trimmerEnabled, c.connected) << Qt::hex << c.word;
+    }
+}
+
+// A value saved from a mixed state of the three droop bits is saved in
+// software: bits 2 and 11 set, 26 cleared; a clean state's word is not written.
+TEST_F(Settings, ADroopValueSavedFromAMixedTrimmerStateSetsTheSoftwarePattern) {
+    const quint32 software = bit(2) | bit(11);
+    struct Case {
+        quint32 word;
+        bool wordWritten;
+        quint32 after;
+    };
+    for (const Case c : {Case{bit(2), true, software}, Case{bit(11) | bit(26), true, software}, Case{bit(2) | bit(26) | bit(7), true, software | bit(7)},
+                         Case{0, true, software}, Case{software, false, software}, Case{software | bit(9), false, software | bit(9)}}) {
+        SCOPED_TRACE(c.word);
+        source->values[config1At] = c.word;
+        source->writes.clear();
+        NumberSettingCubit cubit(*registry, droopSetting(), nullptr);
+        waitLoaded(cubit);
+        ASSERT_FALSE(cubit.state().trimmerEnabled);
+        cubit.onTrimmer(4);
+        cubit.saveWithWarnings();
+        waitButton(cubit, SaveButtonState::DONE);
+        EXPECT_EQ(writtenAddresses().contains(config1At), c.wordWritten);
+        EXPECT_EQ(source->values[config1At], c.after) << Qt::hex << source->values[config1At];
+        EXPECT_TRUE(writtenAddresses().contains(config->trimmerDROOPRegisterAddress()));
+        pass(2s);
     }
 }
 
@@ -594,6 +623,28 @@ TEST_F(StabilitySettings, AutotuningInChargeHidesTheSettings) {
         StabilitySettingsCubit cubit(*registry, nullptr);
         waitLoaded(cubit);
         EXPECT_EQ(cubit.state().autotuningEnabled, c.inCharge) << c.name;
+    }
+}
+
+// Whether autotuning is in charge, unread, is no "no": the view shows the
+// failure and offers neither presets nor Save.
+TEST_F(StabilitySettings, AnUnreadableAutotuningStateIsAFailureNotANo) {
+    struct Case {
+        const char *name;
+        quint32 word;
+        int failing;
+    };
+    for (const Case c : {Case{"jumper on, status unread", bit(12), config->statusRegisterAddress()}, Case{"word 1 unread", 0, config1At}}) {
+        SCOPED_TRACE(c.name);
+        source->values[config1At] = c.word;
+        source->failRead = [failing = c.failing](int address, int) {
+            return address == failing ? std::optional<OrvatoError>(OrvatoError(QStringLiteral("Response timed out"))) : std::nullopt;
+        };
+        StabilitySettingsCubit cubit(*registry, nullptr);
+        waitLoaded(cubit);
+        EXPECT_TRUE(cubit.state().loadError.contains(QStringLiteral("Response timed out"))) << cubit.state().loadError.toStdString();
+        EXPECT_FALSE(cubit.state().autotuningEnabled);
+        source->failRead = nullptr;
     }
 }
 

@@ -211,7 +211,7 @@ TEST_F(StandInBoard, EachRegisterHoldsItsMapDefaultOrWhatWasWrittenReadAfterRead
     } cases[] = {
         {"float default", 74, LongWord::fromDouble(243.5).toUInt()},
         {"binary default in hexadecimal", 76, 0xA5u},
-        {"no default", 2, 0u},
+        {"the serial number: the stand-in's own", 2, SimulatedDataSource::kStandInSerialNumber},
         {"default the type cannot hold", 40, 0u},
         {"alarm word", config->alarmsRegisterAddress(), 0u},
         {"last register", 80, 0u},

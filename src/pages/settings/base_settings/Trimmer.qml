@@ -32,6 +32,27 @@ ColumnLayout {
         root.changed(value);
         root.viewModel.show(value);
     }
+    // A text typed and not applied yet: an edit of its own, which Save applies
+    // first and Escape asks about.
+    readonly property bool hasTyped: typed.text.trim() !== ""
+    // A typed value lands on a stop when the slider has stops: what is shown
+    // is what Save writes.
+    function snapped(value: real): real {
+        if (root.divisions <= 0)
+            return value;
+        const stop = Math.round((value - root.min) / root.stepSize);
+        return Math.min(root.max, Math.max(root.min, root.min + stop * root.stepSize));
+    }
+    // Applies the typed text; false, with the reason shown, when it is refused.
+    function applyTyped(): bool {
+        if (!root.hasTyped)
+            return true;
+        if (!root.viewModel.type(typed.text, root.min, root.max, root.unit))
+            return false;
+        root.choose(root.snapped(root.viewModel.value));
+        typed.clear();
+        return true;
+    }
 
     spacing: 4
     RowLayout {
@@ -110,12 +131,7 @@ ColumnLayout {
             Layout.preferredWidth: 120
             placeholderText: root.viewModel.valueText(root.viewModel.value, "")
             inputMethodHints: Qt.ImhFormattedNumbersOnly
-            onAccepted: {
-                if (root.viewModel.type(typed.text, root.min, root.max, root.unit)) {
-                    root.changed(root.viewModel.value);
-                    typed.clear();
-                }
-            }
+            onAccepted: root.applyTyped()
         }
         Text {
             objectName: "trimmerRange"

@@ -16,7 +16,9 @@ SettingFrame {
     property bool modified
     property int saveButtonState: SaveButtonState.READY
     property bool askHardware: false
-    unsaved: root.modified && (root.saveButtonState === SaveButtonState.READY || root.saveButtonState === SaveButtonState.ERROR)
+    // A value typed and not applied counts as an edit too.
+    readonly property bool typedPending: trimmer.visible && trimmer.hasTyped
+    unsaved: (root.modified || root.typedPending) && (root.saveButtonState === SaveButtonState.READY || root.saveButtonState === SaveButtonState.ERROR)
     // Shown instead of the controls when the setting is not offered now.
     property string unavailable
     property string trimmerTitle
@@ -57,6 +59,7 @@ SettingFrame {
         text: root.notice
     }
     Trimmer {
+        id: trimmer
         Layout.fillWidth: true
         visible: root.unavailable === "" && !root.trimmerEnabled
         title: root.trimmerTitle.toUpperCase()
@@ -68,11 +71,15 @@ SettingFrame {
         value: root.value
         onChanged: value => root.moved(value)
     }
+    // Save writes what is shown: a typed value is applied first, or refused with its reason and nothing saved.
     SaveButton {
         Layout.fillWidth: true
-        visible: root.unavailable === "" && root.modified
+        visible: root.unavailable === "" && (root.modified || root.typedPending)
         buttonState: root.saveButtonState
-        onPressed: root.savePressed()
+        onPressed: {
+            if (trimmer.applyTyped())
+                root.savePressed();
+        }
     }
     ConfirmOnFlag {
         flag: root.askHardware
