@@ -1052,16 +1052,22 @@ TEST(Application, ALossSeenAwayFromTheDashboardIsReportedWhenTheDashboardIsNextS
 // The board drops during a session with reconnecting on: the dashboard says so
 // with the time left, goes on when the board is back, and "Stop" ends in the
 // "Connection lost" dialog.
-TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrStop) {
-    AssetFolder folder;
+// The window on the peer, with a dropped link tried again for a minute, connected.
+void connectRetryingForAMinute(AssetFolder &folder, ModbusPeer &peer, AppDriver &app) {
     QFile baseEnv(fixturePath(QStringLiteral("base/.env")));
     ASSERT_TRUE(baseEnv.open(QIODevice::ReadOnly));
     folder.write(QStringLiteral(".env"), baseEnv.readAll().replace("RECONNECT_SECONDS=0", "RECONNECT_SECONDS=60"));
-    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
-    AppDriver app;
     ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
     connectViaWifi(app);
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
+}
+
+TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrStop) {
+    AssetFolder folder;
+    ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
+    AppDriver app;
+    connectRetryingForAMinute(folder, peer, app);
+    if (::testing::Test::HasFatalFailure()) return;
     const auto session = app.registry->get<CurrentSessionRepository>().latestSession();
     ASSERT_TRUE(session);
     const qsizetype writes = peer.writes().size(); // the sensing scale's
@@ -1096,14 +1102,10 @@ TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrSto
 // and offers no Save; once the board is back, Save is offered again.
 TEST(Application, WhileTheBoardIsAwayASettingOffersNoSave) {
     AssetFolder folder;
-    QFile baseEnv(fixturePath(QStringLiteral("base/.env")));
-    ASSERT_TRUE(baseEnv.open(QIODevice::ReadOnly));
-    folder.write(QStringLiteral(".env"), baseEnv.readAll().replace("RECONNECT_SECONDS=0", "RECONNECT_SECONDS=60"));
     ModbusPeer peer(ModbusPeer::Mode::tcp, boardTable());
     AppDriver app;
-    ASSERT_EQ(app.start(peerOptions(folder, peer)), QString());
-    connectViaWifi(app);
-    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }));
+    connectRetryingForAMinute(folder, peer, app);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
     ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
