@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "libmodbus/modbus_worker.h"
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
@@ -97,8 +98,10 @@ int main(int argc, char *argv[]) {
         code = QGuiApplication::exec();
     }
     // The screens first, then the services they use, all while the application
-    // object still exists: closing a link delivers its last results through it.
+    // object still exists: closing a link delivers its last results through it,
+    // and a read still on the line is answered while its reader exists.
     engine.reset();
+    orvato::ModbusWorker::deliverPending(std::chrono::seconds(5));
     orvato::ServiceRegistry::setGlobal(nullptr);
     registry.reset();
     return code;

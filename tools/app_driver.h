@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "libmodbus/modbus_worker.h"
 #include "service/quick/quick_file_dialogs.h"
 #include "service/web_links.h"
 #include "utils/service_registry.h"
@@ -97,6 +98,7 @@ public:
 
     ~AppDriver() {
         engine.reset(); // views go before the services they use
+        ModbusWorker::deliverPending(std::chrono::seconds(5)); // reads on the line end while their readers exist
         ServiceRegistry::setGlobal(nullptr);
     }
 

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ public:
         // Not a coroutine itself: the job owns fn from here on, and g++ 12
         // mishandles class-type parameters of coroutines given temporaries.
         auto completion = std::make_shared<Completion<R>>();
+        ++s_undelivered;
         _executor.post([state = _state, completion, fn = std::move(fn), whenClosed = std::move(whenClosed)]() mutable {
             if (state->closing.load())
                 completion->result.emplace(std::move(whenClosed));
@@ -53,6 +55,15 @@ public:
     // Closing twice closes once.
     QCoro::Task<void> close();
     bool isClosing() const { return _state->closing.load(); }
+
+    // Results posted (or still to be posted) to the UI thread and not yet
+    // handed to their coroutines, over every worker. A program ending waits
+    // for none left: a result never delivered leaves its coroutines suspended.
+    static int undelivered() { return s_undelivered.load(); }
+    // Runs the UI thread's events until no result is undelivered, or for at
+    // most `most` (a board that answers no more): called as the program ends,
+    // while the objects those coroutines return to still exist.
+    static void deliverPending(std::chrono::milliseconds most);
 
 private:
     // A job's result on its way from the worker thread to the coroutine awaiting
@@ -83,6 +94,7 @@ private:
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [completion] {
+                --s_undelivered;
                 completion->done = true;
                 if (auto h = std::exchange(completion->waiter, nullptr)) h.resume();
             },
@@ -98,6 +110,8 @@ private:
         ModbusClient client;
         std::atomic<bool> closing{false};
     };
+
+    static inline std::atomic<int> s_undelivered{0};
 
     std::shared_ptr<State> _state;
     SerialExecutor _executor;

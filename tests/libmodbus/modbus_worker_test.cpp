@@ -133,4 +133,33 @@ TEST(ModbusWorker, ClientOperationsOnAClosedLinkFailAsLinkFailures) {
     EXPECT_TRUE(client.isClosed());
 }
 
+// A program ending while a read is on the line: the worker goes (its thread
+// joined) and its result, posted to the event loop, must still reach the
+// coroutine waiting for it, or that coroutine is left suspended for good.
+QCoro::Task<void> readInto(ModbusWorker &worker, std::atomic<bool> &onTheLine, int &got) {
+    auto job = worker.run(
+        [&onTheLine](ModbusClient &) {
+            onTheLine = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return 5;
+        },
+        -1);
+    got = co_await std::move(job);
+}
+
+TEST(ModbusWorker, AResultOnItsWayWhenTheWorkerEndsIsStillDelivered) {
+    int got = 0;
+    std::atomic<bool> onTheLine{false};
+    {
+        ModbusWorker worker;
+        (void)readInto(worker, onTheLine, got);
+        EXPECT_EQ(ModbusWorker::undelivered(), 1);
+        while (!onTheLine) std::this_thread::yield();
+    }
+    EXPECT_EQ(got, 0) << "not yet: the result waits in the event loop";
+    ModbusWorker::deliverPending(std::chrono::seconds(5));
+    EXPECT_EQ(got, 5);
+    EXPECT_EQ(ModbusWorker::undelivered(), 0);
+}
+
 } // namespace
