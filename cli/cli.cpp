@@ -63,7 +63,7 @@ const char *kUsage =
     "  report FILE [--session FILE] [--technician NAME] [--notes TEXT]\n"
     "                                         the commissioning report as a PDF, with the recorded session\n"
     "                                         FILE when given; the board is only read; the technician's name\n"
-    "                                         and notes are remembered for the next report\n"
+    "                                         is remembered for the next report, the notes are not\n"
     "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]  the simulated board (serial number N, 100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM\n";
 
 void out(const QString &line) {
@@ -638,21 +638,20 @@ std::optional<int> readReportSession(Context &c) {
 QCoro::Task<int> writeReport(Context &c) {
     ServiceRegistry &registry = *c.registry;
     const Options &o = c.options;
-    // The name and notes of the last report, unless given now.
     // A session of another board is never printed under this board's identity.
     if (c.session && c.board)
         if (const auto other = otherBoardsSession(*c.session, c.board->number)) {
             failure(*other);
             co_return 2;
         }
+    // The name of the last report, unless given now; notes only when given.
     ReportAuthor author = ReportAuthor::load();
     if (o.technician) author.technician = *o.technician;
-    if (o.notes) author.notes = *o.notes;
     // The voltages follow the board's sensing scale, as while a session is recorded.
     auto &voltage = registry.get<VoltageManager>();
     auto following = voltage.initialize();
     co_await std::move(following);
-    auto gathering = gatherReport(registry, ReportRequest{author.technician, author.notes, c.session},
+    auto gathering = gatherReport(registry, ReportRequest{author.technician, o.notes.value_or(QString()), c.session},
                                   [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     const Result<CommissioningReport> report = co_await std::move(gathering);
     voltage.dispose();

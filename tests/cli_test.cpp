@@ -697,7 +697,8 @@ TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
 }
 
 // report: the PDF of what the board holds, read back as a reader finds it;
-// the board only read; the technician and notes remembered for the next one.
+// the board only read; the technician remembered for the next one, the notes
+// (about this customer's machine) not.
 TEST_F(Cli, ReportWritesThePdfOfTheBoardAndOnlyReads) {
     peer->kill();
     putLongWord(table, 36, LongWord::fromDouble(231.5).toUInt()); // the voltage set point, on the high scale (word 2 at 16)
@@ -741,13 +742,13 @@ TEST_F(Cli, ReportWritesThePdfOfTheBoardAndOnlyReads) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(peer->writes().isEmpty()) << "a report never writes to the board";
 
-    // The next report, given neither, takes the same technician and notes.
+    // The next report, given neither, takes the same technician and no notes.
     const QString next = sessions.filePath(QStringLiteral("next.pdf"));
     const CliRun again = cli({QStringLiteral("report"), next});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     const QString nextText = pdfText(next);
     EXPECT_TRUE(nextText.contains(QStringLiteral("Technician A. Rossi"))) << nextText.toStdString();
-    EXPECT_TRUE(nextText.contains(QStringLiteral("Set point raised")));
+    EXPECT_FALSE(nextText.contains(QStringLiteral("Set point raised")));
     EXPECT_FALSE(nextText.contains(QStringLiteral("Recorded session"))) << "a session only when one is given";
 }
 
@@ -861,6 +862,24 @@ TEST(CliCommandLine, ReportOfTheSimulatedBoard) {
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
     EXPECT_FALSE(text.contains(QLatin1String("Could not be read"))) << text.toStdString();
     EXPECT_TRUE(pages->last().contains(QStringLiteral("Page %1 of %1").arg(pages->size())));
+
+    // One board throughout: the serial number and firmware of the Board
+    // section are those of every footer and of the appendix.
+    const auto captured = [&text](const QString &pattern) {
+        const auto m = QRegularExpression(pattern).match(text);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    const QString serial = captured(QStringLiteral("Serial number (\\d+) Firmware"));
+    ASSERT_FALSE(serial.isEmpty()) << text.toStdString();
+    for (const QString &page : *pages) EXPECT_TRUE(page.contains(QStringLiteral("serial number ") + serial)) << page.toStdString();
+    EXPECT_EQ(captured(QStringLiteral(" 2 Board serial number (\\d+)")), serial);
+    const QString firmware = captured(QStringLiteral("Firmware version \\(major\\*100\\+minor\\) (\\d+) Firmware build"));
+    ASSERT_FALSE(firmware.isEmpty());
+    EXPECT_EQ(captured(QStringLiteral(" 4 Firmware version \\(major\\*100\\+minor\\) (\\d+)")), firmware);
+    // Words in hexadecimal, and no digits of a pattern that is no number.
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[01]{4} [01]{4} [01]{4}")))) << "no word as 32 binary digits";
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\de-[1-9]\\d")))) << "no vanishing float printed as a number";
+    EXPECT_TRUE(text.contains(QStringLiteral("Configuration word 1: 0x")));
 }
 
 // The pty stands for a USB adapter; the program runs as nobody, whom the port's

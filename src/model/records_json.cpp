@@ -30,8 +30,8 @@ Alarm Alarm::fromJson(const JsonEntry &json) {
 
 Status Status::fromJson(const JsonEntry &json) {
     json.requireInt(QStringLiteral("bitIndex"));
-    json.requireString(QStringLiteral("mnemonic"));
-    return Status{json.requireInt(QStringLiteral("key")), json.requireString(QStringLiteral("description"))};
+    return Status{json.requireInt(QStringLiteral("key")), json.requireString(QStringLiteral("description")),
+                  json.requireString(QStringLiteral("mnemonic"))};
 }
 
 } // namespace orvato

@@ -10,6 +10,7 @@ class JsonEntry;
 struct Status {
     qint64 key = 0;
     QString description;
+    QString mnemonic;
 
     static Status fromJson(const JsonEntry &json);
     bool operator==(const Status &) const = default;

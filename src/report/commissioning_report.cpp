@@ -21,6 +21,7 @@
 #include "utils/formatter.h"
 #include "utils/service_registry.h"
 
+#include <QHash>
 #include <QSettings>
 
 #include <algorithm>
@@ -125,11 +126,78 @@ QList<ReportFlag> flagsOf(const QList<RegisterFlag> &described, LongWord word) {
 }
 
 ReportFlagWord flagWord(const QString &title, const Expected<quint32, QString> &read, const std::function<QList<ReportFlag>(LongWord)> &flags) {
-    if (read.isError()) return ReportFlagWord{title, std::nullopt, read.error(), {}};
-    return ReportFlagWord{title, read.value(), QString(), flags(LongWord::fromUInt(read.value()))};
+    if (read.isError()) return ReportFlagWord{title, std::nullopt, read.error(), {}, {}};
+    return ReportFlagWord{title, read.value(), QString(), flags(LongWord::fromUInt(read.value())), {}};
+}
+
+// A value the report shows in one of its sections, shown the same way in the appendix.
+struct ShownValue {
+    QString value;
+    QString unit;
+    QString remark;
+};
+
+// "outside 0.0 to 110.0 V", as the setting's screen words it.
+QString outsideRemark(const QString &range) { return QStringLiteral("outside ") + range + QStringLiteral(": the board holds a value its screen does not offer"); }
+
+// A word of flags: its hexadecimal form, then the names of the flags set.
+QString flagWordText(quint32 word, const QStringList &setNames) {
+    return setNames.isEmpty() ? hexWordText(word) + QStringLiteral(" (no flag set)") : hexWordText(word) + QStringLiteral(": ") + setNames.join(QStringLiteral(", "));
+}
+
+QStringList setFlagNames(const QList<ReportFlag> &flags) {
+    QStringList names;
+    for (const ReportFlag &f : flags)
+        if (f.on) names << (f.name.isEmpty() ? f.description : f.name);
+    return names;
+}
+
+// A word the program has no flag names for: the numbers of its set bits.
+QString bitsText(quint32 word) {
+    QStringList bits;
+    for (int i = 0; i < 32; ++i)
+        if (word & (1u << i)) bits << QString::number(i);
+    return flagWordText(word, bits.isEmpty() ? QStringList() : QStringList{(bits.size() == 1 ? QStringLiteral("bit ") : QStringLiteral("bits ")) + bits.join(QStringLiteral(", "))});
+}
+
+// An appendix row for a register no section of the report shows.
+ReportRegister appendixRow(const BoardRegister &reg, quint32 pattern) {
+    ReportRegister row{reg.relativeAddress, reg.description, QString(), reg.unit, QString()};
+    if (reg.dataType == BoardRegisterDataType::binary) {
+        row.value = bitsText(pattern);
+        row.unit.clear();
+    } else {
+        row.value = registerValueText(reg.dataType, pattern);
+        if (reg.dataType == BoardRegisterDataType::float_) {
+            row.remark = implausibleFloatRemark(LongWord::fromUInt(pattern).toDouble());
+            // Its digits would mean nothing: the bits as they are.
+            if (!row.remark.isEmpty()) {
+                row.value = hexWordText(pattern);
+                row.unit.clear();
+            }
+        }
+    }
+    if (row.remark.isEmpty())
+        if (rangeError(reg, pattern)) {
+            const QString unit = reg.unit.isEmpty() ? QString() : QLatin1Char(' ') + reg.unit;
+            row.remark = reg.minValue && reg.maxValue ? QStringLiteral("outside %1 to %2%3").arg(reg.minValue->trimmed(), reg.maxValue->trimmed(), unit)
+                         : reg.minValue              ? QStringLiteral("below %1%2").arg(reg.minValue->trimmed(), unit)
+                                                     : QStringLiteral("above %1%2").arg(reg.maxValue.value_or(QString()).trimmed(), unit);
+        }
+    return row;
 }
 
 } // namespace
+
+QString implausibleFloatRemark(double value) {
+    // Single precision: what the board holds is never below a millionth (but
+    // zero) nor beyond ten million; a pattern that reads so is no setting.
+    const double size = std::fabs(value);
+    if (!std::isfinite(value) || (size != 0 && size < 1e-6) || size > 1e7) return QStringLiteral("implausible");
+    return QString();
+}
+
+QString hexWordText(quint32 word) { return QStringLiteral("0x%1").arg(word, 8, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")); }
 
 QString measurementText(double value, const QString &unit) {
     const QString number = QString::number(value, 'f', 2);
@@ -173,13 +241,13 @@ QString reportFileName(const CommissioningReport &report) {
 
 ReportAuthor ReportAuthor::load() {
     QSettings file(QStringLiteral("Orvato"), QStringLiteral("Orvato"));
-    return ReportAuthor{file.value(QStringLiteral("report/technician")).toString(), file.value(QStringLiteral("report/notes")).toString()};
+    return ReportAuthor{file.value(QStringLiteral("report/technician")).toString()};
 }
 
 void ReportAuthor::save() const {
     QSettings file(QStringLiteral("Orvato"), QStringLiteral("Orvato"));
     file.setValue(QStringLiteral("report/technician"), technician);
-    file.setValue(QStringLiteral("report/notes"), notes);
+    file.remove(QStringLiteral("report/notes")); // what earlier versions kept of the last customer's
 }
 
 std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial) {
@@ -210,32 +278,45 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     report.notes = request.notes;
     report.link = repository.linkText();
 
-    // The board.
+    // What a section shows, by register address: the appendix shows it the same way.
+    QHash<int, ShownValue> shown;
+    const auto unitAt = [&config](int address) {
+        const auto reg = config.getBoardRegister(address);
+        return reg.isSuccess() ? reg.value().unit : QString();
+    };
+
+    // The board, identified once: the serial number is the one the link was
+    // checked with, which every page, the file name and the appendix repeat.
     say(QStringLiteral("Reading the board type and serial number"));
     auto &info = registry.get<BoardInfoReader>();
     auto readingType = paced.read<Board>([&info] { return info.getType(); });
     const Expected<Board, QString> type = co_await std::move(readingType);
-    auto readingSerial = paced.read<quint32>([&info] { return info.getSerialNumber(); });
-    const Expected<quint32, QString> serial = co_await std::move(readingSerial);
     if (!paced.linkUp()) co_return R::err(lost);
     report.boardType = type.isSuccess() ? boardName(type.value()) : kUnknown;
-    report.serialNumber = serial.isSuccess() ? QString::number(serial.value()) : kUnknown;
+    report.serialNumber = QString::number(board->number);
     report.board.title = QStringLiteral("Board");
     report.board.entries.append(type.isSuccess() ? ReportEntry{QStringLiteral("Type"), report.boardType, {}} : ReportEntry{QStringLiteral("Type"), {}, type.error()});
-    report.board.entries.append(serial.isSuccess() ? ReportEntry{QStringLiteral("Serial number"), report.serialNumber, {}}
-                                                   : ReportEntry{QStringLiteral("Serial number"), {}, serial.error()});
+    report.board.entries.append(ReportEntry{QStringLiteral("Serial number"), report.serialNumber, {}});
+    shown.insert(config.serialNumberRegisterAddress(), ShownValue{report.serialNumber, {}, {}});
     for (const QString &name : kVersionRegisters) {
         const auto found = std::find_if(config.boardRegisters().cbegin(), config.boardRegisters().cend(), [&name](const BoardRegister &r) { return r.name == name; });
         if (found == config.boardRegisters().cend()) continue;
         auto reading = paced.word(found->relativeAddress);
         const Expected<quint32, QString> value = co_await std::move(reading);
         if (!paced.linkUp()) co_return R::err(lost);
-        report.board.entries.append(value.isSuccess() ? ReportEntry{found->description, registerValueText(found->dataType, value.value()), {}}
-                                                      : ReportEntry{found->description, {}, value.error()});
+        if (value.isError()) {
+            report.board.entries.append(ReportEntry{found->description, {}, value.error()});
+            continue;
+        }
+        const QString text = registerValueText(found->dataType, value.value());
+        report.board.entries.append(ReportEntry{found->description, text, {}});
+        shown.insert(found->relativeAddress, ShownValue{text, found->unit, {}});
     }
 
     // The settings, each as its screen shows it.
-    auto numberGroup = [&report](const NumberSetting &setting, const Expected<NumberSettingRead, QString> &read) {
+    // A setting with its screen's scale and range; the unit its screen shows,
+    // else the register map's, so that no value of the report goes without one.
+    auto numberGroup = [&](const NumberSetting &setting, const Expected<NumberSettingRead, QString> &read) {
         const QString question = QStringLiteral("Disconnect hardware trimmer?");
         QStringList labels;
         if (setting.trimmer) labels << question;
@@ -246,10 +327,23 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         }
         ReportGroup group{numberSettingTitle(setting), {}};
         const bool connected = read.value().trimmerConnected.value_or(false);
-        if (setting.trimmer) group.entries.append(ReportEntry{question, yesNo(!connected), {}});
-        QString value = settingValueText(read.value().value, setting.unit);
+        if (setting.trimmer) {
+            ReportEntry entry{question, yesNo(!connected), {}};
+            if (read.value().trimmerMixed)
+                entry.remark = QStringLiteral("configuration word 1 holds neither the hardware nor the software pattern of this switch; shown as software, as its screen does");
+            group.entries.append(entry);
+        }
+        const int address = (config.*setting.registerAddress)();
+        const QString unit = setting.unit.isEmpty() ? unitAt(address) : setting.unit;
+        const QString text = settingValueText(read.value().value, QString());
+        const NumberRange range = numberSettingRange(registry, setting);
+        const QString remark = range.contains(read.value().value) ? QString() : outsideRemark(settingRangeText(range.min, range.max, unit));
+        shown.insert(address, ShownValue{text, unit, remark});
+        QString value = unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
         if (connected) value += QStringLiteral(" (not in use: the hardware trimmer sets it)");
-        group.entries.append(ReportEntry{setting.title, value, {}});
+        ReportEntry entry{setting.title, value, {}};
+        entry.remark = remark;
+        group.entries.append(entry);
         report.settings.append(group);
     };
 
@@ -273,10 +367,23 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
             report.settings.append(unreadable(title, {inCharge, question, slider, values}, stability.error()));
         } else {
             const StabilityRead &s = stability.value();
+            QStringList implausible;
+            const std::array<std::tuple<QString, int, double>, 3> terms{
+                {{QStringLiteral("KP"), config.kpRegisterAddress(), s.kp}, {QStringLiteral("TI"), config.tiRegisterAddress(), s.ti}, {QStringLiteral("TD"), config.tdRegisterAddress(), s.td}}};
+            QStringList texts;
+            for (const auto &[name, address, value] : terms) {
+                const QString remark = implausibleFloatRemark(value);
+                const QString text = remark.isEmpty() ? OrvatoFormatter::format(value) : hexWordText(LongWord::fromDouble(value).toUInt());
+                if (!remark.isEmpty()) implausible << name;
+                texts << name + QLatin1Char(' ') + text;
+                shown.insert(address, ShownValue{text, remark.isEmpty() ? unitAt(address) : QString(), remark});
+            }
+            // The screen's text when every value is a number; the bits of one that is not.
+            ReportEntry valuesEntry{values, implausible.isEmpty() ? stabilityValuesText(StabilityConfig{0, s.kp, s.ti, s.td}) : texts.join(QStringLiteral(", ")), {}};
+            if (!implausible.isEmpty()) valuesEntry.remark = implausible.join(QStringLiteral(", ")) + QStringLiteral(": implausible, shown as the bits read");
             report.settings.append(ReportGroup{title,
                                                {ReportEntry{inCharge, yesNo(s.autotuning), {}}, ReportEntry{question, yesNo(!s.trimmer), {}},
-                                                ReportEntry{slider, s.step ? settingValueText(*s.step, QString()) : QStringLiteral("Custom values"), {}},
-                                                ReportEntry{values, stabilityValuesText(StabilityConfig{0, s.kp, s.ti, s.td}), {}}}});
+                                                ReportEntry{slider, s.step ? settingValueText(*s.step, QString()) : QStringLiteral("Custom values"), {}}, valuesEntry}});
         }
     }
 
@@ -318,10 +425,15 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         const QString title = QStringLiteral("V/F Slope");
         const QString threshold = QStringLiteral("UFLO Percentage");
         const QString slope = QStringLiteral("VF Slope");
-        report.settings.append(vf.isError() ? unreadable(title, {threshold, slope}, vf.error())
-                                            : ReportGroup{title,
-                                                          {ReportEntry{threshold, twoDecimalsText(ufloPositionFromThreshold(vf.value().threshold)), {}},
-                                                           ReportEntry{slope, twoDecimalsText(vf.value().slope), {}}}});
+        if (vf.isError()) {
+            report.settings.append(unreadable(title, {threshold, slope}, vf.error()));
+        } else {
+            const QString thresholdText = twoDecimalsText(ufloPositionFromThreshold(vf.value().threshold));
+            const QString slopeText = twoDecimalsText(vf.value().slope);
+            shown.insert(config.underFrequencyThresholdRegisterAddress(), ShownValue{thresholdText + QStringLiteral(" (UFLO Percentage)"), QString(), {}});
+            shown.insert(config.normalVFSlopeRegisterAddress(), ShownValue{slopeText, unitAt(config.normalVFSlopeRegisterAddress()), {}});
+            report.settings.append(ReportGroup{title, {ReportEntry{threshold, thresholdText, {}}, ReportEntry{slope, slopeText, {}}}});
+        }
     }
 
     say(QStringLiteral("Reading the settings: AUTOTUNING"));
@@ -358,6 +470,9 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         for (const Status &s : statusFlags) flags.append(ReportFlag{QString(), s.description, w.checkMask(s.key)});
         return flags;
     }));
+    const std::array<int, 3> wordAddresses{config.configuration1RegisterAddress(), config.configuration2RegisterAddress(), config.statusRegisterAddress()};
+    for (size_t i = 0; i < wordAddresses.size(); ++i)
+        if (const ReportFlagWord &w = report.words[qsizetype(i)]; w.value) shown.insert(wordAddresses[i], ShownValue{flagWordText(*w.value, setFlagNames(w.flags)), {}, {}});
 
     // The alarms name what the board type supports.
     say(QStringLiteral("Reading the alarms"));
@@ -370,8 +485,26 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     } else {
         auto readingActive = paced.word(config.alarmsRegisterAddress());
         const Expected<quint32, QString> active = co_await std::move(readingActive);
-        if (active.isError()) report.alarms.activeError = active.error();
-        else report.alarms.active = AlarmReader::alarmsInWord(supported.value(), LongWord::fromUInt(active.value()));
+        if (active.isError()) {
+            report.alarms.activeError = active.error();
+        } else {
+            report.alarms.active = AlarmReader::alarmsInWord(supported.value(), LongWord::fromUInt(active.value()));
+            QStringList codes;
+            for (const Alarm &a : report.alarms.active) codes << a.mnemonic;
+            shown.insert(config.alarmsRegisterAddress(), ShownValue{flagWordText(active.value(), codes), {}, {}});
+            // The status word's own alarm flag and the alarm word: what each says, when they differ.
+            const auto present = std::find_if(statusFlags.cbegin(), statusFlags.cend(), [](const Status &s) { return s.mnemonic == QStringLiteral("ALM"); });
+            ReportFlagWord &statusWord = report.words[2];
+            if (present != statusFlags.cend() && statusWord.value) {
+                const bool flagged = LongWord::fromUInt(*statusWord.value).checkMask(present->key);
+                if (flagged != !report.alarms.active.isEmpty())
+                    statusWord.remark = flagged ? QStringLiteral("The status word says \"%1\", but the alarm word holds no active alarm.").arg(present->description)
+                                                : QStringLiteral("The status word does not say \"%1\", but the alarm word holds %2 active alarm(s): %3.")
+                                                      .arg(present->description)
+                                                      .arg(codes.size())
+                                                      .arg(codes.join(QStringLiteral(", ")));
+            }
+        }
         auto &reader = registry.get<AlarmReader>();
         auto readingStats = paced.read<QList<AlarmStatistics>>([&reader] { return reader.getStats(); });
         const auto stats = co_await std::move(readingStats);
@@ -400,12 +533,15 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
         // Converted with the word 2 this report read from this board, never with bits known from before.
         if (m.address == config.voltageAverageRegisterAddress()) {
             if (word2.isError()) {
+                shown.insert(m.address, ShownValue{registerValueText(BoardRegisterDataType::float_, raw.value()), {},
+                                                   QStringLiteral("on the board's own scale, not in volts: configuration word 2 could not be read")});
                 report.live.entries.append(ReportEntry{m.name, {}, QStringLiteral("Not converted: configuration word 2 could not be read (%1)").arg(word2.error())});
                 continue;
             }
             value = VoltageManager::readCorrection(value, word2.value().getSensingGain(), word2.value().getSensingWinding(), voltageManager.conversionRate());
         }
         report.live.entries.append(ReportEntry{m.name, measurementText(value, m.unit), {}});
+        shown.insert(m.address, ShownValue{measurementText(value, QString()), m.unit, {}});
     }
 
     if (request.session) report.session = reportSession(*request.session, config);
@@ -419,8 +555,15 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     if (dumped.is_err()) {
         report.appendix.error = dumped.error();
     } else {
-        for (const DumpedRegister &r : dumped.value())
-            report.appendix.registers.append(ReportRegister{r.reg.relativeAddress, r.reg.description, registerValueText(r.reg.dataType, r.value), r.reg.unit});
+        for (const DumpedRegister &r : dumped.value()) {
+            // A voltage no section could convert is never printed as volts.
+            if (r.reg.relativeAddress == config.trimmerVOLTRegisterAddress() && !shown.contains(r.reg.relativeAddress))
+                shown.insert(r.reg.relativeAddress, ShownValue{registerValueText(r.reg.dataType, r.value), {}, QStringLiteral("on the board's own scale, not in volts: the voltage setting could not be read")});
+            const auto seen = shown.constFind(r.reg.relativeAddress);
+            report.appendix.registers.append(seen == shown.cend()
+                                                 ? appendixRow(r.reg, r.value)
+                                                 : ReportRegister{r.reg.relativeAddress, r.reg.description, seen->value, seen->unit, seen->remark});
+        }
     }
     co_return R::ok(report);
 }

@@ -30,7 +30,8 @@ class ServiceRegistry;
 struct ReportEntry {
     QString label;
     QString value;
-    QString error; // not empty: the value could not be read
+    QString error;  // not empty: the value could not be read
+    QString remark; // not empty: why the reader should doubt the value (outside its range, the board's words disagree)
     bool operator==(const ReportEntry &) const = default;
 };
 
@@ -55,6 +56,7 @@ struct ReportFlagWord {
     std::optional<quint32> value; // none: see error
     QString error;
     QList<ReportFlag> flags;
+    QString remark; // not empty: where another of the board's words says otherwise
     bool operator==(const ReportFlagWord &) const = default;
 };
 
@@ -106,15 +108,26 @@ struct ReportSession {
 };
 ReportSession reportSession(const Session &session, const BoardConfiguration &config);
 
-// One register of the appendix: a register the dump would write, its value
-// decoded by its data type as the register editor shows it.
+// One register of the appendix: a register the dump would write, with its
+// value as the report shows it elsewhere (a setting as its screen shows it, a
+// live value as the dashboard does), else decoded by its data type as the
+// register editor does; a word of flags in hexadecimal with the flags set.
 struct ReportRegister {
     int address = 0;
     QString description;
     QString value;
     QString unit;
+    QString remark; // as ReportEntry's
     bool operator==(const ReportRegister &) const = default;
 };
+
+// "implausible" when a single-precision value read from the board is plainly
+// none it would hold (not a number, infinite, vanishingly small or huge), the
+// report then showing its bits; else empty.
+QString implausibleFloatRemark(double value);
+
+// A word of flags as the report writes it: "0x0000003C".
+QString hexWordText(quint32 word);
 
 struct ReportAppendix {
     QList<ReportRegister> registers;
@@ -151,11 +164,11 @@ struct ReportRequest {
     std::optional<Session> session;
 };
 
-// The technician's name and notes of the last report, remembered in the
-// program's settings file for the next one.
+// The technician's name of the last report, remembered in the program's
+// settings file for the next one. The notes are not: they speak of one
+// customer's machine, and start empty for each report.
 struct ReportAuthor {
     QString technician;
-    QString notes;
     static ReportAuthor load();
     void save() const;
 };

@@ -26,6 +26,8 @@ const QColor kBrand(0x00, 0x51, 0x8B);
 const QColor kMuted(0x61, 0x61, 0x61);
 const QColor kRule(0xE0, 0xE0, 0xE0);
 const QColor kFailure(0xC6, 0x28, 0x28);
+// A value to doubt: outside its range, or where the board's words disagree.
+const QColor kWarning(0x9A, 0x5B, 0x00);
 
 // Nunito, the program's own font, from its resources; the system's when it cannot be loaded.
 QString fontFamily() {
@@ -53,9 +55,17 @@ struct Cell {
 };
 using Row = QList<Cell>;
 
+// A value, and on the line under it what the reader should doubt about it.
+Cell valueCell(const QString &value, const QString &remark) {
+    if (remark.isEmpty()) return {value};
+    // A short value and its note share a line.
+    if (value.size() + remark.size() <= 30) return {value + QStringLiteral(", ") + remark, kWarning};
+    return {value + QStringLiteral("\nNote: ") + remark, kWarning};
+}
+
 Row entryRow(const ReportEntry &e) {
     if (!e.error.isEmpty()) return {{e.label}, {couldNotBeRead(e.error), kFailure}};
-    return {{e.label}, {e.value}};
+    return {{e.label}, valueCell(e.value, e.remark)};
 }
 
 // Lays the report out page by page. A first pass without a painter counts
@@ -332,11 +342,12 @@ void layOut(Pages &p, const CommissioningReport &r) {
 
     p.heading(QStringLiteral("Configuration and status words"));
     for (const ReportFlagWord &w : r.words) {
-        p.subheading(w.value ? QStringLiteral("%1: 0x%2").arg(w.title, QStringLiteral("%1").arg(*w.value, 8, 16, QLatin1Char('0')).toUpper()) : w.title);
+        p.subheading(w.value ? QStringLiteral("%1: %2").arg(w.title, hexWordText(*w.value)) : w.title);
         if (!w.value) {
             p.paragraph(couldNotBeRead(w.error), kFailure);
             continue;
         }
+        if (!w.remark.isEmpty()) p.paragraph(QStringLiteral("Note: ") + w.remark, kWarning);
         const bool named = std::any_of(w.flags.cbegin(), w.flags.cend(), [](const ReportFlag &f) { return !f.name.isEmpty(); });
         QList<Row> rows;
         for (const ReportFlag &f : w.flags) {
@@ -409,14 +420,16 @@ void layOut(Pages &p, const CommissioningReport &r) {
 
     p.pageBreak();
     p.heading(QStringLiteral("Appendix: registers"));
+    p.paragraph(QStringLiteral("Each value as the sections above show it. Implausible: the bits read make no number the board would hold, and are shown as they are."),
+                kMuted);
     if (!r.appendix.error.isEmpty()) p.paragraph(QStringLiteral("The registers could not all be read: ") + r.appendix.error, kFailure);
     QList<Row> rows;
     for (const ReportRegister &reg : r.appendix.registers)
-        rows << Row{{QString::number(reg.address)}, {reg.description}, {reg.value}, {reg.unit}};
+        rows << Row{{QString::number(reg.address)}, {reg.description}, valueCell(reg.value, reg.remark), {reg.unit}};
     if (!rows.isEmpty())
-        p.table({{QStringLiteral("Address"), 0.12, Qt::AlignRight},
-                 {QStringLiteral("Description"), 0.5},
-                 {QStringLiteral("Value"), 0.28, Qt::AlignRight},
+        p.table({{QStringLiteral("Address"), 0.1, Qt::AlignRight},
+                 {QStringLiteral("Description"), 0.42},
+                 {QStringLiteral("Value"), 0.38, Qt::AlignRight},
                  {QStringLiteral("Unit"), 0.1}},
                 rows);
     p.finish();

@@ -30,6 +30,13 @@ QString linesOf(const QList<ReportGroup> &groups) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// The appendix as lines "address | value | unit | remark".
+QString rowsOf(const ReportAppendix &appendix) {
+    QStringList lines;
+    for (const ReportRegister &r : appendix.registers) lines << QStringList{QString::number(r.address), r.value, r.unit, r.remark}.join(QStringLiteral(" | "));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString namesOf(const QList<Alarm> &alarms) {
     QStringList names;
     for (const Alarm &a : alarms) names << a.mnemonic;
@@ -37,7 +44,8 @@ QString namesOf(const QList<Alarm> &alarms) {
 }
 
 // The test configuration (tests/assets/base) with the version registers in its
-// map and the autotuning size at 72, clear of the alarm statistics (52-70).
+// map, KP, the droop and a register with a range, the status word's alarm
+// flag, and the autotuning size at 72, clear of the alarm statistics (52-70).
 class ReportFromTheBoard : public WifiPeerFixture {
 protected:
     void SetUp() override {
@@ -47,10 +55,18 @@ protected:
             {"name": "VOLTAGE_AVERAGE", "description": "Average output voltage", "relative_address": 4, "access_type": "readOnly", "data_type": "Float", "unit": "V"},
             {"name": "GENERATOR_FREQUENCY_MEASURED", "description": "Measured frequency", "relative_address": 6, "access_type": "readOnly", "data_type": "Float", "unit": "Hz"},
             {"name": "EXCITATION", "description": "Excitation", "relative_address": 8, "access_type": "readOnly", "data_type": "Float", "unit": "%"},
+            {"name": "USR_KP", "description": "KP", "relative_address": 18, "access_type": "readWrite", "data_type": "Float", "unit": ""},
+            {"name": "TRIMMER_DROOP", "description": "Droop", "relative_address": 26, "access_type": "readWrite", "data_type": "Float", "unit": ""},
             {"name": "TRIMMER_VOLT", "description": "Voltage set point", "relative_address": 36, "access_type": "readWrite", "data_type": "Float", "unit": "V"},
             {"name": "FIRMWARE_VERSION", "description": "Firmware version", "relative_address": 74, "access_type": "readOnly", "data_type": "Uint32", "unit": ""},
             {"name": "HARDWARE_REVISION", "description": "Hardware revision", "relative_address": 76, "access_type": "readOnly", "data_type": "Uint32", "unit": ""},
-            {"name": "BOOTLOADER_VERSION", "description": "Bootloader version", "relative_address": 78, "access_type": "readOnly", "data_type": "Uint32", "unit": ""}
+            {"name": "BOOTLOADER_VERSION", "description": "Bootloader version", "relative_address": 78, "access_type": "readOnly", "data_type": "Uint32", "unit": ""},
+            {"name": "BAUD", "description": "Baud rate", "relative_address": 80, "access_type": "readWrite", "data_type": "Uint32", "unit": "baud", "min_value": "1200", "max_value": "115200"}
+        ])");
+        folder.write(QStringLiteral("config/status_mapping.json"), R"([
+            {"bitIndex": 2, "key": 4, "description": "Voltage regulation active", "mnemonic": "VREG"},
+            {"bitIndex": 0, "key": 1, "description": "Excitation output on", "mnemonic": "EXC"},
+            {"bitIndex": 4, "key": 16, "description": "Alarm present", "mnemonic": "ALM"}
         ])");
         QFile settings(fixturePath(QStringLiteral("base/board_register_conf.env")));
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
@@ -72,7 +88,7 @@ protected:
         putLongWord(t, 4, floatWord(575.0)); // 230 V on the low scale
         putLongWord(t, 6, floatWord(50.0));
         putLongWord(t, 8, floatWord(12.5));
-        putLongWord(t, 10, 1);        // status: EXC on, VREG off
+        putLongWord(t, 10, 1 | 16);   // status: EXC on, VREG off, an alarm present
         putLongWord(t, 12, 1 | 4);    // UV and OE active
         // Word 1: stability trimmer connected, 60 Hz chosen in software, LAMS
         // on, droop trimmer connected (26 alone), software autotuning.
@@ -103,6 +119,7 @@ protected:
         putLongWord(t, 74, 312);
         putLongWord(t, 76, 3);
         putLongWord(t, 78, 7);
+        putLongWord(t, 80, 9600);
         return t;
     }
 
@@ -179,9 +196,10 @@ TEST_F(ReportFromTheBoard, HoldsWhatTheScreensShowAndWritesNothing) {
                                            {QStringLiteral("TRIM_STAB_EN"), QStringLiteral("Stability trimmer connected"), true}}}));
     EXPECT_EQ(r.words[1], (ReportFlagWord{QStringLiteral("Configuration word 2"), bit(12), QString(),
                                           {{QStringLiteral("SENSING_GAIN"), QStringLiteral("High sensing scale"), false}}}));
-    EXPECT_EQ(r.words[2], (ReportFlagWord{QStringLiteral("Status word"), 1u, QString(),
+    EXPECT_EQ(r.words[2], (ReportFlagWord{QStringLiteral("Status word"), 17u, QString(),
                                           {{QString(), QStringLiteral("Voltage regulation active"), false},
-                                           {QString(), QStringLiteral("Excitation output on"), true}}}));
+                                           {QString(), QStringLiteral("Excitation output on"), true},
+                                           {QString(), QStringLiteral("Alarm present"), true}}}));
 
     EXPECT_EQ(namesOf(r.alarms.active), QStringLiteral("UV,OE"));
     ASSERT_EQ(r.alarms.statistics.size(), 2);
@@ -200,19 +218,66 @@ TEST_F(ReportFromTheBoard, HoldsWhatTheScreensShowAndWritesNothing) {
                                                "Live values | Excitation | 12.50 % | ");
     EXPECT_FALSE(r.session);
 
-    // Every register of the dump, decoded by its type; address 0 is never read.
+    // Every register of the dump (address 0 is never read), each value the
+    // way the sections above show it: the voltages in volts, the live values
+    // as the dashboard, the settings on their screens' scales, with their units.
     EXPECT_TRUE(r.appendix.error.isEmpty()) << r.appendix.error.toStdString();
-    EXPECT_EQ(r.appendix.registers, (QList<ReportRegister>{{2, QStringLiteral("Board serial number"), QStringLiteral("4242"), QString()},
-                                                           {4, QStringLiteral("Average output voltage"), QStringLiteral("575"), QStringLiteral("V")},
-                                                           {6, QStringLiteral("Measured frequency"), QStringLiteral("50"), QStringLiteral("Hz")},
-                                                           {8, QStringLiteral("Excitation"), QStringLiteral("12.5"), QStringLiteral("%")},
-                                                           {36, QStringLiteral("Voltage set point"), QStringLiteral("250"), QStringLiteral("V")},
-                                                           {74, QStringLiteral("Firmware version"), QStringLiteral("312"), QString()},
-                                                           {76, QStringLiteral("Hardware revision"), QStringLiteral("3"), QString()},
-                                                           {78, QStringLiteral("Bootloader version"), QStringLiteral("7"), QString()}}));
+    EXPECT_EQ(rowsOf(r.appendix).toStdString(), "2 | 4242 |  | \n"
+                                                 "4 | 230.00 | V | \n"
+                                                 "6 | 50.00 | Hz | \n"
+                                                 "8 | 12.50 | % | \n"
+                                                 "18 | 3.5 |  | \n"
+                                                 "26 | 4.0 |  | \n"
+                                                 "36 | 100.0 | V | \n"
+                                                 "74 | 312 |  | \n"
+                                                 "76 | 3 |  | \n"
+                                                 "78 | 7 |  | \n"
+                                                 "80 | 9600 | baud | ");
+    EXPECT_TRUE(r.words[2].remark.isEmpty()) << "the status word's alarm flag and the alarm word agree";
 
-    EXPECT_TRUE(progress.contains(QStringLiteral("Reading register: 9/9"))) << progress.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(progress.contains(QStringLiteral("Reading register: 12/12"))) << progress.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(peer->writes().isEmpty()) << "a report only reads";
+}
+
+// What the window would warn about, the report marks, in its section and in
+// the appendix alike: a setting outside its screen's range, a register
+// outside the map's, a number the board would never hold (shown as its
+// bits), and the status word's alarm flag saying otherwise than the alarm word.
+TEST_F(ReportFromTheBoard, MarksWhatTheReaderShouldDoubt) {
+    RegisterTable t = board();
+    putLongWord(t, 26, floatWord(2.0)); // a droop of 200.0: its screen offers 0 to 100
+    putLongWord(t, 18, 9);              // KP: a pattern no number the board holds
+    putLongWord(t, 80, 39);             // baud
+    putLongWord(t, 10, 1);              // no alarm flagged, while UV and OE are active
+    connect(t);
+    const auto gathered = gather();
+    ASSERT_TRUE(gathered && gathered->is_ok()) << (gathered ? gathered->error().toStdString() : "timed out");
+    const CommissioningReport &r = gathered->value();
+
+    const auto entry = [&r](const QString &group, const QString &label) {
+        for (const ReportGroup &g : r.settings)
+            if (g.title == group)
+                for (const ReportEntry &e : g.entries)
+                    if (e.label == label) return e;
+        return ReportEntry{};
+    };
+    const ReportEntry droop = entry(QStringLiteral("DROOP / PARALLEL"), QStringLiteral("Set DROOP"));
+    EXPECT_TRUE(droop.value.startsWith(QStringLiteral("200.0"))) << droop.value.toStdString();
+    EXPECT_EQ(droop.remark, QStringLiteral("outside 0.0 to 100.0: the board holds a value its screen does not offer"));
+    const ReportEntry terms = entry(QStringLiteral("STABILITY"), QStringLiteral("KP, TI, TD"));
+    EXPECT_EQ(terms.value, QStringLiteral("KP 0x00000009, TI 0.56, TD 0.02999"));
+    EXPECT_EQ(terms.remark, QStringLiteral("KP: implausible, shown as the bits read"));
+    EXPECT_EQ(r.words[2].remark, QStringLiteral("The status word does not say \"Alarm present\", but the alarm word holds 2 active alarm(s): UV, OE."));
+
+    const auto row = [&r](int address) {
+        for (const ReportRegister &reg : r.appendix.registers)
+            if (reg.address == address) return QStringList{reg.value, reg.unit, reg.remark}.join(QStringLiteral(" | "));
+        return QString();
+    };
+    EXPECT_EQ(row(26), QStringLiteral("200.0 |  | outside 0.0 to 100.0: the board holds a value its screen does not offer"));
+    EXPECT_EQ(row(18), QStringLiteral("0x00000009 |  | implausible"));
+    EXPECT_EQ(row(80), QStringLiteral("39 | baud | outside 1200 to 115200 baud"));
+    EXPECT_TRUE(peer->writes().isEmpty());
 }
 
 // Registers the board refuses: their values say why, the others are all there.

@@ -97,9 +97,7 @@ OrvatoSettingsDialog {
         }
     }
 
-    // The last report's name and notes, given once: what is typed afterwards stays.
-    Component.onCompleted: {
-        technician.text = root.cubit.technician;
-        notes.text = root.cubit.notes;
-    }
+    // The last report's name, given once: what is typed afterwards stays. The
+    // notes start empty: the last ones were about another customer's machine.
+    Component.onCompleted: technician.text = root.cubit.technician
 }

@@ -43,7 +43,7 @@ CommissioningReportCubit::CommissioningReportCubit(QObject *parent) : Commission
 
 CommissioningReportCubit::CommissioningReportCubit(ServiceRegistry &registry, QObject *parent) : StateHolder(registry, parent) {
     const ReportAuthor author = ReportAuthor::load();
-    _author = {author.technician, author.notes};
+    _technician = author.technician;
     if (service<CurrentSessionRepository>().isActiveSession()) _sessions << SessionChoice{QStringLiteral("Current session"), SessionChoice::Kind::current, {}};
     _sessions << SessionChoice{QStringLiteral("No session"), SessionChoice::Kind::none, {}};
     _listSessions();
@@ -79,11 +79,11 @@ void CommissioningReportCubit::_listSessions() {
 
 void CommissioningReportCubit::create(const QString &technician, const QString &notes, int session) {
     if (state().running) return;
-    const ReportAuthor author{technician.trimmed(), notes.trimmed()};
+    const ReportAuthor author{technician.trimmed()};
     author.save();
-    _author = {author.technician, author.notes};
+    _technician = author.technician;
     const SessionChoice choice = _sessions.value(session, SessionChoice{});
-    ReportRequest request{author.technician, author.notes, std::nullopt};
+    ReportRequest request{author.technician, notes.trimmed(), std::nullopt};
     std::optional<QString> stored;
     // The current session as it stands now; the recorder goes on appending to its own.
     if (choice.kind == SessionChoice::Kind::current) request.session = *service<SessionProvider>().session();

@@ -1,5 +1,5 @@
-// The "Commissioning report" dialog's holder: the technician's name and notes
-// (those of the last report at first), the session to chart (the one being
+// The "Commissioning report" dialog's holder: the technician's name (that of
+// the last report at first), the notes (empty for each report), the session to chart (the one being
 // recorded by default, none, or one of the archive), and the report's making:
 // reads with progress, the PDF, then the save dialog (desktop) or the share
 // sheet (phone) as every export of the program. UI thread.
@@ -33,7 +33,6 @@ class CommissioningReportCubit : public orvato::StateHolder {
     Q_PROPERTY(orvato::CommissioningReportState state READ state NOTIFY stateChanged)
     // As given for the last report.
     Q_PROPERTY(QString technician READ technician CONSTANT)
-    Q_PROPERTY(QString notes READ notes CONSTANT)
     // "Current session" while one is recorded, "No session", then the stored sessions, newest first.
     Q_PROPERTY(QStringList sessions READ sessions NOTIFY sessionsChanged)
 public:
@@ -41,13 +40,12 @@ public:
     CommissioningReportCubit(ServiceRegistry &registry, QObject *parent);
 
     const CommissioningReportState &state() const { return _state.get(); }
-    const QString &technician() const { return _author.technician; }
-    const QString &notes() const { return _author.notes; }
+    const QString &technician() const { return _technician; }
     QStringList sessions() const;
 
     // Reads the board, draws the report with the session at that index of
-    // sessions and offers it for saving; the name and notes are remembered
-    // for the next report.
+    // sessions and offers it for saving; the name is remembered for the next
+    // report.
     Q_INVOKABLE void create(const QString &technician, const QString &notes, int session);
 
 signals:
@@ -61,10 +59,7 @@ private:
     };
     void _listSessions();
 
-    struct {
-        QString technician;
-        QString notes;
-    } _author;
+    QString _technician;
     QList<SessionChoice> _sessions;
     Published<CommissioningReportState> _state{this};
 };
