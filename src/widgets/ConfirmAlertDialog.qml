@@ -3,17 +3,30 @@ import QtQuick
 import QtQuick.Controls
 import Orvato
 
-// A question with "No" and "Yes"; answered() carries the choice.
+// A question with "No" and "Yes"; answered() carries the choice, once. The
+// focus starts on "No", and Escape answers "No": what is kept is the safe side.
 OrvatoDialog {
     id: root
 
     property string message
+    property bool given: false
     signal answered(bool yes)
+
+    function answer(yes) {
+        if (root.given)
+            return;
+        root.given = true;
+        root.answered(yes);
+        root.close();
+    }
 
     modal: true
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 564)
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
+    onAboutToShow: root.given = false
+    onOpened: noButton.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: root.answer(false)
     // Content, not contentItem: ids inside a deferred contentItem are built at once.
     contentData: ScrollView {
         id: scroll
@@ -30,14 +43,15 @@ OrvatoDialog {
     }
     footer: DialogButtonBox {
         OrvatoTextButton {
+            id: noButton
             objectName: "No"
             text: "No"
-            onClicked: { root.answered(false); root.close(); }
+            onClicked: root.answer(false)
         }
         OrvatoTextButton {
             objectName: "Yes"
             text: "Yes"
-            onClicked: { root.answered(true); root.close(); }
+            onClicked: root.answer(true)
         }
     }
 }

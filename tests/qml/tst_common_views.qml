@@ -100,6 +100,18 @@ Item {
             compare(answers, [data.answer]);
             tryCompare(dialog, "visible", false);
         }
+        // The focus starts on "No", and Escape answers "No", once.
+        function test_escapeAnswersNo() {
+            const dialog = createTemporaryObject(confirm, root);
+            const answers = [];
+            dialog.answered.connect(yes => answers.push(yes));
+            dialog.open();
+            tryCompare(dialog, "opened", true);
+            tryVerify(() => findNamed(dialog.footer, "No").activeFocus, 2000, "the focus starts on No");
+            keyClick(Qt.Key_Escape);
+            tryCompare(dialog, "visible", false);
+            compare(answers, [false]);
+        }
     }
 
     TestCase {

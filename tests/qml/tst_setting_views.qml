@@ -136,7 +136,7 @@ Item {
                 {tag: "in range", text: "300", chosen: 300, error: ""},
                 {tag: "decimal", text: "251.5", chosen: 251.5, error: ""},
                 {tag: "above", text: "1000", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
-                {tag: "comma", text: "251,5", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
+                {tag: "comma", text: "251,5", chosen: null, error: "Type a value from 150.0 to 405.0 V, with a point before the decimals"},
                 {tag: "exponent", text: "3e2", chosen: null, error: "Type a value from 150.0 to 405.0 V"},
             ];
         }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -128,6 +129,30 @@ TEST(PickedLocalPath, IsTheLocalFileADialogNamesHoweverItSpellsIt) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pickedLocalPath(c.picked).toStdString(), c.path.toStdString());
+    }
+}
+
+// An absolute path typed as the name is saved where it says, not glued under
+// the folder the dialog showed; a name meant for a subfolder stays there.
+TEST(TypedPathMeant, AnAbsolutePathTypedIsTakenAsItIs) {
+    QTemporaryDir shown, elsewhere;
+    ASSERT_TRUE(QDir(shown.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath(QStringLiteral("walk")));
+    const QString typed = elsewhere.path() + QStringLiteral("/walk/report.pdf");
+    const struct {
+        const char *name;
+        QString picked;
+        QString meant;
+    } cases[] = {
+        {"absolute path glued under the folder", shown.path() + typed, typed},
+        {"a name in the folder", shown.path() + QStringLiteral("/report.pdf"), shown.path() + QStringLiteral("/report.pdf")},
+        {"a name in a subfolder that exists", shown.path() + QStringLiteral("/sub/report.pdf"), shown.path() + QStringLiteral("/sub/report.pdf")},
+        {"neither folder exists", shown.path() + QStringLiteral("/nowhere/at/all.pdf"), shown.path() + QStringLiteral("/nowhere/at/all.pdf")},
+        {"outside the folder", typed, typed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(typedPathMeant(c.picked, shown.path()).toStdString(), c.meant.toStdString());
     }
 }
 

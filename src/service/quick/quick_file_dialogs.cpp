@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -37,8 +38,22 @@ QString pickedLocalPath(const QUrl &picked) {
     return {};
 }
 
+QString typedPathMeant(const QString &picked, const QString &folder) {
+    const QString base = QDir::cleanPath(folder);
+    if (base.isEmpty() || base == QStringLiteral("/") || !picked.startsWith(base + QLatin1Char('/'))) return picked;
+    const QString typed = picked.mid(base.size());
+    if (QFileInfo(QFileInfo(picked).absolutePath()).isDir()) return picked;
+    return QFileInfo(QFileInfo(typed).absolutePath()).isDir() ? typed : picked;
+}
+
+namespace {
+const QString kLastFolderKey = QStringLiteral("dialogs/lastFolder");
+} // namespace
+
 QString QuickFileDialogs::startFolder() const {
-    if (!_lastFolder.isEmpty() && QFileInfo(_lastFolder).isDir()) return _lastFolder;
+    QString last = _lastFolder;
+    if (last.isEmpty()) last = QSettings(QStringLiteral("Orvato"), QStringLiteral("Orvato")).value(kLastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     // A fresh account may have no documents folder yet: a dialog pointed at a
     // missing folder shows its name over another folder's files.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -61,7 +76,19 @@ QCoro::Task<Result<QString>> QuickFileDialogs::askSavePath(QString suggestedName
                            {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
                            {QStringLiteral("selectedFile"), QUrl::fromLocalFile(folder + QLatin1Char('/') + suggestedName)}};
     auto asking = ask(properties);
-    co_return co_await std::move(asking);
+    const Result<QString> picked = co_await std::move(asking);
+    if (picked.is_err()) co_return picked;
+    const QString meant = typedPathMeant(picked.value(), folder);
+    if (meant != picked.value()) {
+        logTagged(lcUi, QStringLiteral("QuickFileDialogs"), QStringLiteral("the name typed was an absolute path: ") + meant);
+        remember(meant);
+    }
+    co_return Result<QString>::ok(meant);
+}
+
+void QuickFileDialogs::remember(const QString &path) {
+    _lastFolder = QFileInfo(path).absolutePath();
+    QSettings(QStringLiteral("Orvato"), QStringLiteral("Orvato")).setValue(kLastFolderKey, _lastFolder);
 }
 
 QCoro::Task<Result<QString>> QuickFileDialogs::askOpenPath(QString title, QString extension) {
@@ -94,7 +121,7 @@ QCoro::Task<Result<QString>> QuickFileDialogs::ask(QVariantMap properties) {
     const QString picked = pickedLocalPath(selected);
     // Accepted but naming no file here: a failure to tell, not a cancel.
     if (picked.isEmpty()) co_return Result<QString>::err(QStringLiteral("The dialog named no local file: ") + selected.toString());
-    _lastFolder = QFileInfo(picked).absolutePath();
+    remember(picked);
     co_return Result<QString>::ok(picked);
 }
 

@@ -25,9 +25,11 @@ public:
 
 private:
     QCoro::Task<Result<QString>> ask(QVariantMap properties);
-    // Where a dialog opens: the folder of the last file picked in this run,
-    // else the documents folder exports go to.
+    // Where a dialog opens: the folder of the last file picked (remembered in
+    // the program's settings file from one run to the next), else the
+    // documents folder exports go to.
     QString startFolder() const;
+    void remember(const QString &pickedPath);
 
     QString _lastFolder;
 
@@ -40,6 +42,13 @@ private:
 // Qt 6.4's own dialog answers a name typed into it as a bare absolute path
 // without the "file:" scheme, which is a local file all the same.
 QString pickedLocalPath(const QUrl &picked);
+
+// What the technician meant by picked, the path a dialog shown in folder
+// answered: an absolute path typed as the name comes back glued under the
+// folder ("/home/t/Documents" + "/tmp/walk/report.pdf"). When the glued
+// path's folder does not exist and the typed one's does, the typed path is
+// the one meant; otherwise picked as it is.
+QString typedPathMeant(const QString &picked, const QString &folder);
 
 class FolderShareSheet final : public ShareSheet {
 public:

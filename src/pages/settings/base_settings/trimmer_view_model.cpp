@@ -22,7 +22,12 @@ bool TrimmerViewModel::type(const QString &text, double min, double max, const Q
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!decimal.match(text).hasMatch() || !ok || v < min || v > max) {
-        updateViewWith([&] { _typedError = QStringLiteral("Type a value from ") + settingRangeText(min, max, unit); });
+        // A comma where the point belongs is the usual slip: say which separator.
+        const bool comma = text.contains(QLatin1Char(','));
+        updateViewWith([&] {
+            _typedError = QStringLiteral("Type a value from ") + settingRangeText(min, max, unit) +
+                          (comma ? QStringLiteral(", with a point before the decimals") : QString());
+        });
         return false;
     }
     show(v);
