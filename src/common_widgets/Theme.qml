@@ -19,7 +19,7 @@ QtObject {
     readonly property color error: "#C62828"
     // Line colours of the chart, matched by its tiles (the chart item draws the same three).
     readonly property color voltage: "#1EB5D2"
-    readonly property color frequency: "#1AA0E0"
+    readonly property color frequency: "#C2410C"
     readonly property color excitation: "#6C62CB"
     readonly property color flagOff: "#BDBDBD"
     readonly property color pageBackground: "#F5F5F5"  // behind the white strips of a list page

@@ -16,7 +16,7 @@ namespace orvato {
 // The colours of the session lines, voltage, frequency and excitation, as
 // 0xAARRGGBB: the dashboard's chart and the report's draw them alike
 // (Theme.qml repeats them for the dashboard's tiles).
-inline constexpr std::array<quint32, 3> sessionLineColours{0xFF1EB5D2, 0xFF1AA0E0, 0xFF6C62CB};
+inline constexpr std::array<quint32, 3> sessionLineColours{0xFF1EB5D2, 0xFFC2410C, 0xFF6C62CB};
 
 // "mm:ss", or "hh:mm:ss" from one hour on (hours not wrapped); "0" for a value that is not finite.
 QString formatSeconds(double seconds);

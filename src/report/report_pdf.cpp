@@ -163,7 +163,10 @@ public:
             const ReportLine &l = session.lines[i];
             const QString name = l.unit.isEmpty() ? l.name : QStringLiteral("%1 (%2)").arg(l.name, l.unit);
             const double swatch = mm(6);
-            line(QLineF(x, _y + lineHeight(small) / 2, x + swatch, _y + lineHeight(small) / 2), QColor::fromRgba(sessionLineColours[i]), mm(0.8));
+            if (_painter) {
+                _painter->setPen(linePen(i, mm(0.8)));
+                _painter->drawLine(QLineF(x, _y + lineHeight(small) / 2, x + swatch, _y + lineHeight(small) / 2));
+            }
             x += swatch + mm(1.5);
             const double w = QFontMetricsF(small, &_writer).horizontalAdvance(name) + mm(1);
             draw(QRectF(x, _y, w, lineHeight(small)), name, small, kText, Qt::AlignLeft | Qt::AlignVCenter);
@@ -171,6 +174,9 @@ public:
         }
         _y += legend;
     }
+
+    // What follows, heightMm high, starts on a new page unless it fits on this one.
+    void keepTogether(double heightMm) { ensure(mm(heightMm)); }
 
     // A new page, unless the page begun is still empty.
     void pageBreak() {
@@ -252,9 +258,26 @@ private:
              Qt::AlignRight | Qt::AlignVCenter);
     }
 
+    // The line's colour; the frequency's dashed too, so that print in grey
+    // tells it from the others as well.
+    static QPen linePen(size_t line, double w) {
+        QPen pen(QColor::fromRgba(sessionLineColours[line]), w);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(line == 1 ? Qt::FlatCap : Qt::RoundCap);
+        if (line == 1) pen.setDashPattern({4, 2});
+        return pen;
+    }
+
     void drawChart(const ReportSession &session, const QRectF &box, const QFont &small) {
         const double labelHeight = lineHeight(small);
-        const QRectF area(box.left() + mm(14), box.top() + mm(2), box.width() - mm(16), box.height() - mm(4) - labelHeight);
+        // The value axis is shared: its caption names the lines' units.
+        QStringList units;
+        for (const ReportLine &l : session.lines)
+            if (!l.unit.isEmpty() && !units.contains(l.unit)) units << l.unit;
+        if (!units.isEmpty())
+            draw(QRectF(box.left(), box.top(), box.width(), labelHeight), units.join(QStringLiteral(", ")), small, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+        const double top = box.top() + labelHeight + mm(1.5);
+        const QRectF area(box.left() + mm(14), top, box.width() - mm(16), box.bottom() - top - mm(2) - labelHeight);
         // The whole session: from its start to its last reading.
         const double x0 = 0;
         double x1 = 1;
@@ -291,10 +314,7 @@ private:
         _painter->setClipRect(area);
         _painter->setBrush(Qt::NoBrush);
         for (size_t i = 0; i < points.size(); ++i) {
-            QPen pen(QColor::fromRgba(sessionLineColours[i]), mm(0.35));
-            pen.setJoinStyle(Qt::RoundJoin);
-            pen.setCapStyle(Qt::RoundCap);
-            _painter->setPen(pen);
+            _painter->setPen(linePen(i, mm(0.35)));
             // A value that is not a number breaks the line.
             QPolygonF run;
             auto flush = [&] {
@@ -399,6 +419,8 @@ void layOut(Pages &p, const CommissioningReport &r) {
 
     if (r.session) {
         const ReportSession &s = *r.session;
+        // The session's figures and its chart on one page.
+        p.keepTogether(140);
         p.heading(QStringLiteral("Recorded session"));
         p.entries({{QStringLiteral("Board"), s.name.isEmpty() ? QStringLiteral("Not named") : s.name, {}},
                    {QStringLiteral("Start"), dateTimeText(QDateTime::fromMSecsSinceEpoch(s.startMs).toLocalTime()), {}},
