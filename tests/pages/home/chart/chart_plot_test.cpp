@@ -133,21 +133,21 @@ TEST_F(DashboardChartPlot, AGapInTheReadingsLeavesTheChartEmptyAcrossIt) {
 
         const auto chart = chartOf(model);
         const QImage image = painted(*chart);
-        // The plot spans x 56 to 384 and y 12 to 272; the line and its area are blue, the rest white or grey.
+        // The plot spans x 56 to 384 and y 12 to 272; the line and its area are coloured, the rest white or grey.
         const auto [x0, x1] = chart->xRange();
-        auto blueIn = [&](double seconds) {
+        auto colouredIn = [&](double seconds) {
             const int px = int(56 + (seconds - x0) / (x1 - x0) * 328);
-            int blue = 0;
+            int coloured = 0;
             for (int y = 14; y < 270; ++y) {
                 const QColor pixel = image.pixelColor(px, y);
-                blue += pixel.blue() - pixel.red() > 30;
+                coloured += std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()}) > 30;
             }
-            return blue;
+            return coloured;
         };
         const double third = double(c.stretchMs) / 1000;
-        EXPECT_GT(blueIn(third / 2), 0) << "the readings before";
-        EXPECT_GT(blueIn(2.5 * third), 0) << "the readings after";
-        EXPECT_EQ(blueIn(1.5 * third) > 0, !c.gap) << "the middle";
+        EXPECT_GT(colouredIn(third / 2), 0) << "the readings before";
+        EXPECT_GT(colouredIn(2.5 * third), 0) << "the readings after";
+        EXPECT_EQ(colouredIn(1.5 * third) > 0, !c.gap) << "the middle";
         QFile::remove(SessionRepository::sessionPath(stored));
     }
 }
