@@ -200,7 +200,7 @@ QString implausibleFloatRemark(double value) {
 QString hexWordText(quint32 word) { return QStringLiteral("0x%1").arg(word, 8, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")); }
 
 QString measurementText(double value, const QString &unit) {
-    const QString number = QString::number(value, 'f', 2);
+    const QString number = measurementNumberText(value);
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 

@@ -1,6 +1,7 @@
 #include "report/report_pdf.h"
 
 #include "model/chart_math.h"
+#include "model/session_filter.h"
 #include "repository/alarm_exporter.h"
 
 #include <QBuffer>
@@ -41,7 +42,8 @@ QString fontFamily() {
 }
 
 QString couldNotBeRead(const QString &error) { return QStringLiteral("Could not be read: ") + error; }
-QString dateTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+// The window's date and time, written once (the archive's tiles and titles).
+QString dateTimeText(const QDateTime &t) { return tileDateText(t); }
 
 struct Column {
     QString title;

@@ -89,6 +89,8 @@ QString shortestDoubleText(double x) {
     return QString::fromLatin1(buf, end - buf);
 }
 
+QString measurementNumberText(double x) { return QString::number(x, 'f', 2); }
+
 QString twoDecimalsText(double x) {
     if (!std::isfinite(x)) return shortestDoubleText(x);
     // + 0.0 turns a negative zero into "0.0".

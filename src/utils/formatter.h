@@ -17,6 +17,9 @@ QString shortestDoubleText(double x);
 // x rounded to two decimals, in its shortest text but with one decimal at
 // least: 90.0, 0.5, 12.35. For values set by hand in steps of a tenth.
 QString twoDecimalsText(double x);
+// A measured value (volts, hertz, excitation) as the dashboard's cards, the
+// archive and the report write it: two decimals.
+QString measurementNumberText(double x);
 // The same text written into out at p (at least 40 bytes free); returns the end.
 char *writeShortestDouble(char *p, double x);
 

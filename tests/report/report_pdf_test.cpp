@@ -91,7 +91,7 @@ TEST_F(ReportPdf, HoldsEveryValueAsGivenAndSaysWhatCouldNotBeRead) {
     const QString text = pages.join(QLatin1Char(' '));
     for (const char *expected : {
              "Commissioning report",
-             "Date and time 2024-03-05 14:30:15",
+             "Date and time 05 / Mar / 2024 2:30 PM", // as the window writes dates
              "Technician A. Rossi",
              "Link Wi-Fi 127.0.0.1:1502",
              "Stability trimmer disconnected Set point raised for the long cable",
@@ -113,7 +113,7 @@ TEST_F(ReportPdf, HoldsEveryValueAsGivenAndSaysWhatCouldNotBeRead) {
              "2 System OK 7",
              "Voltage 230.12 V",
              "Board Orvato-4242",
-             "Start 2024-03-05 13:28:12",
+             "Start 05 / Mar / 2024 1:28 PM",
              "Duration 01:02:03",
              "Voltage 229.00 V 230.00 V 231.00 V",
              "Frequency 49.50 Hz 50.50 Hz 51.50 Hz",

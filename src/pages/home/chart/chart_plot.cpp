@@ -2,6 +2,7 @@
 
 #include "model/chart_math.h"
 #include "utils/clock.h"
+#include "utils/formatter.h"
 #include "boards/board_configuration.h"
 #include "utils/service_registry.h"
 
@@ -317,8 +318,8 @@ void ChartControlsModel::onState() {
     for (const auto line : {IChartControlsViewModel::volt, IChartControlsViewModel::hertz, IChartControlsViewModel::excitation}) {
         const QList<Sample> *list = _viewModel->lineSamples(line);
         if (!list || list->isEmpty()) next << QString();
-        // A stored session shows whole values, the live one two decimals.
-        else next << (_isArchive ? QString::number(std::ceil(list->last().value), 'f', 1) : QString::number(list->last().value, 'f', 2));
+        // A stored session as the live one: its value as read, never rounded up.
+        else next << measurementNumberText(list->last().value);
     }
     if (next == _values) return;
     _values = next;

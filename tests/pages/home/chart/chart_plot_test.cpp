@@ -105,6 +105,22 @@ TEST_F(DashboardChartPlot, AStoredSessionSpansItsOwnTimeWhateverListsItLacks) {
     EXPECT_GT(paintedPoints(*chart), 10) << "the frequency line is drawn across the chart";
 }
 
+// A stored session's cards write its last readings as the dashboard's do,
+// two decimals, never rounded up.
+TEST_F(DashboardChartPlot, AStoredSessionsCardsShowItsReadingsAsTheDashboardDoes) {
+    const qint64 start = clock->nowMs() - 60'000;
+    Session stored = Session::withSamples(start, QStringLiteral("Orvato-9"), 1, {});
+    stored.appendSample(config->voltageAverageRegisterAddress(), Sample{231.2, start});
+    stored.appendSample(config->frequencyMeasuredRegisterAddress(), Sample{49.96, start});
+    stored.appendSample(config->excitationRegisterAddress(), Sample{12.0, start});
+    ArchiveDetailPageViewModel model(*registry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openStored(stored, model));
+    ChartControlsModel tiles;
+    tiles.setProperty("isArchive", true);
+    tiles.setViewModel(&model);
+    EXPECT_EQ(tiles.values(), (QStringList{"231.20", "49.96", "12.00"}));
+}
+
 // The same stored frequency readings with and without a stretch of nothing
 // between them, as few readings (a line through points) and as many (drawn
 // column by column): nothing of the line or its area may lie over the gap.
