@@ -103,6 +103,18 @@ bool settled(AppDriver &app) {
 }
 
 // Presses `key` until the item named `name` has the focus; false when it never comes.
+// Settings, then VOLTAGE, by mouse: the view's holder once it has read its
+// values, or nullptr when a step did not come.
+NumberSettingCubit *openVoltageSetting(AppDriver &app) {
+    if (!app.click(QStringLiteral("menu:settings")) || !app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }) ||
+        !app.click(QStringLiteral("tile:VOLTAGE")) || !app.waitForShown(QStringLiteral("trimmerSlider")))
+        return nullptr;
+    QObject *view = app.findShown(QStringLiteral("VoltageSettings"));
+    auto *cubit = view ? qvariant_cast<NumberSettingCubit *>(view->property("cubit")) : nullptr;
+    if (!cubit || !app.waitFor([&] { return !cubit->state().loading; })) return nullptr;
+    return cubit;
+}
+
 bool pressUntilFocused(AppDriver &app, const QString &name, Qt::Key key = Qt::Key_Tab) {
     if (!settled(app)) return false;
     for (int press = 0; press < 60 && focused(app) != name; ++press) QTest::keyClick(app.window, key);
@@ -870,13 +882,8 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     };
     const auto saveOutcome = [&] { return app.text(QStringLiteral("saveOutcomeText")); };
 
-    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
-    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
-    ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("trimmerSlider")));
-    auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
+    auto *cubit = openVoltageSetting(app);
     ASSERT_TRUE(cubit);
-    ASSERT_TRUE(app.waitFor([&] { return !cubit->state().loading; }));
     // The sensing scale's write may still be on the line behind the view's reads.
     ASSERT_TRUE(app.waitFor([&] { return !peer.writes().isEmpty(); }));
     const qsizetype writesBefore = peer.writes().size(); // the sensing scale's
@@ -1106,13 +1113,8 @@ TEST(Application, WhileTheBoardIsAwayASettingOffersNoSave) {
     AppDriver app;
     connectRetryingForAMinute(folder, peer, app);
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(app.click(QStringLiteral("menu:settings")));
-    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("settings"); }));
-    ASSERT_TRUE(app.click(QStringLiteral("tile:VOLTAGE")));
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("trimmerSlider")));
-    auto *cubit = qvariant_cast<NumberSettingCubit *>(app.findShown(QStringLiteral("VoltageSettings"))->property("cubit"));
+    auto *cubit = openVoltageSetting(app);
     ASSERT_TRUE(cubit);
-    ASSERT_TRUE(app.waitFor([&] { return !cubit->state().loading; }));
     cubit->onTrimmer(std::round((cubit->min() + cubit->max()) / 2));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("saveButton")));
     ASSERT_TRUE(app.waitFor([&] { return !peer.writes().isEmpty(); })); // the sensing scale's
