@@ -28,6 +28,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <QRandomGenerator>
+#include <QTextStream>
+
 #include <algorithm>
 #include <coroutine>
 #include <initializer_list>
@@ -64,6 +67,8 @@ const char *kUsage =
     "                                         the commissioning report as a PDF, with the recorded session\n"
     "                                         FILE when given; the board is only read; the technician's name\n"
     "                                         is remembered for the next report, the notes are not\n"
+    "  hash-password                          the register editor's password read from standard input, as the\n"
+    "                                         line for the system-wide settings file (a salted hash)\n"
     "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]  the simulated board (serial number N, 100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM\n";
 
 void out(const QString &line) {
@@ -357,6 +362,19 @@ std::optional<QString> checkSessions(const Options &o) {
 }
 
 // sessions: the archive list as the archive page filters it, one tab-separated line a session.
+// The hash of a password read from standard input, for the system-wide
+// settings file: a fresh random salt each time. Nothing is echoed or logged.
+QCoro::Task<int> hashPassword(Context &c) {
+    if (!c.options.positional.isEmpty()) co_return usage(QStringLiteral("hash-password reads the password from standard input"));
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) co_return failure(QStringLiteral("no password on standard input"));
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    out(QStringLiteral("ADVANCED_SETTINGS_PASSWORD=") + AdvancedPassword::hashText(password, salt, kPasswordHashIterations));
+    co_return 0;
+}
+
 QCoro::Task<int> listSessions(Context &c) {
     const SessionFilter filter = sessionFilter(c.options).value();
     const auto listed = SessionRepository::listAllSortedNow();
@@ -696,6 +714,7 @@ const Command kCommands[] = {
     {"log", Needs::link, dryRunMisplaced, alarmLog},
     {"stats", Needs::link, dryRunMisplaced, alarmStatistics},
     {"sessions", Needs::files, checkSessions, listSessions},
+    {"hash-password", Needs::files, [](const Options &o) { return firstError({csvMisplaced(o), dryRunMisplaced(o)}); }, hashPassword},
     {"export", Needs::files, checkExport, exportSession},
     {"dump", Needs::link,
      [](const Options &o) { return firstError({csvMisplaced(o), fileMissing(o, QStringLiteral("dump")), dryRunMisplaced(o)}); }, dumpBoard},

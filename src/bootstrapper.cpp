@@ -21,6 +21,7 @@
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
 #include "service/file_dialogs.h"
+#include "utils/advanced_password.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/dot_env.h"
@@ -138,7 +139,10 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registerOrThrow(*registry, StatusConfiguration::init(assets));
         registerOrThrow(*registry, BoardConfiguration::init(assets, dotEnv));
         {
-            auto env = EnvironmentImpl::init(assets, dotEnv, options.forceSimulate);
+            const QString systemFile = options.systemSettingsFile.value_or(systemSettingsPath());
+            const SystemSettings system = systemFile.isEmpty() ? SystemSettings{} : readSystemSettings(systemFile);
+            if (!system.warning.isEmpty()) qWarning().noquote() << system.warning;
+            auto env = EnvironmentImpl::init(assets, dotEnv, options.forceSimulate, system);
             if (env.is_err()) throw std::runtime_error(env.error().toStdString());
             registry->add<Environment>(std::shared_ptr<Environment>(env.value()));
             // Whether or not the simulator is used this run, a board it cannot play stops start-up.

@@ -28,6 +28,8 @@ struct StartupOptions {
     std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> dataSourceFactory;
     // Keeps the recorded sessions in place of the store on disk (tests, tools).
     std::shared_ptr<SessionStore> sessionStore;
+    // The system-wide settings file (none: systemSettingsPath(), which tests leave alone with "").
+    std::optional<QString> systemSettingsFile;
 };
 
 // What the window's command line asks for.

@@ -2,6 +2,7 @@
 #include "model/long_word.h"
 #include "model/session.h"
 #include "repository/session_repository.h"
+#include "utils/advanced_password.h"
 
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -809,6 +810,36 @@ PlainRun runCli(const QStringList &args, bool asNobodyUser = false) {
         p.start(QStringLiteral(ORVATO_CLI_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return PlainRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// hash-password: the line for the system-wide settings file, a hash that
+// accepts the password given and holds nothing of it; a new salt each time.
+TEST(CliCommandLine, HashPasswordGivesTheSettingsLineOfAFreshHash) {
+    const auto hashOf = [](const QByteArray &input) {
+        QProcess p;
+        p.start(QStringLiteral(ORVATO_CLI_PATH), {QStringLiteral("hash-password")});
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return PlainRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        const PlainRun r = hashOf("Fleet#2026\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString line = r.out.trimmed();
+        ASSERT_TRUE(line.startsWith(QStringLiteral("ADVANCED_SETTINGS_PASSWORD=pbkdf2-sha256$"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Fleet")));
+        const auto parsed = AdvancedPassword::parse(line.section(QLatin1Char('='), 1));
+        ASSERT_TRUE(parsed.is_ok());
+        EXPECT_TRUE(parsed.value().accepts(QStringLiteral("Fleet#2026")));
+        EXPECT_FALSE(parsed.value().accepts(QStringLiteral("fleet#2026")));
+        lines << line;
+    }
+    EXPECT_NE(lines[0], lines[1]) << "a fresh salt each time";
+    const PlainRun empty = hashOf("");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.out.isEmpty());
 }
 
 TEST(CliCommandLine, HelpAndVersionAnswerOnStandardOutput) {

@@ -75,6 +75,7 @@ class AppDriver {
 public:
     // Empty error: started. Otherwise what went wrong.
     QString start(StartupOptions options) {
+        if (!options.systemSettingsFile) options.systemSettingsFile = QString(); // the machine's own changes no run
         auto made = setup(std::move(options));
         if (made.is_err()) return made.error();
         registry = std::move(made.value());

@@ -9,7 +9,7 @@ namespace orvato {
 
 bool EnvironmentImpl::parseBool(const QString &text) { return text.toLower() == QLatin1String("true"); }
 
-Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle &assets, DotEnv &dotEnv, bool forceSimulate) {
+Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle &assets, DotEnv &dotEnv, bool forceSimulate, const SystemSettings &system) {
     return Result<std::shared_ptr<EnvironmentImpl>>::from_unsafe_fn([&] {
         dotEnv.load(fileName, assets.requireString(fileName));
         std::shared_ptr<EnvironmentImpl> env(new EnvironmentImpl());
@@ -39,6 +39,7 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
         env->_supportUrl = dotEnv.get(QStringLiteral("SUPPORT_URL")).has_value() ? readUrl("SUPPORT_URL") : QUrl(defaultSupportUrl);
 
         env->_advancedSettingsPassword = dotEnv.get(QStringLiteral("ADVANCED_SETTINGS_PASSWORD")).value_or(defaultAdvancedSettingsPassword);
+        env->_advancedPassword = system.advancedPassword.value_or(AdvancedPassword::clearText(env->_advancedSettingsPassword));
 
         if (const auto text = dotEnv.get(QStringLiteral("RECONNECT_SECONDS"))) {
             const auto seconds = tryParseInt(*text);

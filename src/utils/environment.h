@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "utils/advanced_password.h"
+
 #include <memory>
 
 #include "functional_programming_utils/result.h"
@@ -26,6 +28,9 @@ public:
     virtual QUrl faqUrl() const = 0;
     virtual QUrl contactsUrl() const = 0;
     virtual QString advancedSettingsPassword() const = 0;
+    // Whether typed is the register editor's password: the system-wide
+    // settings file's when it sets one, else advancedSettingsPassword().
+    virtual bool acceptsAdvancedPassword(const QString &typed) const = 0;
     // How long a session whose link dropped keeps trying the same link again; 0: not at all.
     virtual int reconnectSeconds() const = 0;
     // The maker's support site; a serial number's page is under "/app/".
@@ -43,7 +48,9 @@ public:
 
     // Loads ".env" into dotEnv (replacing what it held) and reads its keys.
     // forceSimulate selects the simulated board whatever "SIMULATE" says.
-    static Result<std::shared_ptr<EnvironmentImpl>> init(const AssetBundle &assets, DotEnv &dotEnv, bool forceSimulate = false);
+    // system: what the system-wide settings file says (its password overrides ".env"'s).
+    static Result<std::shared_ptr<EnvironmentImpl>> init(const AssetBundle &assets, DotEnv &dotEnv, bool forceSimulate = false,
+                                                         const SystemSettings &system = {});
 
     // "true" in any letter case; anything else is false.
     static bool parseBool(const QString &text);
@@ -57,6 +64,7 @@ public:
     QUrl faqUrl() const override { return _faqUrl; }
     QUrl contactsUrl() const override { return _contactsUrl; }
     QString advancedSettingsPassword() const override { return _advancedSettingsPassword; }
+    bool acceptsAdvancedPassword(const QString &typed) const override { return _advancedPassword.accepts(typed); }
     int reconnectSeconds() const override { return _reconnectSeconds; }
     QUrl supportUrl() const override { return _supportUrl; }
 
@@ -69,6 +77,7 @@ private:
     int _reconnectSeconds = defaultReconnectSeconds;
     QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl, _supportUrl;
     QString _advancedSettingsPassword;
+    AdvancedPassword _advancedPassword = AdvancedPassword::clearText(QString());
 };
 
 } // namespace orvato

@@ -29,7 +29,7 @@ AdvancedSettingsViewModel::AdvancedSettingsViewModel(ServiceRegistry &registry, 
 
 void AdvancedSettingsViewModel::onEditPassword(const QString &text) {
     // Exact and case-sensitive; the text itself is never logged.
-    const bool entered = text == service<Environment>().advancedSettingsPassword();
+    const bool entered = service<Environment>().acceptsAdvancedPassword(text);
     service<CurrentSessionRepository>().passwordEntered = entered;
     updateViewWith([&] { _hasEnteredPassword = entered; });
 }
