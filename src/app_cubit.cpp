@@ -3,6 +3,9 @@
 #include "repository/alarm_reader.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
+#include "model/session_filter.h"
+
+#include <QDir>
 #include "utils/service_registry.h"
 
 namespace orvato {
@@ -40,12 +43,21 @@ void AppCubit::_initialize() {
             _activeAlarmsSubscription = {};
             _alarmsFollowed = false;
         }
+        // A session lost with its link keeps its length on screen until the
+        // technician has read the dialog that says so.
+        const bool keepLength = ended && _endingWithLoss;
+        if (active) _endingWithLoss = false;
         _state.update([&](AppState &s) {
             s.activeSession = active;
             s.sessionName = active ? _currentSessionRepository.sessionName() : QString();
+            if (active) {
+                s.activeSessionTimer = 0;
+                s.lostSessionPath.clear();
+                s.lostSessionText.clear();
+            }
             if (ended) {
                 s.activeAlarms.clear();
-                s.activeSessionTimer = 0;
+                if (!keepLength) s.activeSessionTimer = 0;
             }
         });
     };
@@ -58,10 +70,12 @@ void AppCubit::_initialize() {
     QObject::connect(&_boardRepository, &BoardRepository::hardwareConnectedChanged, this, onHardware);
     // The connection manager decides what a lost link does to the session: it
     // tears the session down (the dialog is due) or tries the link again.
+    // Every second of it: the session's clock goes on while no reading comes.
     auto onReconnecting = [this] {
         _state.update([&](AppState &s) {
             s.reconnecting = _connectionManager.isReconnecting();
             s.reconnectSecondsLeft = _connectionManager.reconnectSecondsLeft();
+            if (s.reconnecting && _currentSessionRepository.isActiveSession()) s.activeSessionTimer = int(_currentSessionRepository.elapsedSecs());
         });
     };
     QObject::connect(&_connectionManager, &ConnectionManager::reconnectingChanged, this, onReconnecting);
@@ -90,9 +104,35 @@ void AppCubit::_showSessionLost() {
         reason = QStringLiteral("Another board (Orvato-%1) answered when the link came back, so the session of %2 was not continued.")
                      .arg(loss.otherSerialNumber)
                      .arg(_currentSessionRepository.sessionName());
+    // The session is still the recorder's here: it stops right after.
+    QString path, text;
+    const qint64 seconds = _currentSessionRepository.elapsedSecs();
+    const QString name = _currentSessionRepository.sessionName();
+    if (_currentSessionRepository.isActiveSession()) {
+        const QString file = _currentSessionRepository.keptAt();
+        const QString failure = _currentSessionRepository.recordingFailure();
+        if (!failure.isEmpty())
+            text = QStringLiteral("The session of %1 (%2) was not saved whole: %3").arg(name, sessionTimeText(seconds), failure);
+        else if (!file.isEmpty()) {
+            path = file;
+            text = QStringLiteral("The session of %1 (%2) has been saved in the archive:\n%3")
+                       .arg(name, sessionTimeText(seconds), QDir::toNativeSeparators(file));
+        } else
+            text = QStringLiteral("The session of %1 was too short to be kept.").arg(name);
+    }
+    _endingWithLoss = true;
     _state.update([&](AppState &s) {
         s.showDisconnectedDialog = true;
         s.disconnectedReason = reason;
+        s.lostSessionPath = path;
+        s.lostSessionText = text;
+        s.activeSessionTimer = int(seconds);
+    });
+}
+
+void AppCubit::sessionLossAnswered() {
+    _state.update([](AppState &s) {
+        if (!s.activeSession) s.activeSessionTimer = 0;
     });
 }
 

@@ -41,6 +41,8 @@ struct AppState {
     Q_PROPERTY(bool reconnecting MEMBER reconnecting CONSTANT)
     Q_PROPERTY(int reconnectSecondsLeft MEMBER reconnectSecondsLeft CONSTANT)
     Q_PROPERTY(QString recordingFailure MEMBER recordingFailure CONSTANT)
+    Q_PROPERTY(QString lostSessionPath MEMBER lostSessionPath CONSTANT)
+    Q_PROPERTY(QString lostSessionText MEMBER lostSessionText CONSTANT)
 public:
     int activeSessionTimer = 0;
     QList<Alarm> activeAlarms;
@@ -55,6 +57,10 @@ public:
     int reconnectSecondsLeft = 0;
     // Why the session is not being saved; empty while it is.
     QString recordingFailure;
+    // The session that ended with its link: its file (empty when none was
+    // kept) and what the connection-lost dialog says of it.
+    QString lostSessionPath;
+    QString lostSessionText;
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
     QStringList activeAlarmDescriptions() const {
@@ -82,6 +88,9 @@ public:
 
     Q_INVOKABLE void refreshStreams();
     Q_INVOKABLE void clearDisconnectedDialog();
+    // The technician answered the connection-lost dialog: the ended session's
+    // length, kept on screen until then, is cleared.
+    Q_INVOKABLE void sessionLossAnswered();
     // "Stop" while the link is tried again: the session ends as when the time runs out.
     Q_INVOKABLE void stopReconnecting();
     void close() override;
@@ -97,6 +106,7 @@ private:
     ConnectionManager &_connectionManager;
     RegisterStream::Subscription _activeAlarmsSubscription;
     bool _alarmsFollowed = false; // refreshStreams() asked for the board's alarms
+    bool _endingWithLoss = false;  // the session now ending was lost with its link
     Published<AppState> _state{this};
 };
 

@@ -2,6 +2,8 @@
 
 #include "support/recording_fixture.h"
 
+#include <QDir>
+
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
@@ -113,6 +115,11 @@ TEST_F(AppStateHolder, WhatBelongedToTheBoardIsClearedWhenItsSessionEnds) {
         c.end();
         ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession; }));
         clock->advance(3000ms);
+        // A session lost with its link keeps its length until the dialog is answered.
+        if (cubit.state().showDisconnectedDialog) {
+            EXPECT_EQ(cubit.state().activeSessionTimer, 3);
+            cubit.sessionLossAnswered();
+        }
         EXPECT_TRUE(cubit.state().activeAlarms.isEmpty());
         EXPECT_EQ(cubit.state().activeAlarmCount(), 0);
         EXPECT_TRUE(cubit.state().activeAlarmDescriptions().isEmpty());
@@ -163,6 +170,7 @@ TEST_F(AppStateHolder, WhileTheLinkIsTriedAgainTheShellCountsDownAndTheEndSaysWh
         EXPECT_EQ(cubit.state().reconnectSecondsLeft, 10);
         clock->advance(3000ms);
         EXPECT_EQ(cubit.state().reconnectSecondsLeft, 7);
+        EXPECT_EQ(cubit.state().activeSessionTimer, 4) << "the session's clock goes on without readings";
         EXPECT_FALSE(cubit.state().showDisconnectedDialog);
         EXPECT_TRUE(cubit.state().activeSession) << "the dashboard keeps its session";
         EXPECT_EQ(cubit.state().sessionName, QStringLiteral("Orvato-123456"));
@@ -174,6 +182,52 @@ TEST_F(AppStateHolder, WhileTheLinkIsTriedAgainTheShellCountsDownAndTheEndSaysWh
         EXPECT_EQ(cubit.state().disconnectedReason.toStdString(), std::string(c.reason));
         cubit.clearDisconnectedDialog();
     }
+}
+
+// The session that ended with its link: the dialog says where it was kept, or
+// why it was not; its length stays on screen until the dialog is answered.
+TEST_F(AppStateHolder, TheLossSaysWhereTheSessionWasKeptOrWhyNot) {
+    const struct {
+        const char *what;
+        bool refuse;
+        int failures;
+        QString path;
+        QString text;
+    } cases[] = {
+        {"kept", false, 0, QStringLiteral("/kept/Orvato-123456.json"),
+         QStringLiteral("The session of Orvato-123456 (00:00:05) has been saved in the archive:\n") +
+             QDir::toNativeSeparators(QStringLiteral("/kept/Orvato-123456.json"))},
+        {"the disk refused writes", false, 1, QString(),
+         QStringLiteral("The session of Orvato-123456 (00:00:05) was not saved whole: No space left on device")},
+        {"refused by the store", true, 0, QString(), QStringLiteral("The session of Orvato-123456 was too short to be kept.")},
+    };
+    AppCubit cubit(*registry);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        plugBoardBack();
+        store().refuse = c.refuse;
+        store().failures = 0;
+        connectBoard();
+        store().failures = c.failures;
+        store().failure = QStringLiteral("No space left on device");
+        clock->advance(4750ms);
+        unplugBoard(); // reconnecting is off: the session ends at once
+        ASSERT_TRUE(waitUntil([&] { return !cubit.state().activeSession; }));
+        ASSERT_TRUE(cubit.state().showDisconnectedDialog);
+        EXPECT_EQ(cubit.state().lostSessionPath, c.path);
+        EXPECT_EQ(cubit.state().lostSessionText, c.text);
+        EXPECT_EQ(cubit.state().activeSessionTimer, 5);
+        cubit.clearDisconnectedDialog();
+        cubit.sessionLossAnswered();
+        EXPECT_EQ(cubit.state().activeSessionTimer, 0);
+    }
+    // The next session says nothing of the last one's loss.
+    plugBoardBack();
+    store().refuse = false;
+    store().failures = 0;
+    connectBoard();
+    EXPECT_TRUE(cubit.state().lostSessionText.isEmpty());
+    EXPECT_TRUE(cubit.state().lostSessionPath.isEmpty());
 }
 
 TEST_F(AppStateHolder, AResumedSessionFollowsTheBoardsAlarmsAgain) {

@@ -15,6 +15,7 @@
 #include "repository/session_repository.h"
 
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -380,6 +381,20 @@ void storeSampleSessions(const orvato::BoardConfiguration &config) {
 
 // The archive with its filters open, the date picker, a stored session, and
 // the tour's own session (ownSession) with the break of its cut link.
+// The archive while the session records: it stands first, marked, and a tap on
+// it leads back to the dashboard.
+bool recordingInTheArchive(AppDriver &app, const QString &dir, const QString &formFactor, const QString &ownSession) {
+    const bool desktop = formFactor == QLatin1String("desktop");
+    if (!desktop) {
+        if (!app.click(QStringLiteral("openDrawer"))) return false;
+        QTest::qWait(500);
+    }
+    bool ok = app.click(QStringLiteral("menu:archive")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); });
+    const QString own = (desktop ? QStringLiteral("archiveTile:") : QStringLiteral("archiveRow:")) + ownSession;
+    ok = ok && app.waitForShown(own) && shoot(app, dir, formFactor, QStringLiteral("archive-00-recording"));
+    return ok && app.click(own) && app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+}
+
 bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor, const QString &ownSession) {
     const bool desktop = formFactor == QLatin1String("desktop");
     // Never into a technician's own folder: scripts/screenshots gives the tool a fresh one.
@@ -408,14 +423,14 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor, 
     return ok;
 }
 
-// The desktop window's size when the tour is asked for one (a small laptop's
-// screen); otherwise the size the window is designed for.
-std::optional<QSize> desktopSize;
+// The window's size for a variant when the tour is asked for one (a small
+// laptop's screen, a phone held sideways); otherwise the size it is designed for.
+QHash<QString, QSize> windowSizes;
 
 QString startSized(AppDriver &app, const orvato::StartupOptions &options) {
     const QString error = app.start(options);
-    if (error.isEmpty() && desktopSize && options.formFactor == QLatin1String("desktop")) {
-        app.window->resize(*desktopSize);
+    if (error.isEmpty() && windowSizes.contains(options.formFactor)) {
+        app.window->resize(windowSizes.value(options.formFactor));
         QTest::qWait(200);
     }
     return error;
@@ -450,6 +465,7 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     QTest::qWait(600);
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("05-status"));
     ok = ok && app.click(QStringLiteral("closeDialog")) && app.waitForGone(QStringLiteral("StatusDialog"));
+    ok = ok && recordingInTheArchive(app, dir, formFactor, ownSession);
     ok = ok && settingsTour(app, dir, formFactor);
     ok = ok && advancedTour(app, dir, formFactor);
     ok = ok && alarmsTour(app, dir, formFactor);
@@ -479,6 +495,28 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     return ok;
 }
 
+// The link cut for good: the time runs out and "Connection lost" says where
+// the session was saved.
+bool lostSessionTour(const QString &dir, const QString &formFactor) {
+    AppDriver app;
+    orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
+    auto link = std::make_shared<BreakableLink>();
+    options.dataSourceFactory = [&app, link](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
+        link->attach(*app.registry);
+        return link;
+    };
+    if (const QString error = startSized(app, options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    bool ok = app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
+              app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    QTest::qWait(5000); // a session worth keeping
+    app.registry->get<orvato::ConnectionManager>().setReconnectSeconds(3);
+    link->cut = true;
+    return ok && app.waitForShown(QStringLiteral("Connection lost"), 30000) && shoot(app, dir, formFactor, QStringLiteral("12-connection-lost"));
+}
+
 bool failedConnection(const QString &dir, const QString &formFactor) {
     QTcpServer probe; // a local port nobody listens on
     if (!probe.listen(QHostAddress::LocalHost)) return false;
@@ -500,16 +538,24 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
-    // --desktop-size WxH: the desktop tour alone, in a window of that size.
-    QStringList formFactors{QStringLiteral("desktop"), QStringLiteral("mobile")};
-    if (const qsizetype at = args.indexOf(QStringLiteral("--desktop-size")); at > 0 && at + 1 < args.size()) {
-        const QStringList sides = args[at + 1].split(QLatin1Char('x'));
-        if (sides.size() == 2 && sides[0].toInt() > 0 && sides[1].toInt() > 0) desktopSize = QSize(sides[0].toInt(), sides[1].toInt());
-        args.remove(at, 2);
-        formFactors = {QStringLiteral("desktop")};
+    // --desktop-size WxH, --mobile-size WxH: that variant's tour alone (both
+    // when both are given), in a window of that size.
+    QStringList formFactors;
+    bool malformed = false;
+    for (const char *formFactor : {"desktop", "mobile"}) {
+        const qsizetype at = args.indexOf(QStringLiteral("--%1-size").arg(QLatin1String(formFactor)));
+        if (at < 1) continue;
+        const QStringList sides = at + 1 < args.size() ? args[at + 1].split(QLatin1Char('x')) : QStringList();
+        if (sides.size() == 2 && sides[0].toInt() > 0 && sides[1].toInt() > 0)
+            windowSizes.insert(QLatin1String(formFactor), QSize(sides[0].toInt(), sides[1].toInt()));
+        else
+            malformed = true;
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+        formFactors << QLatin1String(formFactor);
     }
-    if (args.size() != 2 || (formFactors.size() == 1 && !desktopSize)) {
-        std::fprintf(stderr, "usage: orvato-screenshots [--desktop-size WxH] DIR\n");
+    if (formFactors.isEmpty()) formFactors = {QStringLiteral("desktop"), QStringLiteral("mobile")};
+    if (args.size() != 2 || malformed) {
+        std::fprintf(stderr, "usage: orvato-screenshots [--desktop-size WxH] [--mobile-size WxH] DIR\n");
         return 2;
     }
     const QString dir = QDir(args[1]).absolutePath();
@@ -517,6 +563,7 @@ int main(int argc, char **argv) {
     bool ok = true;
     for (const QString &formFactor : formFactors) {
         ok = simulatedTour(dir, formFactor) && ok;
+        ok = lostSessionTour(dir, formFactor) && ok;
         ok = failedConnection(dir, formFactor) && ok;
     }
     return ok ? 0 : 1;

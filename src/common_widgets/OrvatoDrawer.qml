@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Orvato
 
@@ -26,6 +27,15 @@ Rectangle {
             row.forceActiveFocus(Qt.TabFocusReason);
     }
 
+    // A row the keyboard reached below the fold scrolls into view.
+    function showRow(row: Item) {
+        const top = row.mapToItem(column, 0, 0).y;
+        if (top < scroller.contentY)
+            scroller.contentY = top;
+        else if (top + row.height > scroller.contentY + scroller.height)
+            scroller.contentY = top + row.height - scroller.height;
+    }
+
     color: Theme.surface
 
     // The board line follows the session flag only.
@@ -43,7 +53,8 @@ Rectangle {
 
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: Platform.desktop ? Theme.desktopAppBarHeight : 200
+            // A phone held sideways keeps its height for the rows.
+            Layout.preferredHeight: Platform.desktop ? Theme.desktopAppBarHeight : (root.height < 720 ? 112 : 200)
             color: Theme.drawerHeader
             ColumnLayout {
                 anchors.fill: parent
@@ -74,42 +85,64 @@ Rectangle {
             color: Theme.divider
         }
         // Tab visits every row; the arrow keys move from the row that has the focus.
-        ListView {
-            id: rows
+        // The report's row scrolls with the others: pinned below them, it lay
+        // over the last rows on a short screen.
+        Flickable {
+            id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: AppCubit.menuItems
-            currentIndex: root.rowOf(root.currentRoute)
-            delegate: MenuItemRow {
-                id: row
-                required property var modelData
-                required property int index
-                objectName: "menu:" + modelData.routeName
-                width: ListView.view.width
-                title: modelData.title
-                glyph: modelData.icon
-                selected: modelData.routeName === root.currentRoute
-                onActiveFocusChanged: {
-                    if (row.activeFocus)
-                        rows.currentIndex = row.index;
+            contentHeight: column.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: OrvatoScrollbar {}
+            Column {
+                id: column
+                width: scroller.width
+                ListView {
+                    id: rows
+                    width: parent.width
+                    height: contentHeight
+                    interactive: false
+                    keyNavigationEnabled: true // the arrows, though the drawer scrolls it
+                    model: AppCubit.menuItems
+                    currentIndex: root.rowOf(root.currentRoute)
+                    delegate: MenuItemRow {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        objectName: "menu:" + modelData.routeName
+                        width: ListView.view.width
+                        title: modelData.title
+                        glyph: modelData.icon
+                        selected: modelData.routeName === root.currentRoute
+                        onActiveFocusChanged: {
+                            if (row.activeFocus) {
+                                rows.currentIndex = row.index;
+                                root.showRow(row);
+                            }
+                        }
+                        onActivated: {
+                            root.rowTapped();
+                            Navigation.replaceWith(modelData.routeName);
+                        }
+                    }
                 }
-                onActivated: {
-                    root.rowTapped();
-                    Navigation.replaceWith(modelData.routeName);
+                // Not a screen: a dialog over the current one, while there is a board to read.
+                MenuItemRow {
+                    objectName: "menu:commissioningReport"
+                    width: parent.width
+                    visible: AppCubit.state.isHardwareConnected
+                    title: "Commissioning report"
+                    glyph: Icons.report
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            root.showRow(this);
+                    }
+                    onActivated: {
+                        root.rowTapped();
+                        Navigation.openDialog("commissioningReport");
+                    }
                 }
-            }
-        }
-        // Not a screen: a dialog over the current one, while there is a board to read.
-        MenuItemRow {
-            objectName: "menu:commissioningReport"
-            Layout.fillWidth: true
-            visible: AppCubit.state.isHardwareConnected
-            title: "Commissioning report"
-            glyph: Icons.report
-            onActivated: {
-                root.rowTapped();
-                Navigation.openDialog("commissioningReport");
             }
         }
     }

@@ -21,6 +21,7 @@ QtObject {
     readonly property color voltage: "#1EB5D2"
     readonly property color frequency: "#C2410C"
     readonly property color excitation: "#6C62CB"
+    readonly property color stale: "#6B6E78"       // a value no longer live: readable, plainly not coloured as live
     readonly property color flagOff: "#BDBDBD"
     readonly property color pageBackground: "#F5F5F5"  // behind the white strips of a list page
     readonly property color headingRule: "black"       // under a table's column headings

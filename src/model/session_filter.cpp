@@ -61,6 +61,8 @@ QString tileDateText(const QDateTime &start) {
     return c.toString(start, QStringLiteral("dd / MMM / yyyy h:mm AP"));
 }
 
+QString readingTimeText(const QDateTime &time) { return QLocale::c().toString(time, QStringLiteral("h:mm:ss AP")); }
+
 QString sessionTimeText(qint64 durationSecs) {
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return two(durationSecs / 3600) + QLatin1Char(':') + two(durationSecs / 60 % 60) + QLatin1Char(':') + two(durationSecs % 60);

@@ -46,6 +46,8 @@ QList<SessionSummary> emptyBoardFilter(const QList<SessionSummary> &sessions);
 
 // A session's start as tiles and the detail page show it: "05 / Mar / 2024 3:07 PM".
 QString tileDateText(const QDateTime &start);
+// The time of day of one reading, as the tiles' dates write it with seconds ("2:30:15 PM").
+QString readingTimeText(const QDateTime &time);
 // A duration as hours, minutes and seconds of at least two digits: 3725 s is "01:02:05".
 QString sessionTimeText(qint64 durationSecs);
 // A day given as YYYY-MM-DD, at 00:00 local time.

@@ -54,6 +54,7 @@ QCoro::Task<Expected<Unit, QString>> CurrentSessionRepository::startSession() {
     _boardSerialNumber = board->number;
 
     _stopwatchStartMs = _clock.monotonicMs();
+    _keptAt.clear();
     _writeFailuresBefore = _store.writeFailureCount();
     if (!_recordingFailure.isEmpty()) {
         _recordingFailure.clear();
@@ -121,11 +122,11 @@ void CurrentSessionRepository::onMeasurement(int address, const LongWordEvent &e
 
 void CurrentSessionRepository::_persist() {
     const auto session = _sessionProvider.session();
-    session->setDurationSecs((_clock.monotonicMs() - _stopwatchStartMs) / 1000);
+    session->setDurationSecs(elapsedSecs());
     _latest = session;
     emit sessionUpdated();
     // Refusals of a session too short to keep are expected at the start.
-    (void)_store.save(session);
+    if (const auto saved = _store.save(session); saved.is_ok()) _keptAt = saved.value();
     // The writes run behind: a failure shows at the next save, told once.
     if (_recordingFailure.isEmpty() && _store.writeFailureCount() > _writeFailuresBefore) {
         _recordingFailure = _store.latestWriteFailure();
@@ -133,6 +134,8 @@ void CurrentSessionRepository::_persist() {
         emit recordingFailureChanged();
     }
 }
+
+qint64 CurrentSessionRepository::elapsedSecs() const { return _active ? (_clock.monotonicMs() - _stopwatchStartMs) / 1000 : 0; }
 
 void CurrentSessionRepository::stopSession() {
     ++_starts; // a start still under way goes no further

@@ -53,6 +53,12 @@ public:
     // The session as last published (after every save); null before the first session.
     std::shared_ptr<Session> latestSession() const { return _latest; }
     QString sessionName() const { return _sessionName; }
+    // How long the session recorded now has run, by the clock, samples or not
+    // (a link being tried again gives none); 0 without one.
+    qint64 elapsedSecs() const;
+    // The file the store keeps the session recorded now in; empty until the
+    // store has taken a save of it (a session too short to keep has none).
+    QString keptAt() const { return _keptAt; }
     // Why the session recorded now is not being saved (the disk full or
     // read-only), from its first failed write on; empty while all is saved.
     QString recordingFailure() const { return _recordingFailure; }
@@ -91,6 +97,7 @@ private:
     std::shared_ptr<Session> _latest;
     QString _sessionName;
     QString _recordingFailure;
+    QString _keptAt;
     int _writeFailuresBefore = 0; // the store's failed writes when this session started
     std::optional<Board> _boardType;
     std::optional<quint32> _boardSerialNumber;

@@ -22,11 +22,21 @@ inline void answerRecorder(FakeDataSource &source, const BoardConfiguration &con
     source.values[config.excitationRegisterAddress()] = LongWord::fromDouble(12.25).toUInt();
 }
 
+// Keeps nothing: says where each session would be kept ("/kept/<name>.json"),
+// or refuses as a session too short to keep is refused, and fails writes when told.
 class CountingStore final : public SessionStore {
 public:
     int finishes = 0;
-    Result<QString> save(const std::shared_ptr<Session> &) override { return Result<QString>::ok(QStringLiteral("saved")); }
+    bool refuse = false;
+    int failures = 0;
+    QString failure;
+    Result<QString> save(const std::shared_ptr<Session> &session) override {
+        if (refuse) return Result<QString>::err(QStringLiteral("Too few elements"));
+        return Result<QString>::ok(QStringLiteral("/kept/%1.json").arg(session->boardName().value_or(QStringLiteral("unnamed"))));
+    }
     void finish(const std::shared_ptr<Session> &) override { ++finishes; }
+    int writeFailureCount() const override { return failures; }
+    QString latestWriteFailure() const override { return failure; }
 };
 
 class RecordingFixture : public EngineFixture {

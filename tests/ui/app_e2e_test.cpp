@@ -5,6 +5,7 @@
 #include "app_cubit.h"
 
 #include "boards/board_configuration.h"
+#include "model/session_filter.h"
 #include "repository/autotuning_manager.h"
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -445,7 +447,8 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
 }
 
 // Record a short session on the simulated board, disconnect, and find it in
-// the archive: listed while it is no longer recorded, and its chart drawn.
+// the archive: while it records it stands first, marked, and leads to the
+// dashboard; once ended it opens with its chart drawn.
 TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     AppDriver app;
     connectToTheSimulatedBoard(app);
@@ -455,12 +458,15 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     const QString board = QStringLiteral("Orvato-") + QString::number(*serial);
     ASSERT_TRUE(app.waitFor([&] { return pointCount(app) > 8; })) << "some seconds recorded";
 
-    // While it records, the archive leaves it out.
+    // While it records, the archive shows it first, as recording; a tap leads to the live chart.
     ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("archiveGrid")));
     ASSERT_TRUE(app.waitFor([&] { return !app.findShown(QStringLiteral("archiveLoading")); })) << "the list was read";
-    EXPECT_FALSE(app.findShown(QStringLiteral("archiveTile:") + board));
+    EXPECT_EQ(app.findAll(QStringLiteral("archiveTile:") + board).size(), 1);
+    EXPECT_EQ(app.text(QStringLiteral("archiveTileStart:") + board), QStringLiteral("● Recording now"));
+    ASSERT_TRUE(app.click(QStringLiteral("archiveTile:") + board));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
 
     ASSERT_TRUE(app.click(QStringLiteral("Home")));
     ASSERT_TRUE(app.click(QStringLiteral("Disconnect")));
@@ -469,6 +475,8 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
     ASSERT_TRUE(app.click(QStringLiteral("menu:archive")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("archiveTileStart:") + board));
+    EXPECT_TRUE(app.text(QStringLiteral("archiveTileStart:") + board).contains(QStringLiteral(" / "))) << "ended: its start, no longer recording";
     ASSERT_TRUE(app.click(QStringLiteral("archiveTile:") + board));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); }));
     // The voltage line alone: a point per stored sample (a few seconds' worth).
@@ -493,13 +501,13 @@ TEST(Application, ARecordedSessionOpensFromTheArchiveWithItsChart) {
 }
 
 // The dashboard from the keyboard alone. Tab goes round the menu (the
-// desktop's drawer rows, the phone's menu button), the app bar's shortcuts,
-// the tiles in reading order, then the chart switches; each stop shows its
-// ring and no other ring shows. Shift+Tab goes round the other way.
+// desktop's drawer rows, the phone's menu button), the app bar's shortcuts and
+// the tiles in reading order, one stop per tile (its switch is worked from
+// it); each stop shows its ring and no other ring shows. Shift+Tab goes round
+// the other way.
 TEST(Application, TabGoesRoundTheDashboardInReadingOrderShowingWhereItIs) {
     const QStringList bar = {QStringLiteral("Communications"), QStringLiteral("Notifications"), QStringLiteral("Status"), QStringLiteral("Home")};
-    const QStringList chart = {QStringLiteral("chartTile:VOLT"),    QStringLiteral("chartTile:HERTZ"),  QStringLiteral("chartTile:EXCITATION"),
-                               QStringLiteral("tileSwitch:VOLT"),   QStringLiteral("tileSwitch:HERTZ"), QStringLiteral("tileSwitch:EXCITATION")};
+    const QStringList chart = {QStringLiteral("chartTile:VOLT"), QStringLiteral("chartTile:HERTZ"), QStringLiteral("chartTile:EXCITATION")};
     const struct {
         const char *formFactor;
         QStringList menu;
@@ -528,6 +536,85 @@ TEST(Application, TabGoesRoundTheDashboardInReadingOrderShowingWhereItIs) {
         const Round backward = goRound(app, Qt::Key_Backtab);
         EXPECT_EQ(inOrder(backward.stops), inOrder(backOrder));
         EXPECT_TRUE(backward.unmarked.isEmpty()) << inOrder(backward.unmarked);
+    }
+}
+
+// Where an item lies in the window.
+QRectF sceneRect(QObject *o) {
+    auto *item = qobject_cast<QQuickItem *>(o);
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+// A small laptop, a phone held sideways and a narrow phone: the sensing-scale
+// question, the dashboard's tiles and the drawer's rows each keep their room.
+// The question's text, picture and the frame round the board's scale lie
+// within the dialog and the frame leaves the picture's caption free; the
+// tiles neither overlap nor get less than their height, each value shown
+// whole; every drawer row can be brought into view and none lies under
+// another.
+TEST(Application, SmallScreensKeepEveryViewWhole) {
+    const struct {
+        const char *formFactor;
+        QSize size;
+    } screens[] = {{"desktop", {1024, 600}}, {"mobile", {1024, 600}}, {"mobile", {412, 915}}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(std::string(screen.formFactor) + " " + std::to_string(screen.size.width()) + "x" + std::to_string(screen.size.height()));
+        AppDriver app;
+        ASSERT_EQ(app.start(simulatedBoard(QLatin1String(screen.formFactor))), QString());
+        app.window->resize(screen.size);
+        ASSERT_TRUE(app.waitFor([&] { return app.window->size() == screen.size; }));
+        ASSERT_TRUE(app.click(QStringLiteral("Connect via Wi-Fi")));
+        ASSERT_TRUE(app.click(QStringLiteral("Accept")));
+        QObject *dialog = app.waitForShown(QStringLiteral("Voltage setpoint"));
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(app.waitForShown(QStringLiteral("currentMark")));
+        const QRectF frame = sceneRect(qvariant_cast<QQuickItem *>(dialog->property("background")));
+        for (QObject *o : {app.findShown(QStringLiteral("currentScale")), app.findShown(QStringLiteral("currentMark"))}) {
+            ASSERT_TRUE(o);
+            const QRectF r = sceneRect(o);
+            EXPECT_TRUE(frame.contains(r)) << o->objectName().toStdString() << " runs past the dialog";
+        }
+        auto *text = qobject_cast<QQuickItem *>(app.findShown(QStringLiteral("currentScale")));
+        EXPECT_LE(text->property("contentWidth").toDouble(), text->width() + 0.5) << "the text wraps within its width";
+        auto *mark = qobject_cast<QQuickItem *>(app.findShown(QStringLiteral("currentMark")));
+        auto *picture = mark->parentItem()->parentItem();
+        const double paintedTop = sceneRect(picture).top() + (picture->height() - picture->property("paintedHeight").toDouble()) / 2;
+        EXPECT_GE(sceneRect(mark).top(), paintedTop + 0.25 * picture->property("paintedHeight").toDouble()) << "the caption stays free";
+        ASSERT_TRUE(app.click(QStringLiteral("High")));
+        ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
+
+        const QStringList lines = {QStringLiteral("VOLT"), QStringLiteral("HERTZ"), QStringLiteral("EXCITATION")};
+        ASSERT_TRUE(settled(app)) << "the dashboard in its place";
+        ASSERT_TRUE(app.waitFor([&] { return !app.text(QStringLiteral("tileValue:EXCITATION")).isEmpty(); }));
+        QList<QRectF> tiles;
+        for (const QString &line : lines) {
+            QObject *tile = app.findShown(QStringLiteral("chartTile:") + line);
+            ASSERT_TRUE(tile);
+            tiles << sceneRect(tile);
+            EXPECT_GE(tiles.last().height(), qobject_cast<QQuickItem *>(tile)->implicitHeight() - 0.5) << line.toStdString();
+            EXPECT_TRUE(QRectF(QPointF(0, 0), screen.size).contains(tiles.last())) << line.toStdString() << " off the window";
+            auto *value = qobject_cast<QQuickItem *>(app.findShown(QStringLiteral("tileValue:") + line));
+            EXPECT_FALSE(value->property("truncated").toBool()) << line.toStdString() << " value cut";
+        }
+        for (int i = 0; i < tiles.size(); ++i)
+            for (int j = i + 1; j < tiles.size(); ++j) EXPECT_FALSE(tiles[i].intersects(tiles[j])) << lines[i].toStdString() << " on " << lines[j].toStdString();
+
+        if (QLatin1String(screen.formFactor) == QLatin1String("mobile")) ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+        ASSERT_TRUE(app.waitForShown(QStringLiteral("menu:commissioningReport")));
+        ASSERT_TRUE(app.waitFor([&] { return sceneRect(app.findShown(QStringLiteral("menu:home"))).left() >= 0; })) << "slid in";
+        const QStringList rows = {QStringLiteral("menu:home"),         QStringLiteral("menu:settings"),        QStringLiteral("menu:archive"),
+                                  QStringLiteral("menu:alarmHistory"), QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info"),
+                                  QStringLiteral("menu:commissioningReport")};
+        // Each row in sight as the drawer opens, none under another.
+        QList<QRectF> placed;
+        for (const QString &row : rows) {
+            auto *item = qobject_cast<QQuickItem *>(app.findShown(row));
+            ASSERT_TRUE(item) << row.toStdString();
+            const QRectF r = sceneRect(item);
+            EXPECT_TRUE(QRectF(QPointF(0, 0), screen.size).contains(r)) << row.toStdString() << " out of sight";
+            for (const QRectF &other : placed) EXPECT_FALSE(r.intersects(other)) << row.toStdString() << " under another row";
+            placed << r;
+        }
     }
 }
 
@@ -1078,6 +1165,7 @@ TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrSto
     const auto session = app.registry->get<CurrentSessionRepository>().latestSession();
     ASSERT_TRUE(session);
     const qsizetype writes = peer.writes().size(); // the sensing scale's
+    ASSERT_TRUE(app.waitFor([&] { return session->samplesAt(8) && session->samplesAt(8)->size() >= 4; })) << "a session worth keeping";
 
     peer.kill();
     ASSERT_TRUE(app.waitForShown(QStringLiteral("reconnectingBar")));
@@ -1086,10 +1174,20 @@ TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrSto
         << app.text(QStringLiteral("reconnectTimeLeft")).toStdString();
     EXPECT_TRUE(app.findShown(QStringLiteral("Stop")));
     EXPECT_FALSE(app.findShown(QStringLiteral("blueBarText")));
+    // The tiles hold the last readings, marked with the time they were read.
+    const QString lastRead = QStringLiteral("Last read ") + readingTimeText(QDateTime::fromMSecsSinceEpoch(session->samplesAt(8)->last().time));
+    for (const char *line : {"VOLT", "HERTZ", "EXCITATION"})
+        EXPECT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("tileStale:") + QLatin1String(line)).startsWith(QStringLiteral("Last read ")); }))
+            << line;
+    EXPECT_EQ(app.text(QStringLiteral("tileStale:EXCITATION")), lastRead);
+    // The session's clock counts on while no reading comes.
+    const int shownAtLoss = appState(app).activeSessionTimer;
+    EXPECT_TRUE(app.waitFor([&] { return appState(app).activeSessionTimer >= shownAtLoss + 2; }, 10000)) << "from " << shownAtLoss;
 
     peer.start(); // the same board on the same port
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("blueBarText")) == QStringLiteral("Connected"); }, 30000));
     EXPECT_FALSE(app.findShown(QStringLiteral("reconnectingBar")));
+    EXPECT_TRUE(app.waitForGone(QStringLiteral("tileStale:VOLT"))) << "live again";
     EXPECT_FALSE(app.findShown(QStringLiteral("Connection lost")));
     EXPECT_EQ(app.registry->get<CurrentSessionRepository>().latestSession(), session) << "the same session goes on";
     EXPECT_EQ(peer.writes().size(), writes) << "nothing is written to the board that came back";
@@ -1101,8 +1199,18 @@ TEST(Application, ADroppedLinkIsTriedAgainOnTheDashboardUntilTheBoardIsBackOrSto
     EXPECT_EQ(app.text(QStringLiteral("connectionLostText")),
               QStringLiteral("The device has been disconnected and the session has been stopped.\nPlease go to the home page and start a new session."));
     EXPECT_FALSE(app.registry->get<CurrentSessionRepository>().isActiveSession());
-    ASSERT_TRUE(app.click(QStringLiteral("Go to home")));
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("initialContent")));
+    // Where the session went, and the way to it.
+    const QString path = SessionRepository::sessionPath(*session);
+    EXPECT_TRUE(app.text(QStringLiteral("connectionLostSaved")).startsWith(QStringLiteral("The session of Orvato-4242 (")));
+    EXPECT_TRUE(app.text(QStringLiteral("connectionLostSaved")).endsWith(QStringLiteral(") has been saved in the archive:\n") + QDir::toNativeSeparators(path)))
+        << app.text(QStringLiteral("connectionLostSaved")).toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("Open in archive")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archiveDetails"); }));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("sessionTime")));
+    EXPECT_EQ(app.text(QStringLiteral("sessionTime")), sessionTimeText(session->durationSecs()));
+    EXPECT_EQ(appState(app).activeSessionTimer, 0) << "the dialog answered, the ended session's length goes";
+    ASSERT_TRUE(app.click(QStringLiteral("back")));
+    EXPECT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("archive"); }));
 }
 
 // While the link is tried again a setting view shows that the board is away

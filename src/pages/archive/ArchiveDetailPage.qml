@@ -88,17 +88,20 @@ Page {
                 }
             }
         }
+        // As on the dashboard: the tiles at their own height, stacked ones a
+        // third of the page at least, and the chart the rest.
         ChartBody {
             Layout.fillWidth: true
-            Layout.fillHeight: Platform.desktop
-            Layout.preferredHeight: Platform.desktop ? -1 : (root.height - 120) * 2 / 3
+            Layout.fillHeight: true
             visible: root.viewModel.loadError === ""
             viewModel: root.viewModel
             isArchive: true
         }
         ChartControls {
+            id: tiles
             Layout.fillWidth: true
-            Layout.fillHeight: !Platform.desktop
+            Layout.minimumHeight: implicitHeight
+            Layout.preferredHeight: tiles.columns > 1 ? implicitHeight : Math.max(implicitHeight, (root.height - 120) / 3)
             Layout.margins: 8
             visible: root.loaded
             viewModel: root.viewModel

@@ -16,8 +16,12 @@ OrvatoScaffold {
     // Made with the page: every visit reads the folder again.
     readonly property ArchiveViewModel viewModel: ArchiveViewModel {}
 
-    function openSession(path) {
-        Navigation.open("archiveDetails", path);
+    // The session recorded now is the dashboard's live chart; a stored one opens here.
+    function openSession(path, recording) {
+        if (recording)
+            Navigation.replaceWith("home");
+        else
+            Navigation.open("archiveDetails", path);
     }
 
     Connections {
@@ -77,6 +81,7 @@ OrvatoScaffold {
                 required property string boardName
                 required property string startText
                 required property string path
+                required property bool recording
                 width: grid.cellWidth
                 height: grid.cellHeight
                 ArchiveTile {
@@ -84,7 +89,8 @@ OrvatoScaffold {
                     anchors.margins: 8
                     boardName: cell.boardName
                     startText: cell.startText
-                    onActivated: root.openSession(cell.path)
+                    recording: cell.recording
+                    onActivated: root.openSession(cell.path, cell.recording)
                 }
             }
         }
@@ -102,10 +108,11 @@ OrvatoScaffold {
                 required property string boardName
                 required property string startText
                 required property string path
+                required property bool recording
                 objectName: "archiveRow:" + row.boardName
                 width: ListView.view.width
-                title: row.boardName + " - " + row.startText
-                onActivated: root.openSession(row.path)
+                title: row.boardName + " - " + (row.recording ? "recording now" : row.startText)
+                onActivated: root.openSession(row.path, row.recording)
             }
         }
     }

@@ -4,11 +4,13 @@ import QtQuick.Layouts
 import Orvato
 
 // One stored session on the desktop grid: board name and start; a tap opens it.
+// The session being recorded says so in place of its start.
 TileButton {
     id: root
 
     property string boardName
     property string startText
+    property bool recording: false
 
     objectName: "archiveTile:" + root.boardName
     color: root.pressed ? Theme.tilePressed : Theme.surface
@@ -19,7 +21,7 @@ TileButton {
         Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: 4
-            color: Theme.light
+            color: root.recording ? Theme.error : Theme.light
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -34,8 +36,9 @@ TileButton {
                 color: Theme.dark
             }
             Text {
+                objectName: "archiveTileStart:" + root.boardName
                 Layout.fillWidth: true
-                text: root.startText
+                text: root.recording ? "● Recording now" : root.startText
                 elide: Text.ElideRight
                 font.pixelSize: 14
                 color: Theme.text

@@ -11,10 +11,15 @@ ArchiveViewModel::ArchiveViewModel(QObject *parent) : ArchiveViewModel(*ServiceR
 ArchiveViewModel::ArchiveViewModel(ServiceRegistry &registry, QObject *parent) : ViewModel(registry, parent) { cacheDBData(); }
 
 void ArchiveViewModel::cacheDBData() {
-    // The file being recorded now is the live session, not an archived one.
-    QString recording;
-    if (service<CurrentSessionRepository>().isActiveSession()) recording = SessionRepository::sessionPath(*service<SessionProvider>().session());
-    launch(SessionRepository::listAllSorted(), [this, recording](const Result<QList<SessionSummary>> &listed) {
+    // The session being recorded now stands first, as it is at this moment,
+    // whether or not its file has reached the disk yet.
+    std::optional<SessionSummary> live;
+    if (service<CurrentSessionRepository>().isActiveSession()) {
+        const Session &session = *service<SessionProvider>().session();
+        live = SessionSummary{SessionRepository::sessionPath(session), session.timeMillis(), session.boardName(), session.durationSecs()};
+    }
+    const QString recording = live ? live->path : QString();
+    launch(SessionRepository::listAllSorted(), [this, recording, live](const Result<QList<SessionSummary>> &listed) {
         QList<SessionSummary> list;
         if (listed.is_err())
             logError(lcSession, listed.error());
@@ -23,6 +28,8 @@ void ArchiveViewModel::cacheDBData() {
         // The listing's paths and the recorder's may be written differently (a
         // relative folder, a trailing separator): compared as files.
         list.removeIf([&](const SessionSummary &s) { return !recording.isEmpty() && SessionRepository::samePath(s.path, recording); });
+        if (live) list.prepend(*live);
+        _recordingPath = recording;
         setSessions(std::move(list));
     });
 }
@@ -37,7 +44,8 @@ void ArchiveViewModel::setSessions(QList<SessionSummary> list) {
 
 void ArchiveViewModel::updateView() {
     QList<QVariantList> rows;
-    for (const SessionSummary &s : filteredSessions()) rows << QVariantList{s.boardName.value_or(QString()), tileDateText(s.time()), s.path};
+    for (const SessionSummary &s : filteredSessions())
+        rows << QVariantList{s.boardName.value_or(QString()), tileDateText(s.time()), s.path, !_recordingPath.isEmpty() && s.path == _recordingPath};
     _rows.setRows(rows);
     ViewModel::updateView();
 }

@@ -1,6 +1,7 @@
 // The archive page: the stored sessions, newest first, filtered by board name
-// and start date. The list is read once per visit, from each file's summary,
-// so it opens at once however much was recorded. UI thread.
+// and start date, with the session being recorded, if any, first and marked as
+// such. The list is read once per visit, from each file's summary, so it opens
+// at once however much was recorded. UI thread.
 #pragma once
 
 #include <QDateTime>
@@ -16,7 +17,7 @@ namespace orvato {
 class ArchiveViewModel : public orvato::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // The shown sessions: roles boardName, startText, path.
+    // The shown sessions: roles boardName, startText, path, recording (the session recorded now).
     Q_PROPERTY(orvato::RowsModel *sessions READ rows CONSTANT)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY stateChanged)
     Q_PROPERTY(QString boardNameFilter READ boardNameFilter NOTIFY stateChanged)
@@ -66,7 +67,8 @@ private:
     QList<SessionSummary> _sessions;
     SessionFilter _filter;
     bool _filterExpanded = false;
-    RowsModel _rows{{"boardName", "startText", "path"}};
+    QString _recordingPath; // the live session's file, listed first; empty without one
+    RowsModel _rows{{"boardName", "startText", "path", "recording"}};
 };
 
 } // namespace orvato

@@ -26,11 +26,15 @@ OrvatoDialog {
         width: root.availableWidth
         spacing: 12
         Text {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
             text: "Please select the voltage sensing scale."
             font.pixelSize: 15
         }
         Text {
             objectName: "currentScale"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
             visible: root.current !== -1
             text: root.current === ConnectionPageCubit.High
                   ? "The board is now on the High scale (" + root.highRange + ")."
@@ -40,8 +44,9 @@ OrvatoDialog {
         Image {
             id: scale
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 360
-            Layout.preferredHeight: 180
+            // Narrower on a phone, never past the dialog's edge.
+            Layout.preferredWidth: Math.min(360, root.availableWidth)
+            Layout.preferredHeight: Layout.preferredWidth / 2
             fillMode: Image.PreserveAspectFit
             source: "qrc:/assets/sensing_gain.png"
 
@@ -85,10 +90,12 @@ OrvatoDialog {
         }
     }
 
-    // A frame round the half of the picture that holds the board's scale.
+    // A frame round the half of the picture that holds the board's scale: its
+    // bar and figures, below the picture's caption.
     component CurrentMark: Rectangle {
         objectName: "currentMark"
         anchors.fill: parent
+        anchors.topMargin: parent.height * 0.26
         color: "transparent"
         border.color: Theme.warning
         border.width: 3

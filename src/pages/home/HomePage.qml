@@ -19,9 +19,9 @@ OrvatoScaffold {
     readonly property FlagWatcher connectionLost: FlagWatcher {
         flag: AppCubit.state.showDisconnectedDialog && root.StackView.status === StackView.Active
         onRaised: {
-            const reason = AppCubit.state.disconnectedReason;
+            const state = AppCubit.state;
             AppCubit.clearDisconnectedDialog();
-            Navigation.openDialog("connectionLost", {"reason": reason});
+            Navigation.openDialog("connectionLost", {"reason": state.disconnectedReason, "savedText": state.lostSessionText, "sessionPath": state.lostSessionPath});
         }
     }
 

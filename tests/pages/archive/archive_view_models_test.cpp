@@ -113,24 +113,24 @@ TEST_F(Archive, TheDetailPageOfAFileThatIsNoSessionSaysSo) {
     EXPECT_FALSE(vm.hasLines());
 }
 
-// The file of the session being recorded is on disk from its first checkpoint,
-// but it is the dashboard's, not the archive's.
+// The session being recorded stands first in the archive, marked, once:
+// whether its file is on disk yet or not, however the folder is written.
 class ArchiveWhileRecording : public RecordingFixture {};
 
-// However the sessions folder is written, the listing's paths and the
-// recorder's name the same file.
-TEST_F(ArchiveWhileRecording, LeavesTheSessionBeingRecordedOutHoweverTheFolderIsWritten) {
+TEST_F(ArchiveWhileRecording, ListsTheSessionBeingRecordedFirstAndOnceHoweverTheFolderIsWritten) {
     const QByteArray given = qgetenv("ORVATO_SESSIONS_DIR");
     const auto restore = qScopeGuard([&given] { qputenv("ORVATO_SESSIONS_DIR", given); });
     const QString folder = QDir::cleanPath(QString::fromLocal8Bit(given)) + QStringLiteral("/while-recording");
     const struct {
         const char *form;
         QString folder;
+        bool liveOnDisk;
     } forms[] = {
-        {"as it is", folder},
-        {"with a trailing slash", folder + QLatin1Char('/')},
-        {"with a doubled slash and a dot", folder + QStringLiteral("//.")},
-        {"relative to the working folder", QDir::current().relativeFilePath(folder)},
+        {"as it is", folder, true},
+        {"with a trailing slash", folder + QLatin1Char('/'), true},
+        {"with a doubled slash and a dot", folder + QStringLiteral("//."), true},
+        {"relative to the working folder", QDir::current().relativeFilePath(folder), true},
+        {"its file not written yet", folder, false},
     };
     connectBoard();
     const auto live = registry->get<SessionProvider>().session();
@@ -140,14 +140,24 @@ TEST_F(ArchiveWhileRecording, LeavesTheSessionBeingRecordedOutHoweverTheFolderIs
         qputenv("ORVATO_SESSIONS_DIR", f.folder.toLocal8Bit());
         Session older = Session::withSamples(clock->nowMs() - 86'400'000, QStringLiteral("Orvato-older"), 1, {});
         ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(older), older.toJson()).is_ok());
-        ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
+        if (f.liveOnDisk) ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
 
         ArchiveViewModel vm(*registry, nullptr);
         ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
         QStringList names;
-        for (const QVariantList &row : vm.rows()->rows()) names << row[0].toString();
-        EXPECT_EQ(names, QStringList{QStringLiteral("Orvato-older")}) << "recording: " << live->boardName().value_or(QString()).toStdString();
+        QList<bool> recording;
+        for (const QVariantList &row : vm.rows()->rows()) {
+            names << row[0].toString();
+            recording << row[3].toBool();
+        }
+        EXPECT_EQ(names, (QStringList{live->boardName().value_or(QString()), QStringLiteral("Orvato-older")}));
+        EXPECT_EQ(recording, (QList<bool>{true, false}));
     }
+    // Ended, it is one stored session among the others.
+    awaitFor(manager->disconnect());
+    ArchiveViewModel vm(*registry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+    for (const QVariantList &row : vm.rows()->rows()) EXPECT_FALSE(row[3].toBool()) << row[0].toString().toStdString();
 }
 
 } // namespace

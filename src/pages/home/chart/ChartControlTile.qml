@@ -4,7 +4,10 @@ import QtQuick.Layouts
 import Orvato
 
 // One line's tile: colour bar and dot, label, latest value, on/off switch.
-// The tile and its switch both turn the line on or off.
+// The tile and its switch both turn the line on or off, so the tile is the one
+// keyboard stop: Space or Enter on it flips the switch. While the dashboard's
+// link is being tried again the value is the last one read: greyed, with the
+// time it was read.
 TileButton {
     id: root
 
@@ -12,10 +15,8 @@ TileButton {
     property string value // with its unit
     property bool active: true
     property color seriesColor
-    // Where Tab and Shift+Tab go from the switch: the tiles come first, then
-    // the switches (ChartControls); none means the usual order.
-    property Item switchTab: null
-    property Item switchBacktab: null
+    // The value is not live: "" while it is, else when it was read ("14:02:31").
+    property string staleSince: ""
     readonly property Item lineSwitch: onOff
 
     readonly property color mark: active ? seriesColor : Theme.grey
@@ -62,7 +63,19 @@ TileButton {
                 elide: Text.ElideRight
                 font.pixelSize: 18
                 font.bold: true
-                color: root.seriesColor
+                color: root.staleSince === "" ? root.seriesColor : Theme.stale
+            }
+            Text {
+                objectName: "tileStale:" + root.label
+                Layout.fillWidth: true
+                visible: root.staleSince !== ""
+                text: "Last read " + root.staleSince
+                // Smaller rather than cut on a small laptop's tile.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: Theme.text
             }
         }
         OrvatoSwitch {
@@ -71,10 +84,11 @@ TileButton {
             Layout.rightMargin: 8
             checked: root.active
             activeColor: root.seriesColor
-            KeyNavigation.tab: root.switchTab
-            KeyNavigation.backtab: root.switchBacktab
+            focusPolicy: Qt.NoFocus
             onToggled: root.activated()
         }
     }
     Accessible.name: "Chart control: " + root.label
+    Accessible.checkable: true
+    Accessible.checked: root.active
 }

@@ -13,8 +13,13 @@ GridLayout {
     function withUnit(value: string, unit: string): string {
         return value === "" || unit === "" ? value : value + " " + unit;
     }
+    // While the dashboard's link is tried again its values are the last ones read.
+    function staleSince(line: int): string {
+        return !root.isArchive && AppCubit.state.reconnecting ? model.readTimes[line] : "";
+    }
 
-    columns: Platform.desktop ? 3 : 1
+    // A phone held sideways, or a small tablet, has the width for three tiles in a row.
+    columns: Platform.desktop || width >= 720 ? 3 : 1
     rowSpacing: 4
     columnSpacing: 8
 
@@ -24,46 +29,38 @@ GridLayout {
         isArchive: root.isArchive
     }
 
-    // Tab: the three tiles in reading order, then the three switches; Shift+Tab
-    // back the same way. The tiles' own order would pair each tile with its switch.
+    // Tab: the three tiles in reading order; each tile's switch is worked from its tile.
     ChartControlTile {
         id: volt
         Layout.fillWidth: true
-        Layout.fillHeight: !Platform.desktop
+        Layout.fillHeight: root.columns === 1
         label: "VOLT"
         seriesColor: Theme.voltage
         value: root.withUnit(model.values[0], model.units[0])
         active: root.viewModel.voltActive
-        KeyNavigation.tab: hertz
-        switchTab: hertz.lineSwitch
-        switchBacktab: excitation
+        staleSince: root.staleSince(0)
         onActivated: root.viewModel.toggleVolt()
     }
     ChartControlTile {
         id: hertz
         Layout.fillWidth: true
-        Layout.fillHeight: !Platform.desktop
+        Layout.fillHeight: root.columns === 1
         label: "HERTZ"
         seriesColor: Theme.frequency
         value: root.withUnit(model.values[1], model.units[1])
         active: root.viewModel.hertzActive
-        KeyNavigation.tab: excitation
-        KeyNavigation.backtab: volt
-        switchTab: excitation.lineSwitch
-        switchBacktab: volt.lineSwitch
+        staleSince: root.staleSince(1)
         onActivated: root.viewModel.toggleHertz()
     }
     ChartControlTile {
         id: excitation
         Layout.fillWidth: true
-        Layout.fillHeight: !Platform.desktop
+        Layout.fillHeight: root.columns === 1
         label: "EXCITATION"
         seriesColor: Theme.excitation
         value: root.withUnit(model.values[2], model.units[2])
         active: root.viewModel.excitationActive
-        KeyNavigation.tab: volt.lineSwitch
-        KeyNavigation.backtab: hertz
-        switchBacktab: hertz.lineSwitch
+        staleSince: root.staleSince(2)
         onActivated: root.viewModel.toggleExcitation()
     }
 }

@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Layouts
 import Orvato
 
-// The dashboard's chart over its tiles. Desktop: the tiles take their own
-// height and the chart the rest. Phone: the chart two thirds, the tiles one.
+// The dashboard's chart over its tiles. Desktop, or tiles in a row: the tiles
+// take their own height and the chart the rest. Stacked tiles on a phone: a
+// third of the height, never less than their own, and the chart the rest.
 ColumnLayout {
     id: root
 
@@ -13,16 +14,15 @@ ColumnLayout {
     spacing: 8
     ChartBody {
         Layout.fillWidth: true
-        Layout.fillHeight: Platform.desktop
-        Layout.preferredHeight: Platform.desktop ? -1 : (root.height - root.spacing) * 2 / 3
+        Layout.fillHeight: true
         viewModel: root.viewModel
         isArchive: false
     }
     ChartControls {
+        id: tiles
         Layout.fillWidth: true
-        Layout.fillHeight: !Platform.desktop
-        Layout.minimumHeight: 0
-        Layout.preferredHeight: Platform.desktop ? implicitHeight : (root.height - root.spacing) / 3
+        Layout.minimumHeight: implicitHeight
+        Layout.preferredHeight: tiles.columns > 1 ? implicitHeight : Math.max(implicitHeight, (root.height - root.spacing) / 3 - 16)
         Layout.margins: 8
         viewModel: root.viewModel
         isArchive: false

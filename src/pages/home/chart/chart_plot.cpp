@@ -1,6 +1,7 @@
 #include "pages/home/chart/chart_plot.h"
 
 #include "model/chart_math.h"
+#include "model/session_filter.h"
 #include "utils/clock.h"
 #include "utils/formatter.h"
 #include "boards/board_configuration.h"
@@ -15,7 +16,9 @@
 namespace orvato {
 
 namespace {
-constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 12, kRightMargin = 16;
+// The top margin holds the value axis's caption, above the lines: inside the
+// plot it lay on the voltage line, which runs near the top.
+constexpr double kLeftMargin = 56, kBottomMargin = 28, kTopMargin = 24, kRightMargin = 16;
 
 // Volt, hertz, excitation: each line's unit from the register map (none
 // without one, as in views tested without a board configuration).
@@ -179,7 +182,7 @@ void ChartPlot::paint(QPainter *painter) {
     for (int i = 0; i < 3; ++i) {
         if (!active[i] || _units.value(i).isEmpty()) continue;
         const QString unit = _units.value(i);
-        const QRectF box(captionX, area.top() + 2, metrics.horizontalAdvance(unit) + 6, metrics.height());
+        const QRectF box(captionX, std::max(0.0, area.top() - metrics.height() - 4), metrics.horizontalAdvance(unit) + 6, metrics.height());
         painter->fillRect(box, Qt::white);
         painter->setPen(QColor::fromRgba(sessionLineColours[size_t(i)]));
         painter->drawText(box, Qt::AlignCenter, unit);
@@ -314,15 +317,21 @@ void ChartControlsModel::setViewModel(IChartControlsViewModel *model) {
 
 void ChartControlsModel::onState() {
     if (!_viewModel) return;
-    QStringList next;
+    QStringList next, times;
     for (const auto line : {IChartControlsViewModel::volt, IChartControlsViewModel::hertz, IChartControlsViewModel::excitation}) {
         const QList<Sample> *list = _viewModel->lineSamples(line);
-        if (!list || list->isEmpty()) next << QString();
+        if (!list || list->isEmpty()) {
+            next << QString();
+            times << QString();
+            continue;
+        }
         // A stored session as the live one: its value as read, never rounded up.
-        else next << measurementNumberText(list->last().value);
+        next << measurementNumberText(list->last().value);
+        times << readingTimeText(QDateTime::fromMSecsSinceEpoch(list->last().time));
     }
-    if (next == _values) return;
+    if (next == _values && times == _readTimes) return;
     _values = next;
+    _readTimes = times;
     emit valuesChanged();
 }
 

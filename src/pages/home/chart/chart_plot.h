@@ -90,6 +90,8 @@ class ChartControlsModel : public QObject {
     Q_PROPERTY(orvato::IChartControlsViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool isArchive MEMBER _isArchive NOTIFY isArchiveChanged)
     Q_PROPERTY(QStringList values READ values NOTIFY valuesChanged)
+    // When each line's latest value was read ("2:30:15 PM"), empty without one.
+    Q_PROPERTY(QStringList readTimes READ readTimes NOTIFY valuesChanged)
     // The unit of each line as the register map gives it ("V", "Hz", "%").
     Q_PROPERTY(QStringList units READ units CONSTANT)
 public:
@@ -98,6 +100,7 @@ public:
     IChartControlsViewModel *viewModel() const { return _viewModel; }
     void setViewModel(IChartControlsViewModel *model);
     QStringList values() const { return _values; }
+    QStringList readTimes() const { return _readTimes; }
     QStringList units() const { return _units; }
     void onState();
 
@@ -110,6 +113,7 @@ private:
     QPointer<IChartControlsViewModel> _viewModel;
     bool _isArchive = false;
     QStringList _values{QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0")};
+    QStringList _readTimes{QString(), QString(), QString()};
     QStringList _units;
 };
 
