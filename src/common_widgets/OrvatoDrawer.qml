@@ -94,7 +94,8 @@ Rectangle {
             clip: true
             contentHeight: column.height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: OrvatoScrollbar {}
+            // Only when the rows do not fit: the drawer has room for them on most screens.
+            ScrollBar.vertical: OrvatoScrollbar { policy: ScrollBar.AsNeeded }
             Column {
                 id: column
                 width: scroller.width

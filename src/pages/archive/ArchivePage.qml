@@ -111,7 +111,8 @@ OrvatoScaffold {
                 required property bool recording
                 objectName: "archiveRow:" + row.boardName
                 width: ListView.view.width
-                title: row.boardName + " - " + (row.recording ? "recording now" : row.startText)
+                title: row.boardName + " - " + (row.recording ? "● Recording now" : row.startText)
+                selected: row.recording
                 onActivated: root.openSession(row.path, row.recording)
             }
         }
