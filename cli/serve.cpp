@@ -3,6 +3,7 @@
 #include "boards/board.h"
 #include "bootstrapper.h"
 #include "repository/data_source/board_server.h"
+#include "repository/data_source/generator_model.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "utils/environment.h"
 #include "utils/parsing.h"
@@ -20,8 +21,9 @@ namespace orvato::cli {
 
 namespace {
 
-const char *kServeUsage = "usage: orvato-cli [--assets DIR] serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]\n"
-                          "  serves the simulated board as Modbus slave 1; TCP listens on 127.0.0.1 unless HOST is given\n";
+const char *kServeUsage = "usage: orvato-cli [--assets DIR] serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N] [--load-steps S:P,...]\n"
+                          "  serves the simulated board as Modbus slave 1; TCP listens on 127.0.0.1 unless HOST is given;\n"
+                          "  --load-steps switches its generator's load to P % at S seconds after the start\n";
 
 // The global options that take a value and may stand before the command.
 const QStringList kValueOptions{QStringLiteral("--link"), QStringLiteral("--host"), QStringLiteral("--port"), QStringLiteral("--serial-port"),
@@ -99,6 +101,7 @@ int serve(const QStringList &arguments) {
     std::optional<Endpoint> tcp;
     std::optional<QString> rtu;
     quint32 serial = SimulatedDataSource::kStandInSerialNumber;
+    QList<std::pair<double, double>> loadSteps;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         auto next = [&]() -> std::optional<QString> { return i + 1 < arguments.size() ? std::optional<QString>(arguments[++i]) : std::nullopt; };
@@ -118,6 +121,12 @@ int serve(const QStringList &arguments) {
             const uint n = v ? v->toUInt(&ok) : 0;
             if (!ok || n == 0) return serveUsage(QStringLiteral("--serial takes a serial number from 1 to 4294967295"));
             serial = n;
+        } else if (a == QLatin1String("--load-steps")) {
+            // A load bank switched by the clock, for a load-step test without one.
+            const auto v = next();
+            const auto steps = v ? parseLoadSteps(*v) : std::nullopt;
+            if (!steps) return serveUsage(QStringLiteral("--load-steps takes SECONDS:PERCENT,... (percent from 0 to 100)"));
+            loadSteps = *steps;
         } else {
             return serveUsage(QStringLiteral("serve does not take ") + a);
         }
@@ -135,6 +144,7 @@ int serve(const QStringList &arguments) {
     }
     BoardServer server(*registry.value());
     server.setSerialNumber(serial);
+    if (!loadSteps.isEmpty()) server.board().planLoadSteps(loadSteps);
     const auto opened = tcp ? server.listenTcp(tcp->host, tcp->port) : server.openRtu(*rtu);
     if (opened.is_err()) {
         std::fprintf(stderr, "orvato-cli: %s\n", qPrintable(opened.error()));

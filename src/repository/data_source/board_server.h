@@ -84,6 +84,8 @@ public:
     Result<Unit> serveRtuStream(int fd);
     // The serial number the served board answers (a stand-in's own otherwise).
     void setSerialNumber(quint32 serial);
+    // The board served, for what is set up before serving (its planned load steps).
+    SimulatedDataSource &board() { return *_board; }
     // Stops listening and drops every client; a second call does nothing.
     void close();
 

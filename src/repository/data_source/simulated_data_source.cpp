@@ -12,6 +12,7 @@
 #include "utils/service_registry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace orvato {
@@ -119,9 +120,41 @@ void SimulatedDataSource::walk(int address, int &value, const Walk &w) {
     _fakeCache[address] = LongWord::fromDouble(double(value)).toUInt();
 }
 
+void SimulatedDataSource::setLoadPercent(double percent) { _generator.setLoad(_clock.monotonicMs(), percent); }
+
+void SimulatedDataSource::planLoadSteps(const QList<std::pair<double, double>> &steps) {
+    for (const auto &[seconds, percent] : steps) _generator.setLoad(_createdMs + qint64(std::llround(seconds * 1000)), percent);
+}
+
+double SimulatedDataSource::loadPercent() const { return _generator.loadPercentAt(_clock.monotonicMs()); }
+
+LoopTuning SimulatedDataSource::tuning() const {
+    const auto floatAt = [this](int address, double fallback) {
+        const auto it = _fakeCache.constFind(address);
+        const double v = it == _fakeCache.constEnd() ? fallback : LongWord::fromUInt(*it).toDouble();
+        return std::isfinite(v) && v > 0 && v < 1000 ? v : fallback;
+    };
+    const LoopTuning middle;
+    return LoopTuning{.kp = floatAt(_config.kpRegisterAddress(), middle.kp),
+                      .ti = floatAt(_config.tiRegisterAddress(), middle.ti),
+                      .td = floatAt(_config.tdRegisterAddress(), middle.td)};
+}
+
+double SimulatedDataSource::setPointVolts() const {
+    const auto it = _fakeCache.constFind(_config.trimmerVOLTRegisterAddress());
+    const double v = it == _fakeCache.constEnd() ? 0 : LongWord::fromUInt(*it).toDouble();
+    return std::isfinite(v) && v >= 50 && v <= 500 ? v : double(kVoltageWalk.nominal);
+}
+
 void SimulatedDataSource::updateRegister(int address) {
-    if (address == _config.voltageAverageRegisterAddress()) walk(address, _voltage, kVoltageWalk);
-    if (address == _config.frequencyMeasuredRegisterAddress()) walk(address, _frequency, kFrequencyWalk);
+    // A generator under load answers as its model says, at this moment.
+    const bool modelled = _generator.hasSteps();
+    if (modelled && address == _config.voltageAverageRegisterAddress())
+        _fakeCache[address] = LongWord::fromDouble(_generator.voltageAt(_clock.monotonicMs(), setPointVolts(), tuning())).toUInt();
+    if (modelled && address == _config.frequencyMeasuredRegisterAddress())
+        _fakeCache[address] = LongWord::fromDouble(_generator.frequencyAt(_clock.monotonicMs(), double(kFrequencyWalk.nominal))).toUInt();
+    if (!modelled && address == _config.voltageAverageRegisterAddress()) walk(address, _voltage, kVoltageWalk);
+    if (!modelled && address == _config.frequencyMeasuredRegisterAddress()) walk(address, _frequency, kFrequencyWalk);
     if (address == _config.excitationRegisterAddress()) walk(address, _excitation, kExcitationWalk);
     // A stand-in's other registers hold what they hold.
     if (_mode == Mode::standIn) return;

@@ -1,6 +1,8 @@
 // A board imitated in memory: answers from a register table whose measurements
-// wander at random around their nominal values. Lives on the UI thread; every
-// operation completes at once and never fails.
+// wander at random around their nominal values, until a load is switched on the
+// simulated generator: from then on voltage and frequency follow its model
+// (GeneratorModel), around the board's set point, without the random walk.
+// Lives on the UI thread; every operation completes at once and never fails.
 #pragma once
 
 #include <QHash>
@@ -13,6 +15,7 @@
 #include "functional_programming_utils/result.h"
 #include "model/long_word.h"
 #include "repository/data_source/board_data_source.h"
+#include "repository/data_source/generator_model.h"
 
 namespace orvato {
 
@@ -85,6 +88,18 @@ public:
     quint32 valueAt(int address);
     void store(int address, quint32 value) { _fakeCache[address] = value; }
 
+    // The simulated generator's load, switched now to `percent` of its rating.
+    void setLoadPercent(double percent);
+    // Steps planned from the board's creation: {seconds after it, percent}.
+    void planLoadSteps(const QList<std::pair<double, double>> &steps);
+    double loadPercent() const;
+    // The tuning the board's KP, TI and TD registers hold (a register that holds
+    // no plausible float leaves its part at the middle preset's value).
+    LoopTuning tuning() const;
+    // The steady voltage the model settles on: the set point register, when it
+    // holds a plausible voltage; the walk's nominal voltage otherwise.
+    double setPointVolts() const;
+
 private:
     // Moves value along walk as many steps as are due for address, then stores it there.
     void walk(int address, int &value, const Walk &walk);
@@ -105,6 +120,7 @@ private:
     int _excitation = kExcitationWalk.nominal;
     qint64 _createdMs = 0;
     QHash<int, qint64> _walkedUntilMs; // standIn: the time up to which each measurement has moved
+    GeneratorModel _generator;
 };
 
 } // namespace orvato
