@@ -100,7 +100,7 @@ TEST_F(EnginePeer, AUsbAdapterBackUnderAnotherPortNameResumesTheSession) {
     repository = &registry->get<BoardRepository>();
     auto &manager = registry->get<ConnectionManager>();
     auto &recorder = registry->get<CurrentSessionRepository>();
-    manager.setReconnectSeconds(86400); // virtual time runs far ahead of the peers'
+    manager.setReconnectSeconds(30); // the shipped default: the scan of the silent port takes a response timeout of it
     int resumes = 0;
     QObject watch;
     QObject::connect(&manager, &ConnectionManager::sessionResumed, &watch, [&] { ++resumes; });
