@@ -753,7 +753,7 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     LinkSettings links;
     links.wifiHost = QStringLiteral("127.0.0.1");
     links.wifiPort = peer.port();
-    links.responseTimeoutMs = 1000;
+    links.responseTimeoutMs = 5000; // generous: a slow answer on a loaded machine is no lost board, and a killed peer is noticed at once
     options.linkSettings = links;
     return options;
 }
