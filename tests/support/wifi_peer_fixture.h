@@ -26,9 +26,6 @@ namespace orvato::testing {
 
 constexpr quint32 bit(int n) { return 1u << n; }
 
-// The long word of value as a single-precision float.
-inline quint32 floatWord(double value) { return LongWord::fromDouble(value).toUInt(); }
-
 // Registers 0 to 83, the test configuration's, all zero.
 inline RegisterTable blankBoard() { return zeroTable(0, 84); }
 

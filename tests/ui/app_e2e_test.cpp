@@ -738,9 +738,9 @@ RegisterTable boardTable() {
     RegisterTable table = zeroTable(0, 84);
     putLongWord(table, 2, 4242);
     putLongWord(table, 0, 1u << 31);
-    putLongWord(table, 4, LongWord::fromDouble(230.0).toUInt());
-    putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
-    putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
+    putLongWord(table, 4, floatWord(230.0));
+    putLongWord(table, 6, floatWord(50.0));
+    putLongWord(table, 8, floatWord(12.5));
     putLongWord(table, 16, 0x0001);
     return table;
 }
@@ -753,7 +753,7 @@ RegisterTable shippedMapBoard() {
     putLongWord(table, 14, 1);
     putLongWord(table, 100, 0x00400000u);
     putLongWord(table, 102, 0x00001001u);
-    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
+    putLongWord(table, 104, floatWord(231.0));
     return table;
 }
 
@@ -861,7 +861,7 @@ TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
     // Every read so far went over the wire; none of it was a write.
     EXPECT_EQ(peer.writes().size(), writesBefore);
     auto &repository = app.registry->get<BoardRepository>();
-    for (const auto &[at, held] : {std::pair{14, 1u}, std::pair{100, 0x00400000u}, std::pair{104, LongWord::fromDouble(231.0).toUInt()}}) {
+    for (const auto &[at, held] : {std::pair{14, 1u}, std::pair{100, 0x00400000u}, std::pair{104, floatWord(231.0)}}) {
         const auto word = awaitFor(repository.readLongWord(at));
         ASSERT_TRUE(word && word->isSuccess());
         EXPECT_EQ(word->value().toUInt(), held) << at;

@@ -311,8 +311,8 @@ TEST(ServedBoard, TwoDumpsAreTheSameAndLoadingOneBackChangesNothing) {
     EXPECT_EQ(asked, 0);
 
     const int setPoint = 2; // writable, with no default in the test map
-    ASSERT_TRUE(awaitFor(repository.writeLongWord(setPoint, LongWord::fromDouble(231.5), checkedBoard(repository)))->isSuccess());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(awaitFor(repository.readLongWord(setPoint))->value().toDouble(), 231.5);
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(setPoint, LongWord::fromUInt(0x43678000u), checkedBoard(repository)))->isSuccess()); // 231.5
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(awaitFor(repository.readLongWord(setPoint))->value().toUInt(), 0x43678000u);
     awaitFor(repository.disconnect());
 }
 
