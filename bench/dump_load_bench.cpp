@@ -6,14 +6,22 @@
 // - a board that refuses them: one register at a time, as every dump read
 //   before runs were read together.
 // Wall time of the whole command, start-up included, as the technician waits for it.
+// A run counts only when it did its work: the dump file has one row, reading 0
+// as the peer holds, for each register of the shipped map below 400 (the
+// settings; the serial number's 0 included), and the dry run finds nothing to change.
 #include "support/modbus_peer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -34,9 +42,46 @@ std::vector<Board> g_boards; // by the benchmarks' argument
 QTemporaryDir *g_dir = nullptr;
 std::map<std::string, std::vector<double>> g_seconds; // "command, board" -> one figure per run
 
+QStringList g_expectedRows; // the dump's rows as the shipped map says they must read
+
 QString dumpFile() { return g_dir->filePath(QStringLiteral("settings.dat")); }
 
-// Runs orvato-cli against peer; false with the reason in error when it failed.
+// The rows a dump of a board holding only zeros must have, from the shipped map itself.
+QStringList expectedRows() {
+    QFile f(QStringLiteral(ORVATO_SHIPPED_MAP));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList rows;
+    for (const auto &entry : QJsonDocument::fromJson(f.readAll()).array()) {
+        const QJsonObject reg = entry.toObject();
+        const int address = reg.value(QStringLiteral("relative_address")).toInt();
+        if (address > 0 && address < 400)
+            rows << QStringLiteral("%1 00000000 %2").arg(address, 2, 10, QLatin1Char('0')).arg(reg.value(QStringLiteral("description")).toString());
+    }
+    return rows;
+}
+
+// The dump file's rows (its lines after the % header), or why they are not the expected ones.
+QString dumpRowsFault() {
+    QFile f(dumpFile());
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("no dump file");
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('%'))) rows << line;
+    if (rows == g_expectedRows) return QString();
+    for (qsizetype i = 0; i < std::min(rows.size(), g_expectedRows.size()); ++i)
+        if (rows[i] != g_expectedRows[i]) return QStringLiteral("row %1 reads \"%2\", not \"%3\"").arg(i + 1).arg(rows[i], g_expectedRows[i]);
+    return QStringLiteral("%1 rows, not %2").arg(rows.size()).arg(g_expectedRows.size());
+}
+
+// What each command must leave: the dump its file, the dry run no line at all.
+QString outcomeFault(const QStringList &command, const QByteArray &out) {
+    if (command.first() == QLatin1String("dump")) return dumpRowsFault();
+    if (!out.trimmed().isEmpty()) return QStringLiteral("the dry run found changes: ") + QString::fromUtf8(out.left(200));
+    return QString();
+}
+
+// Runs orvato-cli against peer; false with the reason in error when it failed
+// or left something else than its work done.
 bool runCli(const ModbusPeer &peer, const QStringList &command, QString &error) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,7 +95,8 @@ bool runCli(const ModbusPeer &peer, const QStringList &command, QString &error) 
         error = QString::fromUtf8(p.readAllStandardError()).trimmed().split(QLatin1Char('\n')).last();
         return false;
     }
-    return true;
+    error = outcomeFault(command, p.readAllStandardOutput());
+    return error.isEmpty();
 }
 
 void timeCommand(benchmark::State &state, const char *what, const QStringList &command) {
@@ -85,6 +131,11 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
+    g_expectedRows = expectedRows();
+    if (g_expectedRows.isEmpty()) {
+        std::fprintf(stderr, "dump_load_bench: no registers in %s\n", ORVATO_SHIPPED_MAP);
+        return 1;
+    }
     // Every register of the shipped map, from 0 to 807, all zero.
     const RegisterTable table = zeroTable(0, 808);
     ModbusPeer serving(ModbusPeer::Mode::tcp, table, QString(), kAnswerDelayMs);

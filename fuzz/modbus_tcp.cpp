@@ -34,12 +34,16 @@ QList<Request> requestsOf(const QByteArray &stream) {
     return requests;
 }
 
-bool noClient() { return fuzz::servedBoard().clientCount() == 0; }
+BoardServer *served = nullptr;
+
+bool noClient() { return served->clientCount() == 0; }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    BoardServer &server = fuzz::servedBoard();
+    fuzz::ServedBoard board;
+    BoardServer &server = board.server();
+    served = &server;
     int pair[2];
     FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
     FUZZ_CHECK(server.adoptClient(pair[0]).is_ok());

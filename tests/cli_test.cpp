@@ -46,9 +46,9 @@ protected:
         table = zeroTable(0, 90);
         putLongWord(table, 0, 1u << 31); // summit
         putLongWord(table, 2, 4242);
-        putLongWord(table, 10, LongWord::fromDouble(230.5).toUInt()); // a float register in the test list
+        putLongWord(table, 10, floatWord(230.5)); // a float register in the test list
         putLongWord(table, 12, 1 | 4);                                // UV and OE
-        putLongWord(table, 8, LongWord::fromDouble(12.0).toUInt());
+        putLongWord(table, 8, floatWord(12.0));
         putLongWord(table, 16, 0x1800);
         putLongWord(table, 52, 3);
         putLongWord(table, 54, 60);
@@ -623,7 +623,7 @@ TEST_F(Cli, DumpWritesTheSettingsFile) {
 
 TEST_F(Cli, LoadPrintsTheDifferencesAndWritesThemUnlessDryRun) {
     peer->kill();
-    putLongWord(table, 2, LongWord::fromDouble(230.5).toUInt());
+    putLongWord(table, 2, floatWord(230.5));
     peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
     // SET 230.5 -> 240, OFS 5 -> -7, CNT read-only, VOLT unchanged; line feeds only.
     const QString path = sessions.filePath(QStringLiteral("load.dat"));
@@ -702,7 +702,7 @@ TEST_F(Cli, LoadRefusesABadFileAndReportsARegisterThatDidNotTakeTheValue) {
 // (about this customer's machine) not.
 TEST_F(Cli, ReportWritesThePdfOfTheBoardAndOnlyReads) {
     peer->kill();
-    putLongWord(table, 36, LongWord::fromDouble(231.5).toUInt()); // the voltage set point, on the high scale (word 2 at 16)
+    putLongWord(table, 36, floatWord(231.5)); // the voltage set point, on the high scale (word 2 at 16)
     peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table);
     // A recorded session: voltage at 4, frequency at 6, excitation at 8.
     const qint64 start = 1'709'577'000'000;

@@ -42,31 +42,48 @@ std::shared_ptr<T> loaded(Result<std::shared_ptr<T>> result) {
     return result.value();
 }
 
-struct Served {
+// What every board of the run shares: the application object and the configuration.
+struct Shared {
     int argc = 1;
     char name[16] = "fuzz";
     char *argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
-    ServiceRegistry registry;
-    std::unique_ptr<BoardServer> server;
+    std::shared_ptr<Environment> environment;
+    std::shared_ptr<BoardConfiguration> configuration;
+    std::shared_ptr<AlarmConfigLoader> alarms;
 
-    Served() {
+    Shared() {
         const AssetBundle &assets = assetFolder().bundle();
         DotEnv settings;
-        registry.add<Environment>(std::shared_ptr<Environment>(loaded(EnvironmentImpl::init(assets, settings))));
+        environment = loaded(EnvironmentImpl::init(assets, settings));
         DotEnv addresses;
-        registry.add<BoardConfiguration>(loaded(BoardConfiguration::init(assets, addresses)));
-        registry.add<AlarmConfigLoader>(loaded(AlarmConfigLoader::init(assets)));
-        registry.add<Clock>(std::make_shared<RealClock>());
-        server = std::make_unique<BoardServer>(registry, std::make_shared<FixedRandom>());
+        configuration = loaded(BoardConfiguration::init(assets, addresses));
+        alarms = loaded(AlarmConfigLoader::init(assets));
     }
 };
 
+Shared &shared() {
+    static Shared s;
+    return s;
+}
+
 } // namespace
 
-BoardServer &servedBoard() {
-    static Served served;
-    return *served.server;
+ServedBoard::ServedBoard() : _registry(std::make_unique<ServiceRegistry>()) {
+    Shared &s = shared();
+    _registry->add<Environment>(s.environment);
+    _registry->add<BoardConfiguration>(s.configuration);
+    _registry->add<AlarmConfigLoader>(s.alarms);
+    // Standing still: the measurements do not wander and no client times out
+    // within an input, whose stream ends anyway.
+    _registry->add<Clock>(std::make_shared<VirtualClock>());
+    _server = std::make_unique<BoardServer>(*_registry, std::make_shared<FixedRandom>());
+}
+
+ServedBoard::~ServedBoard() {
+    _server.reset();
+    // What the server left to be deleted goes with it, not into the next input.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool serveUntil(int peer, QByteArray &received, bool (*done)()) {

@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace orvato {
 
@@ -67,6 +68,11 @@ public:
     // Runs the callbacks due now (delay 0) without moving time.
     void runDue() { advance(std::chrono::milliseconds(0)); }
     std::size_t pendingCount() const { return _pending.size(); }
+    // How long until the earliest callback is due; nullopt when none is scheduled.
+    std::optional<qint64> msUntilNextDue() const {
+        if (_pending.empty()) return std::nullopt;
+        return std::max<qint64>(_pending.begin()->first.first - _now, 0);
+    }
 
 private:
     struct Entry {

@@ -144,15 +144,15 @@ TEST_F(RegisterWrites, TypedTextIsCheckedAgainstTheAddressTheTypeAndTheRange) {
 TEST(RegisterRanges, OneSidedAndMissingBoundsAndNotANumber) {
     BoardRegister reg;
     reg.dataType = T::float_;
-    EXPECT_EQ(rangeError(reg, LongWord::fromDouble(1e30).toUInt()), std::nullopt); // no range: anything the type holds
+    EXPECT_EQ(rangeError(reg, 0x7149F2CAu), std::nullopt); // 1e30; no range: anything the type holds
     reg.minValue = QStringLiteral("1");
-    EXPECT_EQ(rangeError(reg, LongWord::fromDouble(0.5).toUInt()), QStringLiteral("Value should be at least 1"));
+    EXPECT_EQ(rangeError(reg, 0x3F000000u), QStringLiteral("Value should be at least 1")); // 0.5
     EXPECT_EQ(rangeError(reg, 0x7FC00000u), QStringLiteral("Value should be at least 1")); // a not-a-number pattern
     reg.minValue.reset();
     reg.maxValue = QStringLiteral("10");
     reg.unit = QStringLiteral("s");
-    EXPECT_EQ(rangeError(reg, LongWord::fromDouble(10.5).toUInt()), QStringLiteral("Value should be at most 10 s"));
-    EXPECT_EQ(rangeError(reg, LongWord::fromDouble(10).toUInt()), std::nullopt);
+    EXPECT_EQ(rangeError(reg, 0x41280000u), QStringLiteral("Value should be at most 10 s")); // 10.5
+    EXPECT_EQ(rangeError(reg, 0x41200000u), std::nullopt); // 10
 }
 
 // What a stand-in board holds before anything is written: the map's default.
@@ -162,7 +162,7 @@ TEST(RegisterDefaults, AreTheMapsDefaultValueAsThePatternOfItsType) {
         const char *text;
         std::optional<quint32> pattern;
     } cases[] = {
-        {T::float_, "243.6809", LongWord::fromDouble(243.6809).toUInt()},
+        {T::float_, "243.6809", 0x4373AE4Fu}, // the nearest single
         {T::float_, "5", 0x40A00000u},
         {T::uInt, "9600", 9600u},
         {T::int_, "-5", 0xFFFFFFFBu},

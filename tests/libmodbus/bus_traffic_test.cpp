@@ -204,12 +204,12 @@ TEST_F(LinkTraffic, WifiAnswerAndExceptionAreRecordedWithTheirRequest) {
 
 TEST_F(LinkTraffic, MutePeerIsATimeoutAndTheRequestsAfterItFindTheBoardLost) {
     ModbusPeer peer(ModbusPeer::Mode::fallsSilent, {}); // answers the connect's probe only
-    WifiDataSource source(wifiLinksTo(peer.port(), 300), traffic);
+    WifiDataSource source(wifiLinksTo(peer.port(), probeThenSilenceTimeoutMs), traffic);
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
     EXPECT_TRUE(read(source, 30).isError());
     EXPECT_TRUE(read(source, 30).isError());
     EXPECT_EQ(outcomes(), (QList<TrafficOutcome>{TrafficOutcome::answered, TrafficOutcome::timeout, TrafficOutcome::boardLost}));
-    EXPECT_GE(transactions().at(1).latencyUs, 300'000);
+    EXPECT_GE(transactions().at(1).latencyUs, qint64(probeThenSilenceTimeoutMs) * 1000);
     EXPECT_TRUE(awaitFor(source.disconnect()));
 }
 

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QMap>
 
+#include <bit>
+
 using namespace orvato;
 using namespace orvato::testing;
 using namespace std::chrono_literals;
@@ -18,7 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const auto readError = [](const char *text) { return std::optional<OrvatoError>(OrvatoError(QString::fromLatin1(text))); };
-quint32 floatWord(double x) { return LongWord::fromDouble(x).toUInt(); }
+// Encoded here, not by the encoder the load uses.
+quint32 floatWord(double x) { return std::bit_cast<quint32>(float(x)); }
 
 // The test register map, in file order: VOLT 10 (read-only float), SET 2
 // (writable float), CNT 40 (read-only), OFS 12 (writable int), CFG 10

@@ -43,9 +43,9 @@ TEST_F(EnginePeer, RecordsLosesTheBoardAndLeavesACompleteSessionFile) {
     RegisterTable table = blankBoard();
     putLongWord(table, 2, 987654);
     putLongWord(table, 0, 1u << 31); // summit
-    putLongWord(table, 4, floatWord(230.0));
-    putLongWord(table, 6, floatWord(50.0));
-    putLongWord(table, 8, floatWord(12.5));
+    putLongWord(table, 4, 0x43660000u); // 230.0
+    putLongWord(table, 6, 0x42480000u); // 50.0
+    putLongWord(table, 8, 0x41480000u); // 12.5
     putLongWord(table, 16, 0x1800);
     startPeer(table);
     auto link = std::make_shared<CountingLink>(peerLinks());
@@ -89,7 +89,7 @@ TEST_F(EnginePeer, AUsbAdapterBackUnderAnotherPortNameResumesTheSession) {
     RegisterTable table = blankBoard();
     putLongWord(table, 2, 987654);
     putLongWord(table, 0, 1u << 31); // summit
-    putLongWord(table, 8, floatWord(12.5));
+    putLongWord(table, 8, 0x41480000u); // 12.5
     putLongWord(table, 16, 0x1800);
     PtyPair before, after;
     auto board = std::make_unique<ModbusPeer>(ModbusPeer::Mode::rtu, table, before.peerEnd());
@@ -100,7 +100,7 @@ TEST_F(EnginePeer, AUsbAdapterBackUnderAnotherPortNameResumesTheSession) {
     repository = &registry->get<BoardRepository>();
     auto &manager = registry->get<ConnectionManager>();
     auto &recorder = registry->get<CurrentSessionRepository>();
-    manager.setReconnectSeconds(86400); // virtual time runs far ahead of the peers'
+    manager.setReconnectSeconds(30); // the shipped default: the scan of the silent port takes a response timeout of it
     int resumes = 0;
     QObject watch;
     QObject::connect(&manager, &ConnectionManager::sessionResumed, &watch, [&] { ++resumes; });

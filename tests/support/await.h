@@ -1,12 +1,16 @@
 // Awaits a task from a test with a hard time limit, running the event loop meanwhile.
 #pragma once
 
+#include "libmodbus/modbus_worker.h"
+
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -51,26 +55,6 @@ std::optional<T> awaitFor(QCoro::Task<T> task, int ms = 20000) {
     return state->result;
 }
 
-// Like awaitFor, moving a virtual clock forward in steps while the task waits on it.
-template <typename T, typename Clock>
-std::optional<T> awaitAdvancing(QCoro::Task<T> task, Clock &clock, int maxMs = 60000, int stepMs = 10, int realMs = 20000) {
-    auto state = std::make_shared<detail::AwaitState<T>>();
-    auto runner = detail::collect(std::move(task), state);
-    for (int elapsed = 0; !state->result && elapsed < maxMs; elapsed += stepMs) {
-        QCoreApplication::processEvents();
-        if (!state->result) clock.advance(std::chrono::milliseconds(stepMs));
-    }
-    // Work on pool threads or a peer runs in real time: a busy machine may
-    // not have finished it within the spins above, so keep waiting for it.
-    QDeadlineTimer deadline(realMs);
-    while (!state->result && !deadline.hasExpired()) {
-        QTimer::singleShot(stepMs, &state->loop, &QEventLoop::quit);
-        state->loop.exec();
-        if (!state->result) clock.advance(std::chrono::milliseconds(stepMs));
-    }
-    return state->result;
-}
-
 inline bool awaitFor(QCoro::Task<void> task, int ms = 20000) {
     auto state = std::make_shared<detail::VoidState>();
     auto runner = detail::collectVoid(std::move(task), state);
@@ -97,20 +81,49 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 20000) {
 // Lets the work already queued run, without waiting for more.
 inline void settle() { QCoreApplication::processEvents(); }
 
-// Like waitUntil, moving a virtual clock on by step between turns of the event
-// loop, for work that waits on that clock. Each turn also waits a little in
-// real time: pool threads and peers do not follow the virtual clock.
+// Like waitUntil, for work that waits on a virtual clock. The clock moves only
+// while something is scheduled on it, and never past its next deadline in one
+// turn. While a Modbus transaction is on its way, a peer is working in real
+// time: the clock then follows the real time spent here, so a virtual timeout
+// cannot fire before a real one would. Otherwise it goes straight to the next
+// deadline.
 template <typename Clock>
-bool settle(Clock &clock, const std::function<bool()> &done, int realMs = 20000, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+bool settle(Clock &clock, const std::function<bool()> &done, int realMs = 20000) {
     QDeadlineTimer deadline(realMs);
+    QElapsedTimer real;
+    real.start();
+    qint64 owedMs = 0; // real time spent while a transaction was on its way, not yet given to the clock
     while (!done()) {
         if (deadline.hasExpired()) return false;
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
         loop.exec();
-        clock.advance(step);
+        const qint64 spentMs = real.restart();
+        const std::optional<qint64> untilDue = clock.msUntilNextDue();
+        if (!untilDue) {
+            owedMs = 0; // a timer set later counts from its own start
+            continue;
+        }
+        if (ModbusWorker::undelivered() == 0) {
+            owedMs = 0;
+            clock.advance(std::chrono::milliseconds(*untilDue));
+            continue;
+        }
+        owedMs += spentMs;
+        const qint64 step = std::min(owedMs, *untilDue);
+        owedMs -= step;
+        clock.advance(std::chrono::milliseconds(step));
     }
     return true;
+}
+
+// Like awaitFor, moving a virtual clock on as settle() does while the task waits on it.
+template <typename T, typename Clock>
+std::optional<T> awaitAdvancing(QCoro::Task<T> task, Clock &clock, int realMs = 20000) {
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    auto runner = detail::collect(std::move(task), state);
+    settle(clock, [&] { return state->result.has_value(); }, realMs);
+    return state->result;
 }
 
 } // namespace orvato::testing

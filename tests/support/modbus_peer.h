@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <bit>
 #include <stdexcept>
 
 namespace orvato::testing {
@@ -24,6 +25,10 @@ inline void putLongWord(RegisterTable &table, int address, quint32 value) {
     table[address] = quint16(value & 0xFFFF);
     table[address + 1] = quint16(value >> 16);
 }
+
+// The long word of value as a single-precision float, encoded here rather
+// than by the program's own encoder, so a fault there cannot hide in both.
+inline quint32 floatWord(double value) { return std::bit_cast<quint32>(float(value)); }
 
 inline RegisterTable zeroTable(int first, int count) {
     RegisterTable t;

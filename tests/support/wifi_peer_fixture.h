@@ -26,11 +26,16 @@ namespace orvato::testing {
 
 constexpr quint32 bit(int n) { return 1u << n; }
 
-// The long word of value as a single-precision float.
-inline quint32 floatWord(double value) { return LongWord::fromDouble(value).toUInt(); }
-
 // Registers 0 to 83, the test configuration's, all zero.
 inline RegisterTable blankBoard() { return zeroTable(0, 84); }
+
+// Response timeouts of the tests' links. A board that is to answer gets a
+// generous one: a loaded machine's slow answer is no lost board. A short one
+// only where the timeout itself is checked; a board that answers the connect's
+// probe and then falls silent gets one between, long enough for the probe.
+constexpr int answerTimeoutMs = 5000;
+constexpr int silenceTimeoutMs = 300;
+constexpr int probeThenSilenceTimeoutMs = 2000;
 
 // The Wi-Fi link to a peer on this machine: tests never reach further.
 inline LinkSettings wifiLinksTo(int port, int responseTimeoutMs) {
@@ -75,8 +80,7 @@ protected:
         ASSERT_TRUE(registry);
         repository = &registry->get<BoardRepository>();
     }
-    // A second without an answer is a lost link: the peer answers at once.
-    LinkSettings peerLinks() const { return wifiLinksTo(peer->port(), 1000); }
+    LinkSettings peerLinks() const { return wifiLinksTo(peer->port(), responseTimeoutMs); }
 
     // The long word at address as the program reads it back from the board.
     quint32 boardWord(int address) {
@@ -85,6 +89,8 @@ protected:
         return word && word->isSuccess() ? word->value().toUInt() : 0xDEADBEEF;
     }
 
+    // Set before makeRegistryOverPeer() by a test of the timeout itself.
+    int responseTimeoutMs = answerTimeoutMs;
     AssetFolder folder;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::unique_ptr<ModbusPeer> peer;

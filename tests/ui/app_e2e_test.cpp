@@ -14,6 +14,7 @@
 #include "repository/voltage_manager.h"
 #include "pages/error_reports.h"
 #include "pages/info/barcode_scanner.h"
+#include "pages/advanced/advanced_settings_view_model.h"
 #include "pages/settings/number_setting_cubit.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -102,6 +103,14 @@ QString focused(AppDriver &app) {
 bool settled(AppDriver &app) {
     QObject *stack = app.findAll(QStringLiteral("navigator")).value(0);
     return stack && app.waitFor([&] { return !stack->property("busy").toBool(); });
+}
+
+// Whether the keyboard's focus is inside the open popup named `name`.
+bool focusInside(AppDriver &app, const QString &name) {
+    QObject *popup = app.findShown(name);
+    auto *content = popup ? qvariant_cast<QQuickItem *>(popup->property("contentItem")) : nullptr;
+    QQuickItem *focus = app.window->activeFocusItem();
+    return content && focus && (content == focus || content->isAncestorOf(focus));
 }
 
 // Presses `key` until the item named `name` has the focus; false when it never comes.
@@ -414,7 +423,8 @@ TEST(Application, TheRegisterEditorWritesTheTypedValueBehindThePassword) {
     ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("passwordPrompt")));
     ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("Gravelon")));
-    QTest::qWait(200);
+    // Each key is checked as it changes the text: once the field holds them all, the verdict is in.
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("passwordField")) == QStringLiteral("Gravelon"); }));
     EXPECT_TRUE(app.findShown(QStringLiteral("passwordPrompt"))) << "the comparison is case-sensitive";
     EXPECT_FALSE(app.findShown(QStringLiteral("passwordRefused"))) << "no verdict before Enter";
     QTest::keyClick(app.window, Qt::Key_Return);
@@ -815,9 +825,9 @@ RegisterTable boardTable() {
     RegisterTable table = zeroTable(0, 84);
     putLongWord(table, 2, 4242);
     putLongWord(table, 0, 1u << 31);
-    putLongWord(table, 4, LongWord::fromDouble(230.0).toUInt());
-    putLongWord(table, 6, LongWord::fromDouble(50.0).toUInt());
-    putLongWord(table, 8, LongWord::fromDouble(12.5).toUInt());
+    putLongWord(table, 4, floatWord(230.0));
+    putLongWord(table, 6, floatWord(50.0));
+    putLongWord(table, 8, floatWord(12.5));
     putLongWord(table, 16, 0x0001);
     return table;
 }
@@ -830,7 +840,7 @@ RegisterTable shippedMapBoard() {
     putLongWord(table, 14, 1);
     putLongWord(table, 100, 0x00400000u);
     putLongWord(table, 102, 0x00001001u);
-    putLongWord(table, 104, LongWord::fromDouble(231.0).toUInt());
+    putLongWord(table, 104, floatWord(231.0));
     return table;
 }
 
@@ -840,7 +850,7 @@ StartupOptions peerOptions(const AssetFolder &folder, const ModbusPeer &peer) {
     LinkSettings links;
     links.wifiHost = QStringLiteral("127.0.0.1");
     links.wifiPort = peer.port();
-    links.responseTimeoutMs = 1000;
+    links.responseTimeoutMs = 5000; // generous: a slow answer on a loaded machine is no lost board, and a killed peer is noticed at once
     options.linkSettings = links;
     return options;
 }
@@ -938,7 +948,7 @@ TEST(Application, TheRegisterEditorNeverWritesAValueTypedForAnotherRegister) {
     // Every read so far went over the wire; none of it was a write.
     EXPECT_EQ(peer.writes().size(), writesBefore);
     auto &repository = app.registry->get<BoardRepository>();
-    for (const auto &[at, held] : {std::pair{14, 1u}, std::pair{100, 0x00400000u}, std::pair{104, LongWord::fromDouble(231.0).toUInt()}}) {
+    for (const auto &[at, held] : {std::pair{14, 1u}, std::pair{100, 0x00400000u}, std::pair{104, floatWord(231.0)}}) {
         const auto word = awaitFor(repository.readLongWord(at));
         ASSERT_TRUE(word && word->isSuccess());
         EXPECT_EQ(word->value().toUInt(), held) << at;
@@ -964,13 +974,18 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
             QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
             QCoreApplication::sendEvent(app.window, &down);
             QCoreApplication::sendEvent(app.window, &up);
-            QTest::qWait(60);
+            settle(); // what the press set going (a closing question, a focus move) runs before the next
         }
     };
     const auto saveOutcome = [&] { return app.text(QStringLiteral("saveOutcomeText")); };
 
     auto *cubit = openVoltageSetting(app);
     ASSERT_TRUE(cubit);
+    // A press of Save changes the holder's state at once (a question's flag or
+    // the save itself), before anything reaches the board.
+    int changes = 0;
+    QObject watch;
+    QObject::connect(cubit, &NumberSettingCubit::stateChanged, &watch, [&] { ++changes; });
     // The sensing scale's write may still be on the line behind the view's reads.
     ASSERT_TRUE(app.waitFor([&] { return !peer.writes().isEmpty(); }));
     const qsizetype writesBefore = peer.writes().size(); // the sensing scale's
@@ -984,12 +999,14 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("No")));
     QTest::keyPress(app.window, Qt::Key_Return);
     ASSERT_TRUE(app.waitForGone(QStringLiteral("No")));
-    QTest::qWait(500); // the question's closing: the dialog under it has the focus again
+    ASSERT_TRUE(app.waitFor([&] { return focusInside(app, QStringLiteral("SettingDialog")); })) << "the dialog under the question has the focus again";
+    const int changesBefore = changes;
     repeats(Qt::Key_Return);
     QTest::keyRelease(app.window, Qt::Key_Return);
     QTest::keyClick(app.window, Qt::Key_Return);
-    QTest::qWait(500);
-    EXPECT_EQ(peer.writes().size(), writesBefore) << "no Save pressed unseen";
+    settle();
+    EXPECT_EQ(changes, changesBefore) << "no Save pressed unseen";
+    EXPECT_EQ(peer.writes().size(), writesBefore);
     EXPECT_TRUE(app.findShown(QStringLiteral("SettingDialog")));
     EXPECT_TRUE(cubit->state().modified) << "the edit kept";
     EXPECT_NE(saveOutcome().toStdString(), "Successfully saved");
@@ -1004,6 +1021,16 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     ASSERT_TRUE(app.click(QStringLiteral("tab:ADVANCED")));
     ASSERT_TRUE(app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("passwordPrompt")));
+    auto *editor = qvariant_cast<AdvancedSettingsViewModel *>(app.findShown(QStringLiteral("AdvancedSettingsPage"))->property("viewModel"));
+    ASSERT_TRUE(editor);
+    // Every save the editor starts shows as LOADING at once, before its write goes out.
+    int saves = 0;
+    bool loading = false;
+    QObject::connect(editor, &AdvancedSettingsViewModel::stateChanged, &watch, [&] {
+        const bool now = editor->saveButtonState() == SaveButtonState::LOADING;
+        if (now && !loading) ++saves;
+        loading = now;
+    });
     ASSERT_TRUE(app.type(QStringLiteral("addressField"), QStringLiteral("104")));
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("registerValue")) == QStringLiteral("231"); }));
     ASSERT_TRUE(app.type(QStringLiteral("valueField"), QStringLiteral("230")));
@@ -1014,7 +1041,8 @@ TEST(Application, KeysPressOnlyWhatIsShownAndOncePerPress) {
     ASSERT_TRUE(app.waitFor([&] { return saveOutcome() == QStringLiteral("Successfully saved"); }));
     ASSERT_TRUE(app.waitForGone(QStringLiteral("saveOutcomeText")));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) QTest::keyClick(app.window, key);
-    QTest::qWait(500);
+    settle();
+    EXPECT_EQ(saves, 1) << "one press, one save";
     const auto writes = peer.writes();
     ASSERT_EQ(writes.size(), writesBefore + 1) << "one press, one write";
     EXPECT_EQ(writes.last().first, 104);

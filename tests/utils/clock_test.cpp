@@ -44,6 +44,20 @@ TEST(VirtualClock, CallbacksScheduledWhileAdvancingRunWhenDue) {
     EXPECT_EQ(clock.pendingCount(), 1u);
 }
 
+TEST(VirtualClock, TellsHowLongUntilTheEarliestCallbackIsDue) {
+    VirtualClock clock(0);
+    EXPECT_EQ(clock.msUntilNextDue(), std::nullopt) << "nothing scheduled";
+    clock.schedule(400, nullptr, [] {});
+    clock.schedule(250, nullptr, [] {});
+    EXPECT_EQ(clock.msUntilNextDue(), 250);
+    clock.advance(100ms);
+    EXPECT_EQ(clock.msUntilNextDue(), 150);
+    clock.advance(150ms);
+    EXPECT_EQ(clock.msUntilNextDue(), 150) << "the one at 250 ran, the one at 400 is next";
+    clock.advance(150ms);
+    EXPECT_EQ(clock.msUntilNextDue(), std::nullopt);
+}
+
 TEST(VirtualClock, SkipsCallbacksWhoseContextIsGone) {
     VirtualClock clock(0);
     int runs = 0;

@@ -182,6 +182,7 @@ class ConnectionScreenOverWifi : public WifiPeerFixture {};
 
 TEST_F(ConnectionScreenOverWifi, AHostThatNeverAnswersIsAFailedConnectWithoutASession) {
     peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::mute, RegisterTable{});
+    responseTimeoutMs = silenceTimeoutMs;
     ASSERT_NO_FATAL_FAILURE(makeRegistryOverPeer());
     ConnectionPageCubit cubit(*registry, nullptr);
     QList<ConnectionPageState> states;

@@ -1,7 +1,9 @@
 // Each setting's save through the real Wi-Fi link to the pymodbus board peer:
-// afterwards configuration word 1, read back from the board, equals the word
+// afterwards configuration word 1, as the peer holds it, equals the word
 // before with exactly the setting's bits changed, and every value register
-// holds the intended single-precision value.
+// holds the intended single-precision value. The values are written out as
+// their bits (low 16 at the address, high 16 at address + 1), so neither the
+// program's encoder nor its reads stand between the board and the check.
 #include "pages/settings/autotuning_setting_cubit.h"
 #include "pages/settings/switch_setting_cubit.h"
 #include "pages/settings/stability_settings_cubit.h"
@@ -9,7 +11,6 @@
 #include "pages/settings/vf_slope/vf_slope_setting_view_model.h"
 
 #include "boards/board_configuration.h"
-#include "repository/voltage_manager.h"
 
 #include "support/wifi_peer_fixture.h"
 
@@ -19,6 +20,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -31,13 +34,16 @@ namespace {
 constexpr int config1At = 14;
 constexpr quint32 bystanders = bit(0) | bit(5) | bit(17) | bit(30); // bits no setting owns
 
+// The test's own reading of a single-precision pattern.
+float asFloat(quint32 bits) { return std::bit_cast<float>(bits); }
+
 class SettingsOverTheLink : public WifiPeerFixture {
 protected:
-    // The board before the save: word 1 = word, the registers as given.
-    void startBoard(quint32 word, const QMap<int, double> &floats = {}) {
+    // The board before the save: word 1 = word, the long words as given.
+    void startBoard(quint32 word, const QMap<int, quint32> &longWords = {}) {
         RegisterTable table = blankBoard();
         putLongWord(table, config1At, word);
-        for (auto it = floats.cbegin(); it != floats.cend(); ++it) putLongWord(table, it.key(), floatWord(it.value()));
+        for (auto it = longWords.cbegin(); it != longWords.cend(); ++it) putLongWord(table, it.key(), it.value());
         addVfSlopeRegisters();
         WifiPeerFixture::startBoard(table);
     }
@@ -79,6 +85,12 @@ protected:
         clock->advance(10s); // the shown outcomes end
         settle();
     }
+    // The long word the peer holds at address, read past the program.
+    quint32 held(int address) {
+        const auto word = peerWord(*peer, address);
+        EXPECT_TRUE(word) << "the peer did not answer for " << address;
+        return word.value_or(0xDEADBEEF);
+    }
 };
 
 TEST_F(SettingsOverTheLink, VoltageWritesTheSetPointAndOnlyBit1) {
@@ -89,10 +101,9 @@ TEST_F(SettingsOverTheLink, VoltageWritesTheSetPointAndOnlyBit1) {
             c.onTrimmer(231.25);
         },
         [](NumberSettingCubit &c) { c.saveWithWarnings(); });
-    EXPECT_EQ(boardWord(config1At), bystanders);
-    const auto volts = awaitFor(registry->get<VoltageManager>().getVoltageValue());
-    ASSERT_TRUE(volts && volts->isSuccess());
-    EXPECT_NEAR(volts->value(), 231.25, 0.01);
+    EXPECT_EQ(held(config1At), bystanders);
+    // Word 2 is 0: the low scale (2.5 per volt) on a half winding (halved).
+    EXPECT_EQ(held(36), 0x43908800u); // 231.25 * 2.5 / 2 = 289.0625
 }
 
 TEST_F(SettingsOverTheLink, DroopWritesAHundredthAndMovesBits2And11And26Together) {
@@ -105,50 +116,50 @@ TEST_F(SettingsOverTheLink, DroopWritesAHundredthAndMovesBits2And11And26Together
     for (const Case c : {Case{"hardware trimmer connected", bystanders | bit(2) | bit(11), true, bystanders | bit(26)},
                          Case{"software droop", bystanders | bit(26), false, bystanders | bit(2) | bit(11)}}) {
         SCOPED_TRACE(c.name);
-        startBoard(c.before, {{26, 0.05}});
+        startBoard(c.before, {{26, 0x3D4CCCCDu}}); // 0.05
         saveNumber(droopSetting(), 
             [&](NumberSettingCubit &h) {
                 h.setTrimmerEnabled(c.connect);
                 h.onTrimmer(12.5);
             },
             [](NumberSettingCubit &h) { h.save(); }); // as after "Yes"
-        EXPECT_EQ(boardWord(config1At), c.after);
-        EXPECT_EQ(boardWord(26), floatWord(0.125));
+        EXPECT_EQ(held(config1At), c.after);
+        EXPECT_EQ(held(26), 0x3E000000u); // 0.125
     }
 }
 
 TEST_F(SettingsOverTheLink, OverExcitationWritesTheValueAndOnlyBit4) {
-    startBoard(bystanders | bit(4), {{24, 100}});
+    startBoard(bystanders | bit(4), {{24, 0x42C80000u}}); // 100
     saveNumber(overExcitationSetting(), 
         [](NumberSettingCubit &h) {
             h.setTrimmerEnabled(false);
             h.onTrimmer(77.5);
         },
         [](NumberSettingCubit &h) { h.saveWithWarnings(); });
-    EXPECT_EQ(boardWord(config1At), bystanders);
-    EXPECT_EQ(boardWord(24), floatWord(77.5));
+    EXPECT_EQ(held(config1At), bystanders);
+    EXPECT_EQ(held(24), 0x429B0000u); // 77.5
 }
 
 TEST_F(SettingsOverTheLink, SoftStartWritesTheValueUnchangedAndLeavesTheWord) {
-    startBoard(bystanders, {{32, 10}});
+    startBoard(bystanders, {{32, 0x41200000u}}); // 10
     saveNumber(softStartSetting(), [](NumberSettingCubit &h) { h.onTrimmer(42.5); }, [](NumberSettingCubit &h) { h.save(); });
-    EXPECT_EQ(boardWord(config1At), bystanders);
-    EXPECT_EQ(boardWord(32), floatWord(42.5));
+    EXPECT_EQ(held(config1At), bystanders);
+    EXPECT_EQ(held(32), 0x422A0000u); // 42.5
 }
 
 TEST_F(SettingsOverTheLink, StabilityWritesThePresetsKpTiTdAndOnlyBit3) {
     // Test presets: step 1 (2.0, 0.6, 0.02), step 2 (3.5, 0.56, 0.03).
-    startBoard(bystanders | bit(3), {{18, 2.0}, {20, 0.6}, {22, 0.02}});
+    startBoard(bystanders | bit(3), {{18, 0x40000000u}, {20, 0x3F19999Au}, {22, 0x3CA3D70Au}}); // 2.0, 0.6, 0.02
     saveWith<StabilitySettingsCubit>(
         [](StabilitySettingsCubit &h) {
             h.setTrimmerStabEnabled(false);
             h.onTrimmer(2);
         },
         [](StabilitySettingsCubit &h) { h.saveWithWarnings(); });
-    EXPECT_EQ(boardWord(config1At), bystanders);
-    EXPECT_EQ(boardWord(18), floatWord(3.5));
-    EXPECT_EQ(boardWord(20), floatWord(0.56));
-    EXPECT_EQ(boardWord(22), floatWord(0.03));
+    EXPECT_EQ(held(config1At), bystanders);
+    EXPECT_EQ(held(18), 0x40600000u); // 3.5
+    EXPECT_EQ(held(20), 0x3F0F5C29u); // 0.56
+    EXPECT_EQ(held(22), 0x3CF5C28Fu); // 0.03
 }
 
 TEST_F(SettingsOverTheLink, FrequencyWritesBits7And8And22) {
@@ -160,11 +171,11 @@ TEST_F(SettingsOverTheLink, FrequencyWritesBits7And8And22) {
             h.choose(1);
         },
         [](SwitchSettingCubit &h) { h.save(); });
-    EXPECT_EQ(boardWord(config1At), bystanders | bit(22));
+    EXPECT_EQ(held(config1At), bystanders | bit(22));
 }
 
 TEST_F(SettingsOverTheLink, AutotuningWritesBits12And28ThenTheSize) {
-    startBoard(bystanders | bit(12), {{64, 5.0}});
+    startBoard(bystanders | bit(12), {{64, 0x40A00000u}}); // 5.0
     saveWith<AutotuningSettingCubit>(
         [](AutotuningSettingCubit &h) {
             h.setHwEnabled(false);
@@ -172,18 +183,18 @@ TEST_F(SettingsOverTheLink, AutotuningWritesBits12And28ThenTheSize) {
             h.selectSize(2);
         },
         [](AutotuningSettingCubit &h) { h.saveWithWarnings(); });
-    EXPECT_EQ(boardWord(config1At), bystanders | bit(28));
-    EXPECT_EQ(boardWord(66), floatWord(3.0));
+    EXPECT_EQ(held(config1At), bystanders | bit(28));
+    EXPECT_EQ(held(66), 0x40400000u); // 3.0
 }
 
 TEST_F(SettingsOverTheLink, LamsDisconnectsTheHardwareSwitchAndWritesBit25) {
     startBoard(bystanders | bit(10));
     saveSwitch(lamsSetting(), [](SwitchSettingCubit &h) { h.setOn(true); }, [](SwitchSettingCubit &h) { h.save(); });
-    EXPECT_EQ(boardWord(config1At), bystanders | bit(25));
+    EXPECT_EQ(held(config1At), bystanders | bit(25));
 }
 
 TEST_F(SettingsOverTheLink, VfSlopeWritesTheThresholdAsAFractionAndTheSlope) {
-    startBoard(bystanders, {{28, 0.1}, {34, 0.5}});
+    startBoard(bystanders, {{28, 0x3DCCCCCDu}, {34, 0x3F000000u}}); // 0.1, 0.5
     VFSlopeSettingViewModel vm(*registry, nullptr);
     ASSERT_TRUE(waitUntil([&] { return vm.loaded() || !vm.loadError().isEmpty(); }));
     ASSERT_TRUE(vm.loadError().isEmpty()) << vm.loadError().toStdString();
@@ -191,9 +202,9 @@ TEST_F(SettingsOverTheLink, VfSlopeWritesTheThresholdAsAFractionAndTheSlope) {
     vm.onSlopeIncrement();                            // 0.5 → 0.6
     vm.onSave();
     ASSERT_TRUE(waitUntil([&] { return vm.saveButtonState() == SaveButtonState::DONE; }));
-    EXPECT_EQ(boardWord(config1At), bystanders);
-    EXPECT_NEAR(LongWord::fromUInt(boardWord(28)).toDouble(), (100 - 89.5) / 100, 1e-6);
-    EXPECT_NEAR(LongWord::fromUInt(boardWord(34)).toDouble(), 0.6, 1e-6);
+    EXPECT_EQ(held(config1At), bystanders);
+    EXPECT_NEAR(asFloat(held(28)), (100 - 89.5) / 100, 1e-6);
+    EXPECT_NEAR(asFloat(held(34)), 0.6, 1e-6);
 }
 
 } // namespace

@@ -311,8 +311,8 @@ TEST(ServedBoard, TwoDumpsAreTheSameAndLoadingOneBackChangesNothing) {
     EXPECT_EQ(asked, 0);
 
     const int setPoint = 2; // writable, with no default in the test map
-    ASSERT_TRUE(awaitFor(repository.writeLongWord(setPoint, LongWord::fromDouble(231.5), checkedBoard(repository)))->isSuccess());
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(awaitFor(repository.readLongWord(setPoint))->value().toDouble(), 231.5);
+    ASSERT_TRUE(awaitFor(repository.writeLongWord(setPoint, LongWord::fromUInt(0x43678000u), checkedBoard(repository)))->isSuccess()); // 231.5
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(awaitFor(repository.readLongWord(setPoint))->value().toUInt(), 0x43678000u);
     awaitFor(repository.disconnect());
 }
 
@@ -519,15 +519,30 @@ struct StreamPair {
     }
     int serverEnd() { return std::exchange(fds[0], -1); }
     bool write(const QByteArray &bytes) const { return ::send(fds[1], bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
-    QByteArray read(qsizetype n) const {
-        QByteArray got;
-        waitUntil([&] {
+    // What came, and why the reading stopped: n bytes came, the server closed
+    // its end (after what it sent), or neither happened in time.
+    struct Received {
+        enum Outcome { complete, closed, timedOut };
+        QByteArray bytes;
+        Outcome outcome = timedOut;
+    };
+    Received read(qsizetype n) const {
+        Received got;
+        const bool ended = waitUntil([&] {
             char buffer[300];
             const ssize_t r = ::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
-            if (r > 0) got.append(buffer, qsizetype(r));
-            return got.size() >= n || r == 0;
+            if (r > 0) got.bytes.append(buffer, qsizetype(r));
+            if (r == 0) got.outcome = Received::closed;
+            else if (got.bytes.size() >= n) got.outcome = Received::complete;
+            return r == 0 || got.bytes.size() >= n;
         });
+        if (!ended) got.outcome = Received::timedOut;
         return got;
+    }
+    // Whether the server closed its end, with nothing more sent.
+    bool closedByServer() const {
+        const Received after = read(1);
+        return after.outcome == Received::closed && after.bytes.isEmpty();
     }
     void endWriting() const { ::shutdown(fds[1], SHUT_WR); }
 
@@ -565,12 +580,15 @@ TEST_F(BoardServerClientsTest, AnAdoptedStreamIsServedAsATcpClientOrAsASerialLin
         const auto served = c.rtu ? server->serveRtuStream(pair.serverEnd()) : server->adoptClient(pair.serverEnd());
         ASSERT_TRUE(served.is_ok()) << served.error().toStdString();
         ASSERT_TRUE(pair.write(c.request));
-        EXPECT_EQ(pair.read(c.answer.size()).toHex().toStdString(), c.answer.toHex().toStdString());
+        const auto answer = pair.read(c.answer.size());
+        EXPECT_EQ(answer.outcome, StreamPair::Received::complete);
+        EXPECT_EQ(answer.bytes.toHex().toStdString(), c.answer.toHex().toStdString());
         pair.endWriting();
         if (c.rtu)
             EXPECT_TRUE(waitUntil([&] { return lost; })) << "the end of the stream is a lost line";
         else
             EXPECT_TRUE(waitUntil([&] { return left == 1 && server->clientCount() == 0; }));
+        EXPECT_TRUE(pair.closedByServer()) << "the server let go of its end";
     }
     StreamPair refused;
     ASSERT_TRUE(refused.ok);
@@ -578,7 +596,7 @@ TEST_F(BoardServerClientsTest, AnAdoptedStreamIsServedAsATcpClientOrAsASerialLin
     StreamPair tcp;
     ASSERT_TRUE(tcp.ok);
     EXPECT_TRUE(server->adoptClient(tcp.serverEnd()).is_err()) << "a serial line has no TCP clients";
-    EXPECT_EQ(tcp.read(1), QByteArray()) << "and the stream was closed";
+    EXPECT_TRUE(tcp.closedByServer()) << "and the stream was closed";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <deque>
 #include <tuple>
@@ -92,19 +93,19 @@ TEST_F(SimulatedBoard, SoftwareConfigurationCarriesTheBoardType) {
 TEST_F(SimulatedBoard, MeasurementsDriftByWholeStepsOnlyWhenTheDrawSaysSo) {
     const int volt = config->voltageAverageRegisterAddress();
     random->reals = {0.5};                  // above 0.01: no change
-    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(229.0).toUInt()});
+    EXPECT_EQ(read(volt), QList<quint32>{0x43650000u}); // 229.0
     random->reals = {0.005};
     random->ints = {0};                      // 0 - 10
-    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(219.0).toUInt()});
+    EXPECT_EQ(read(volt), QList<quint32>{0x435B0000u}); // 219.0
     random->reals = {0.0};
     random->ints = {19};                     // 19 - 10
-    EXPECT_EQ(read(volt), QList<quint32>{LongWord::fromDouble(228.0).toUInt()});
+    EXPECT_EQ(read(volt), QList<quint32>{0x43640000u}); // 228.0
 
     random->reals = {0.09};                  // excitation changes below 0.1
     random->ints = {15};
-    EXPECT_EQ(read(config->excitationRegisterAddress()), QList<quint32>{LongWord::fromDouble(105.0).toUInt()});
+    EXPECT_EQ(read(config->excitationRegisterAddress()), QList<quint32>{0x42D20000u}); // 105.0
     random->reals = {0.06};                  // frequency only below 0.05
-    EXPECT_EQ(read(config->frequencyMeasuredRegisterAddress()), QList<quint32>{LongWord::fromDouble(50.0).toUInt()});
+    EXPECT_EQ(read(config->frequencyMeasuredRegisterAddress()), QList<quint32>{0x42480000u}); // 50.0
 }
 
 TEST_F(SimulatedBoard, AlarmAreasFollowTheirRules) {
@@ -152,7 +153,7 @@ TEST_F(SimulatedBoard, LongReadsGiveOneValuePerLongWord) {
     const auto values = read(log, 6);
     EXPECT_EQ(values.size(), 3);
     // 8: excitation, 10: status, 12: alarm word, each by its own rule
-    EXPECT_EQ(read(config->statusRegisterAddress() - 2, 6), (QList<quint32>{LongWord::fromDouble(100.0).toUInt(), 60u, 150u}));
+    EXPECT_EQ(read(config->statusRegisterAddress() - 2, 6), (QList<quint32>{0x42C80000u /* 100.0 */, 60u, 150u}));
     EXPECT_EQ(read(0, 124).size(), 62);
     EXPECT_EQ(read(config->statusRegisterAddress(), 1), QList<quint32>{60u});
 }
@@ -209,7 +210,7 @@ TEST_F(StandInBoard, EachRegisterHoldsItsMapDefaultOrWhatWasWrittenReadAfterRead
         int address;
         quint32 value;
     } cases[] = {
-        {"float default", 74, LongWord::fromDouble(243.5).toUInt()},
+        {"float default", 74, 0x43738000u}, // 243.5
         {"binary default in hexadecimal", 76, 0xA5u},
         {"the serial number: the stand-in's own", 2, SimulatedDataSource::kStandInSerialNumber},
         {"default the type cannot hold", 40, 0u},
@@ -267,7 +268,7 @@ TEST_F(StandInBoard, MeasurementsStayWithinTheirBoundsHoweverLongTheyWalk) {
                 double lowest = walk.nominal, highest = walk.nominal;
                 for (int i = 0; i < 5000; ++i) {
                     if (mode == Mode::standIn) clock->advance(std::chrono::milliseconds(SimulatedDataSource::kWalkStepMs));
-                    const double v = LongWord::fromUInt(source->valueAt(address)).toDouble();
+                    const double v = std::bit_cast<float>(source->valueAt(address)); // decoded here, not by the code under test
                     ASSERT_GE(v, walk.nominal - walk.span) << "address " << address << " after " << i << " steps";
                     ASSERT_LE(v, walk.nominal + walk.span) << "address " << address << " after " << i << " steps";
                     lowest = std::min(lowest, v);

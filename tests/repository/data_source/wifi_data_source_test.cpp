@@ -132,22 +132,25 @@ TEST(WifiLinkFailures, NoPeerGivesConnectionFailed) {
 
 // A host that takes the TCP connection but is no board never answers the
 // probe: the connect fails after the response timeout and leaves no link.
-// A board that answers, even with an exception, is connected.
+// A board that answers within the timeout, even late or with an exception, is connected.
 TEST(WifiLinkFailures, ConnectedOnlyOnceTheBoardHasAnswered) {
     const struct {
         const char *name;
         ModbusPeer::Mode mode;
         RegisterTable table;
+        int delayMs;
+        int timeoutMs;
         bool connected;
     } cases[] = {
-        {"accepts TCP, never answers", ModbusPeer::Mode::mute, {}, false},
-        {"answers", ModbusPeer::Mode::tcp, zeroTable(0, 8), true},
-        {"answers with an exception", ModbusPeer::Mode::tcp, zeroTable(40, 2), true},
+        {"accepts TCP, never answers", ModbusPeer::Mode::mute, {}, 0, silenceTimeoutMs, false},
+        {"answers", ModbusPeer::Mode::tcp, zeroTable(0, 8), 0, answerTimeoutMs, true},
+        {"answers after 600 ms", ModbusPeer::Mode::tcp, zeroTable(0, 8), 600, answerTimeoutMs, true},
+        {"answers with an exception", ModbusPeer::Mode::tcp, zeroTable(40, 2), 0, answerTimeoutMs, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ModbusPeer peer(c.mode, c.table);
-        WifiDataSource source(settingsFor(peer.port(), 300));
+        ModbusPeer peer(c.mode, c.table, QString(), c.delayMs);
+        WifiDataSource source(settingsFor(peer.port(), c.timeoutMs));
         const auto connected = awaitFor(source.connect(), 10000);
         ASSERT_TRUE(connected);
         EXPECT_EQ(connected->isSuccess(), c.connected);
@@ -164,7 +167,7 @@ TEST(WifiLinkFailures, ConnectedOnlyOnceTheBoardHasAnswered) {
 // The board answered the connect's probe, then stops answering.
 TEST(WifiLinkFailures, UnansweredRequestTimesOutAsALostBoardAndQueuedOnesFailToo) {
     ModbusPeer mute(ModbusPeer::Mode::fallsSilent, {});
-    WifiDataSource source(settingsFor(mute.port(), 300));
+    WifiDataSource source(settingsFor(mute.port(), probeThenSilenceTimeoutMs));
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
 
     auto first = source.readUint32List(30, 2);
@@ -179,7 +182,7 @@ TEST(WifiLinkFailures, UnansweredRequestTimesOutAsALostBoardAndQueuedOnesFailToo
 
 TEST(WifiLinkFailures, DisconnectWhileRequestsAreQueuedFailsThemCleanly) {
     ModbusPeer mute(ModbusPeer::Mode::fallsSilent, {});
-    WifiDataSource source(settingsFor(mute.port(), 500));
+    WifiDataSource source(settingsFor(mute.port(), probeThenSilenceTimeoutMs));
     ASSERT_TRUE(awaitFor(source.connect())->isSuccess());
 
     std::vector<QCoro::Task<BoardResult<QList<quint32>>>> reads;
