@@ -52,9 +52,20 @@ void RegisterStream::scheduleNext() {
     });
 }
 
+void RegisterStream::share(LongWord word, qint64 atMonotonicMs) {
+    _shared = word;
+    _sharedAtMs = atMonotonicMs;
+}
+
 void RegisterStream::poll() {
     if (_retired || _listeners == 0) return;
     if (!_repository.checkedBoard()) {
+        _shared.reset(); // read on a link that is gone
+        scheduleNext();
+        return;
+    }
+    if (const auto shared = std::exchange(_shared, std::nullopt); shared && _clock.monotonicMs() - _sharedAtMs < periodMs(_rate)) {
+        emit event(LongWordEvent(*shared));
         scheduleNext();
         return;
     }
@@ -334,6 +345,10 @@ QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address
     const BoardResult<Unit> written = co_await std::move(writing);
     if (written.isError()) co_return Expected<Unit, QString>(std::unexpect, written.error().message());
     co_return Unit{};
+}
+
+void BoardRepository::shareRead(int address, LongWord word) {
+    if (const auto stream = _streams.value(address)) stream->share(word, _clock.monotonicMs());
 }
 
 std::shared_ptr<RegisterStream> BoardRepository::getStream(int address, StreamRefreshRate rate) {

@@ -75,6 +75,10 @@ public:
     int listenerCount() const { return _listeners; }
     // Ends polling for good (the repository forgot this stream).
     void retire();
+    // A value of the address just read by someone else (a capture's block):
+    // the next poll within a period hands it on instead of asking the board
+    // again, so a fast reader and the poller share the link.
+    void share(LongWord word, qint64 atMonotonicMs);
 
 signals:
     void event(const orvato::LongWordEvent &event);
@@ -93,6 +97,8 @@ private:
     bool _scheduled = false;
     bool _reading = false;
     bool _retired = false;
+    std::optional<LongWord> _shared;
+    qint64 _sharedAtMs = 0;
 };
 
 // Makes the data source of each connection. Start-up registers the real
@@ -150,6 +156,9 @@ public:
 
     // The shared stream of address; an existing stream is returned whatever its rate.
     std::shared_ptr<RegisterStream> getStream(int address, StreamRefreshRate rate = StreamRefreshRate::fast);
+    // A value read by a block (a capture's): the address's poller, if any,
+    // takes it instead of reading the address again within its period.
+    void shareRead(int address, LongWord word);
 
     bool isHardwareConnected() const { return _hardwareConnected; }
 

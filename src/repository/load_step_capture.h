@@ -1,0 +1,69 @@
+// The load-step test's capture: voltage and frequency read as fast as the link
+// answers, one block read a sample (the live values lie in one block of the
+// register map), each sample stamped with the monotonic time its answer came.
+// The dashboard's pollers of the same addresses take the capture's values
+// instead of asking the board again, so the session goes on recording while
+// the capture keeps the link. Only reads, and only from the board checked at
+// its start. Lives on the UI thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "model/board_serial.h"
+#include "model/load_step.h"
+
+namespace orvato {
+
+class BoardConfiguration;
+class BoardRepository;
+class Clock;
+class ServiceRegistry;
+class VoltageManager;
+
+class LoadStepCapture : public QObject {
+    Q_OBJECT
+public:
+    explicit LoadStepCapture(ServiceRegistry &registry, QObject *parent = nullptr);
+    ~LoadStepCapture() override;
+
+    // Starts reading from the board checked now. Empty when it started; otherwise why not.
+    QString start();
+    // Ends the capture after the read under way; the samples stay.
+    void stop();
+    bool running() const { return _running; }
+
+    const QList<LoadStepSample> &samples() const { return _samples; }
+    // Why the capture ended by itself (the link lost, the sensing scale unknown); empty otherwise.
+    QString failure() const { return _failure; }
+    // Reads that failed and left a gap, the link staying up.
+    int failedReads() const { return _failedReads; }
+    // Samples per second over the capture so far, from their own times.
+    double sampleRateHz() const;
+
+    // The first register and the number of registers of the block read each sample.
+    std::pair<int, int> block() const;
+
+signals:
+    void sampleAdded();
+    // Stopped, or ended by itself (failure() says why).
+    void finished();
+
+private:
+    QCoro::Task<void> run(quint64 capture, BoardSerial board);
+    void end(const QString &failure);
+
+    BoardRepository &_repository;
+    VoltageManager &_voltageManager;
+    const BoardConfiguration &_config;
+    Clock &_clock;
+    QList<LoadStepSample> _samples;
+    QString _failure;
+    int _failedReads = 0;
+    bool _running = false;
+    quint64 _captures = 0; // a stop or a newer start ends the reads of an older capture
+};
+
+} // namespace orvato
