@@ -8,6 +8,8 @@
 #include "utils/environment.h"
 #include "utils/parsing.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -39,15 +41,23 @@ const char *const kUsage =
     "                                         the commissioning report as a PDF, with the recorded session\n"
     "                                         FILE when given; the board is only read; the technician's name\n"
     "                                         is remembered for the next report, the notes are not\n"
+    "  step-test --class C --seconds N [--rated-voltage V] [--rated-frequency F] [--json] [--csv FILE]\n"
+    "                                         a load-step test: voltage and frequency read as fast as the link\n"
+    "                                         answers for N seconds while the load is switched, each step judged\n"
+    "                                         against class C (G1, G2, G3 of the class file); rated values from the\n"
+    "                                         board's set point and frequency setting unless given; the board is\n"
+    "                                         only read; exit 3 when a step fails the class\n"
     "  hash-password                          the register editor's password read from standard input, as the\n"
     "                                         line for the system-wide settings file (a salted hash)\n"
-    "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N]  the simulated board (serial number N, 100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM\n";
+    "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N] [--load-steps S:P,...]  the simulated board (serial number N,\n"
+    "                                         100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM; its\n"
+    "                                         generator's load switched to P % at S seconds after the start\n";
 
 namespace {
 
 // Every family of commands, each in its own file: a new family is one more line.
 constexpr std::span<const Command> (*kFamilies[])() = {
-    registerCommands, sessionCommands, alarmCommands, dumpCommands, reportCommands, passwordCommands,
+    registerCommands, sessionCommands, alarmCommands, dumpCommands, reportCommands, passwordCommands, stepTestCommands,
 };
 
 const Command *findCommand(const QString &name) {
@@ -91,6 +101,15 @@ struct OptionRule {
     bool (*store)(Parsed &);
 };
 
+// A value above 0 with a point for decimals (never a comma), finite.
+bool storePositive(const QString &text, std::optional<double> &into) {
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0) return false;
+    into = v;
+    return true;
+}
+
 // Our own table rather than QCommandLineParser: that one words its own errors
 // ("Unknown option 'x'.") where scripts and tests read ours, accepts forms we
 // never took (--opt=value, compact short flags), and leaves the ranges to us.
@@ -132,6 +151,13 @@ constexpr OptionRule kOptions[] = {
     {.name = "--technician", .takes = Takes::text, .error = "--technician needs a name", .store = [](Parsed &p) { p.options.technician = p.text; return true; }},
     {.name = "--notes", .takes = Takes::text, .error = "--notes needs a text", .store = [](Parsed &p) { p.options.notes = p.text; return true; }},
     {.name = "--csv", .store = [](Parsed &p) { p.options.csv = true; return true; }},
+    {.name = "--class", .takes = Takes::text, .error = "--class needs a performance class (G1, G2 or G3)",
+     .store = [](Parsed &p) { p.options.performanceClass = p.text; return true; }},
+    {.name = "--rated-voltage", .takes = Takes::text, .error = "--rated-voltage takes volts above 0",
+     .store = [](Parsed &p) { return storePositive(p.text, p.options.ratedVoltage); }},
+    {.name = "--rated-frequency", .takes = Takes::text, .error = "--rated-frequency takes hertz above 0",
+     .store = [](Parsed &p) { return storePositive(p.text, p.options.ratedFrequency); }},
+    {.name = "--json", .store = [](Parsed &p) { p.options.json = true; return true; }},
     {.name = "--dry-run", .store = [](Parsed &p) { p.options.dryRun = true; return true; }},
     {.name = "--trace", .store = [](Parsed &p) { p.options.trace = true; return true; }},
 };
@@ -168,10 +194,12 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
     return std::nullopt;
 }
 
-// The report's options given to another command.
+// The report's options, or the step test's, given to another command.
 std::optional<QString> reportOptionsMisplaced(const QString &command, const Options &o) {
     if (command != QLatin1String("report") && (o.sessionFile || o.technician || o.notes))
         return QStringLiteral("--session, --technician and --notes go with report");
+    if (command != QLatin1String("step-test") && (o.performanceClass || o.ratedVoltage || o.ratedFrequency || o.json))
+        return QStringLiteral("--class, --rated-voltage, --rated-frequency and --json go with step-test");
     return std::nullopt;
 }
 

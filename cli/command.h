@@ -4,6 +4,7 @@
 
 #include "bootstrapper.h"
 #include "model/board_serial.h"
+#include "model/load_step.h"
 #include "model/session.h"
 
 #include <QString>
@@ -45,6 +46,11 @@ struct Options {
     std::optional<QString> sessionFile;
     std::optional<QString> technician;
     std::optional<QString> notes;
+    // step-test
+    std::optional<QString> performanceClass;
+    std::optional<double> ratedVoltage;
+    std::optional<double> ratedFrequency;
+    bool json = false;
 };
 
 // One command's run: its options, the engine once started, and what the steps
@@ -56,6 +62,7 @@ struct Context {
     quint32 writeValue = 0; // write: the value as the register holds it
     std::optional<Session> session; // report: the session file given, read
     std::optional<BoardSerial> board; // the board the connect checked: the only one written
+    std::optional<PerformanceClass> performanceClass; // step-test: the class named, found in the class file
 };
 
 // What run() sets up before a command's own run.
@@ -85,6 +92,7 @@ std::span<const Command> alarmCommands();    // alarms.cpp
 std::span<const Command> dumpCommands();     // dumps.cpp
 std::span<const Command> reportCommands();   // report.cpp
 std::span<const Command> passwordCommands(); // password.cpp
+std::span<const Command> stepTestCommands(); // step_test.cpp
 
 inline void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);
@@ -124,7 +132,7 @@ inline std::optional<QString> firstError(std::initializer_list<std::optional<QSt
 }
 
 inline std::optional<QString> csvMisplaced(const Options &o) {
-    if (o.csv) return QStringLiteral("--csv goes with log or stats");
+    if (o.csv) return QStringLiteral("--csv goes with log, stats or step-test");
     return std::nullopt;
 }
 

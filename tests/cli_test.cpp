@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -588,7 +591,7 @@ TEST_F(Cli, AlarmLogAndStatisticsAsCsv) {
 
     const CliRun misplaced = cli({QStringLiteral("alarms"), QStringLiteral("--csv")});
     EXPECT_EQ(misplaced.exitCode, 2);
-    EXPECT_TRUE(misplaced.err.contains(QLatin1String("--csv goes with log or stats"))) << misplaced.err.toStdString();
+    EXPECT_TRUE(misplaced.err.contains(QLatin1String("--csv goes with log, stats or step-test"))) << misplaced.err.toStdString();
 }
 
 // dump: the file exactly as the screen saves it, progress on standard error;
@@ -814,6 +817,107 @@ PlainRun runCli(const QStringList &args, bool asNobodyUser = false) {
 
 // hash-password: the line for the system-wide settings file, a hash that
 // accepts the password given and holds nothing of it; a new salt each time.
+// The load-step test against a board playing a known dip: 230 V, down to
+// 190.9 V (-17 %) in 0.2 s from 2 s on, back to 228 V by 3 s and 230 V by 3.5 s;
+// 50 Hz throughout. The figures are the waveform's own, within a sample period;
+// G2 (-20 %) passes it, G3 (-15 %) does not; nothing is written.
+TEST_F(Cli, StepTestJudgesAKnownDipAgainstTheClassAndOnlyReads) {
+    peer->kill();
+    putLongWord(table, 6, floatWord(50.0));
+    putLongWord(table, 14, 0);                 // word 1: 50 Hz
+    putLongWord(table, 0x24, floatWord(230.0)); // the voltage set point
+    const QJsonArray dip{QJsonArray{0, 230.0}, QJsonArray{2.0, 230.0}, QJsonArray{2.2, 190.9}, QJsonArray{3.0, 228.0}, QJsonArray{3.5, 230.0}};
+    const struct {
+        const char *performanceClass;
+        int exitCode;
+        double band;     // the class's voltage band, in volts around 230
+    } cases[] = {{"G2", 0, 5.75}, {"G3", 3, 2.3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.performanceClass);
+        peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, QList<int>{}, 0, QJsonObject{{QStringLiteral("4"), dip}});
+        const CliRun r = cli({QStringLiteral("step-test"), QStringLiteral("--class"), QLatin1String(c.performanceClass), QStringLiteral("--seconds"),
+                              QStringLiteral("7"), QStringLiteral("--json")});
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(json[QStringLiteral("class")].toString(), QLatin1String(c.performanceClass));
+        EXPECT_EQ(json[QStringLiteral("ratedVoltage")].toDouble(), 230.0) << "the board's set point";
+        EXPECT_EQ(json[QStringLiteral("ratedFrequency")].toDouble(), 50.0) << "the board's frequency setting";
+        EXPECT_EQ(json[QStringLiteral("pass")].toBool(), c.exitCode == 0);
+        const double rate = json[QStringLiteral("sampleRateHz")].toDouble();
+        ASSERT_GT(rate, 10.0);
+        const double period = 1.0 / rate;
+        const QJsonArray steps = json[QStringLiteral("steps")].toArray();
+        ASSERT_EQ(steps.size(), 1) << r.out.toStdString();
+        const QJsonObject step = steps[0].toObject();
+        EXPECT_EQ(step[QStringLiteral("kind")].toString(), QStringLiteral("acceptance"));
+        // Where the falling ramp leaves the band, and where the return re-enters it, in the waveform's own seconds.
+        const double leaves = 2.0 + 0.2 * c.band / (230.0 - 190.9);
+        const double reenters = 2.2 + 0.8 * (230.0 - c.band - 190.9) / (228.0 - 190.9);
+        EXPECT_NEAR(step[QStringLiteral("startSeconds")].toDouble(), leaves, 2 * period + 0.01);
+        const QJsonObject volts = step[QStringLiteral("voltage")].toObject();
+        EXPECT_NEAR(volts[QStringLiteral("deviationPercent")].toDouble(), -17.0, 100.0 * (230.0 - 190.9) / 0.2 * 2 * period / 230.0 + 0.02);
+        EXPECT_NEAR(volts[QStringLiteral("recoverySeconds")].toDouble(), reenters - leaves, 2 * period + 0.01);
+        EXPECT_EQ(volts[QStringLiteral("pass")].toBool(), c.exitCode == 0);
+        const QJsonObject hertz = step[QStringLiteral("frequency")].toObject();
+        EXPECT_EQ(hertz[QStringLiteral("deviationPercent")].toDouble(), 0.0);
+        EXPECT_TRUE(hertz[QStringLiteral("pass")].toBool());
+        EXPECT_TRUE(peer->writes().isEmpty()) << "the test only reads";
+        peer->kill();
+    }
+}
+
+// What the step test refuses before the board is asked, and a board that drops
+// in the middle.
+TEST_F(Cli, StepTestRefusesWhatItCannotJudgeAndSaysWhenTheBoardDrops) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("step-test"), QStringLiteral("--seconds"), QStringLiteral("5")}, 2, "step-test needs --class"},
+        {{QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G2")}, 2, "step-test needs --seconds"},
+        {{QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G9"), QStringLiteral("--seconds"), QStringLiteral("5")}, 2,
+         "--class takes G1, G2, G3, not G9"},
+        {{QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G2"), QStringLiteral("--seconds"), QStringLiteral("5"),
+          QStringLiteral("--rated-voltage"), QStringLiteral("230,5")}, 2, "--rated-voltage takes volts above 0"},
+        {{QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G2"), QStringLiteral("--seconds"), QStringLiteral("5"),
+          QStringLiteral("--rated-frequency"), QStringLiteral("0")}, 2, "--rated-frequency takes hertz above 0"},
+        {{QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G2"), QStringLiteral("--seconds"), QStringLiteral("5"),
+          QStringLiteral("--csv")}, 2, "--csv needs a file"},
+        {{QStringLiteral("info"), QStringLiteral("--json")}, 2, "go with step-test"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(peer->writes().isEmpty());
+
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("capture.csv"));
+    QProcess p;
+    start(p, sessionsDir, {QStringLiteral("step-test"), QStringLiteral("--class"), QStringLiteral("G1"), QStringLiteral("--seconds"), QStringLiteral("30"),
+                           QStringLiteral("--csv"), csv, QStringLiteral("--rated-voltage"), QStringLiteral("230"), QStringLiteral("--rated-frequency"),
+                           QStringLiteral("50")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(p.waitForReadyRead(30000)) << "the capture began";
+    QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("Capturing for 30 s")) << err.toStdString();
+    peer->kill();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 1);
+    const QRegularExpressionMatch ended = QRegularExpression(QStringLiteral("the capture ended after (\\d+) samples, kept in ")).match(QString::fromUtf8(err));
+    ASSERT_TRUE(ended.hasMatch()) << err.toStdString();
+    QFile kept(csv);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the readings so far are kept";
+    const QList<QByteArray> rows = kept.readAll().trimmed().split('\n');
+    EXPECT_EQ(rows.first().trimmed(), QByteArray("seconds,voltage,frequency"));
+    EXPECT_EQ(rows.size() - 1, ended.captured(1).toInt());
+}
+
 TEST(CliCommandLine, HashPasswordGivesTheSettingsLineOfAFreshHash) {
     const auto hashOf = [](const QByteArray &input) {
         QProcess p;

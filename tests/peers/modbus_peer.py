@@ -15,6 +15,10 @@ With --write-log every write is appended to that file as one JSON line
 keep their value, as a board does with a register it protects. With --max-read N
 a read of more than N registers is answered with an illegal address exception,
 as firmware does that will not read across the holes of its register space.
+With --waveform FILE some registers play a waveform: JSON {"ADDRESS": [[seconds,
+value], ...]} of 32-bit floats (low 16 bits at the address, high 16 at the next),
+straight between the points and held after the last, the seconds counted from
+the first read of any of them, as a generator answering load steps would.
 
 Table file: JSON {"blocks": [[start, [v0, v1, ...]], ...]} of 16-bit values.
 """
@@ -23,6 +27,7 @@ import asyncio
 import json
 import logging
 import os
+import struct
 import sys
 import threading
 import time
@@ -49,15 +54,39 @@ class BoardBlock(ModbusSparseDataBlock):
     """Takes its time over every read and write (the peer answers nothing
     meanwhile), records the writes and ignores those to frozen registers."""
 
-    def __init__(self, values, delay=0.0, write_log=None, frozen=()):
+    def __init__(self, values, delay=0.0, write_log=None, frozen=(), waveform=None):
         super().__init__(values)
         self.delay = delay
         self.write_log = write_log
         self.frozen = set(frozen)
+        self.waveform = {int(a): points for a, points in (waveform or {}).items()}
+        self.started = None
+
+    @staticmethod
+    def played(points, t):
+        if t <= points[0][0]:
+            return points[0][1]
+        for (t0, v0), (t1, v1) in zip(points, points[1:]):
+            if t <= t1:
+                return v0 + (v1 - v0) * (t - t0) / (t1 - t0) if t1 > t0 else v1
+        return points[-1][1]
+
+    def play(self, address, count):
+        touched = [a for a in self.waveform if address <= a + 1 and a < address + count]
+        if not touched:
+            return
+        now = time.monotonic()
+        if self.started is None:
+            self.started = now
+        for a in touched:
+            bits = struct.unpack("<I", struct.pack("<f", self.played(self.waveform[a], now - self.started)))[0]
+            self.values[a] = bits & 0xFFFF
+            self.values[a + 1] = bits >> 16
 
     def getValues(self, address, count=1):
         if self.delay > 0:
             time.sleep(self.delay)
+        self.play(address, count)
         return super().getValues(address, count)
 
     def setValues(self, address, values, use_as_default=False):
@@ -88,8 +117,8 @@ class BoardSlave(ModbusSlaveContext):
         return super().validate(fc_as_hex, address, count)
 
 
-def make_context(values, delay=0.0, write_log=None, frozen=(), max_read=0):
-    block = BoardBlock(values, delay, write_log, frozen)
+def make_context(values, delay=0.0, write_log=None, frozen=(), max_read=0, waveform=None):
+    block = BoardBlock(values, delay, write_log, frozen, waveform)
     return ModbusServerContext(slaves={1: BoardSlave(block, max_read)}, single=False)
 
 
@@ -173,9 +202,14 @@ def main():
     parser.add_argument("--write-log", help="append every write to this file")
     parser.add_argument("--frozen", type=int, nargs="*", default=[], help="registers that ignore writes")
     parser.add_argument("--max-read", type=int, default=0, help="refuse reads of more registers; 0: none refused")
+    parser.add_argument("--waveform", help="registers playing a waveform (JSON file)")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
-    board = (load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen, args.max_read)
+    waveform = None
+    if args.waveform:
+        with open(args.waveform, encoding="utf-8") as f:
+            waveform = json.load(f)
+    board = (load_table(args.table), args.delay_ms / 1000.0, args.write_log, args.frozen, args.max_read, waveform)
     if args.mute:
         asyncio.run(serve_mute(args.port, args.answer_first))
     elif args.rtu:

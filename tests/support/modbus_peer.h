@@ -46,8 +46,12 @@ public:
     // delayMs: how long every answer takes, as from a board on a radio link.
     // frozen: 16-bit registers that acknowledge writes and keep their value.
     // maxRead: reads of more registers are refused ("illegal address"); 0: none are.
-    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0, QList<int> frozen = {}, int maxRead = 0)
-        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs), _frozen(std::move(frozen)), _maxRead(maxRead) {
+    // waveform: registers that play a waveform, {"4": [[seconds, value], ...]}
+    // as 32-bit floats, the seconds from the first read of any of them.
+    ModbusPeer(Mode mode, RegisterTable table, QString device = QString(), int delayMs = 0, QList<int> frozen = {}, int maxRead = 0,
+               QJsonObject waveform = {})
+        : _mode(mode), _table(std::move(table)), _device(std::move(device)), _delayMs(delayMs), _frozen(std::move(frozen)), _maxRead(maxRead),
+          _waveform(std::move(waveform)) {
         writeTable();
         start();
     }
@@ -73,6 +77,12 @@ public:
             for (int address : _frozen) args << QString::number(address);
         }
         args << QStringLiteral("--table") << _dir.filePath(QStringLiteral("table.json"));
+        if (!_waveform.isEmpty()) {
+            QFile f(_dir.filePath(QStringLiteral("waveform.json")));
+            if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(_waveform).toJson()) < 0) throw std::runtime_error("cannot write the waveform");
+            f.close();
+            args << QStringLiteral("--waveform") << f.fileName();
+        }
         _process->start(QStringLiteral("/usr/bin/python3"), args);
         if (!_process->waitForStarted(10000)) throw std::runtime_error("the Modbus peer did not start");
         QByteArray line;
@@ -131,6 +141,7 @@ private:
     int _delayMs = 0;
     QList<int> _frozen;
     int _maxRead = 0;
+    QJsonObject _waveform;
     QTemporaryDir _dir;
     std::unique_ptr<QProcess> _process;
     int _port = 0;
