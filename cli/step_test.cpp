@@ -2,13 +2,10 @@
 // performance class. Only reads the board.
 #include "command.h"
 
-#include "boards/board_configuration.h"
 #include "boards/performance_classes.h"
-#include "model/config_data.h"
 #include "repository/board_repository.h"
 #include "repository/file_repository.h"
 #include "repository/load_step_capture.h"
-#include "repository/voltage_manager.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/service_registry.h"
@@ -42,29 +39,6 @@ std::optional<int> findClass(Context &c) {
     return usage(QStringLiteral("--class takes %1, not %2").arg(names.join(QStringLiteral(", ")), *c.options.performanceClass));
 }
 
-// The rated values: the given ones, else the board's set point and frequency setting.
-QCoro::Task<Result<std::pair<double, double>>> ratedValues(Context &c) {
-    using R = Result<std::pair<double, double>>;
-    ServiceRegistry &registry = *c.registry;
-    double volts = c.options.ratedVoltage.value_or(0), hertz = c.options.ratedFrequency.value_or(0);
-    if (!c.options.ratedVoltage) {
-        auto &voltage = registry.get<VoltageManager>();
-        auto sensing = voltage.ensureSensingKnown();
-        if (!co_await std::move(sensing)) co_return R::err(VoltageManager::sensingUnknownMessage());
-        auto reading = voltage.getVoltageValue();
-        const auto setPoint = co_await std::move(reading);
-        if (setPoint.isError()) co_return R::err(QStringLiteral("the voltage set point could not be read: ") + setPoint.error().message());
-        volts = setPoint.value();
-    }
-    if (!c.options.ratedFrequency) {
-        auto reading = registry.get<BoardRepository>().readLongWord(registry.get<BoardConfiguration>().configuration1RegisterAddress(), c.board);
-        const auto word = co_await std::move(reading);
-        if (word.isError()) co_return R::err(QStringLiteral("the frequency setting could not be read: ") + word.error().message());
-        hertz = Config1Data(word.value()).is60hz() ? 60 : 50;
-    }
-    co_return R::ok({volts, hertz});
-}
-
 QString figure(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 QString recoveryText(const QuantityResponse &r) { return r.recoverySeconds ? figure(*r.recoverySeconds, 2) : QStringLiteral("never"); }
@@ -80,18 +54,13 @@ void printTable(const LoadStepAnalysis &a) {
                         recoveryText(s.voltage), figure(s.voltage.overshootPercent, 2), figure(s.frequency.deviationPercent, 2),
                         recoveryText(s.frequency), figure(s.frequency.overshootPercent, 2), s.pass ? QStringLiteral("pass") : QStringLiteral("FAIL")}
                 .join(QLatin1Char('\t')));
-    if (a.steps.isEmpty())
-        out(QStringLiteral("No load step was found: switch the load during the test."));
-    else if (a.pass)
-        out(QStringLiteral("Pass: every load step kept voltage and frequency within class %1.").arg(a.performanceClass.name));
-    else
-        out(QStringLiteral("Fail: at least one load step took voltage or frequency outside class %1.").arg(a.performanceClass.name));
+    out(loadStepVerdictText(a));
 }
 
 QCoro::Task<int> runStepTest(Context &c) {
     ServiceRegistry &registry = *c.registry;
     const Options &o = c.options;
-    auto rating = ratedValues(c);
+    auto rating = readRatedValues(registry, *c.board, o.ratedVoltage, o.ratedFrequency);
     const auto rated = co_await std::move(rating);
     if (rated.is_err()) co_return failure(rated.error());
 
@@ -116,11 +85,10 @@ QCoro::Task<int> runStepTest(Context &c) {
                               .arg(o.csv ? QStringLiteral(", kept in ") + o.positional.first() : QString())
                               .arg(capture.failure()));
 
-    const auto analysed = analyzeLoadSteps(capture.samples(), rated.value().first, rated.value().second, *c.performanceClass);
+    const auto analysed = analyzeLoadSteps(capture.samples(), rated.value().volts, rated.value().hertz, *c.performanceClass);
     if (analysed.is_err()) co_return failure(analysed.error());
     LoadStepAnalysis analysis = analysed.value();
-    // A test in which no load was switched shows nothing: it does not pass.
-    const bool passed = analysis.pass && !analysis.steps.isEmpty();
+    const bool passed = loadStepTestPassed(analysis);
     if (o.json) {
         QJsonObject json = loadStepAnalysisJson(analysis);
         json[QStringLiteral("pass")] = passed;

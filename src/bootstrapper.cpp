@@ -14,6 +14,7 @@
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
 #include "repository/connection_manager.h"
+#include "repository/load_step_results.h"
 #include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/data_source/usb_data_source.h"
@@ -166,6 +167,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<ConnectionManager>(std::make_shared<ConnectionManager>(*registry));
         registry->add<DumpLog>(std::make_shared<DumpLog>());
         registry->add<SavedFiles>(std::make_shared<SavedFiles>());
+        registry->add<LoadStepResults>(std::make_shared<LoadStepResults>());
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

@@ -250,10 +250,10 @@ TEST_F(AppStateHolder, AResumedSessionFollowsTheBoardsAlarmsAgain) {
     EXPECT_FALSE(cubit.state().showDisconnectedDialog);
 }
 
-TEST(DrawerSections, AreTheSixScreensInOrder) {
+TEST(DrawerSections, AreTheSevenScreensInOrder) {
     QStringList routes;
     for (const MenuItem &item : drawerSections()) routes << item.routeName;
-    EXPECT_EQ(routes, (QStringList{"home", "settings", "archive", "alarmHistory", "helpParameters", "info"}));
+    EXPECT_EQ(routes, (QStringList{"home", "settings", "archive", "alarmHistory", "loadStepTest", "helpParameters", "info"}));
 }
 
 } // namespace

@@ -37,7 +37,8 @@ ApplicationWindow {
         "invertedInfo": invertedInfoRoute,
         "helpParameters": helpParametersRoute,
         "communication": communicationRoute,
-        "scanner": scannerRoute
+        "scanner": scannerRoute,
+        "loadStepTest": loadStepTestRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -48,6 +49,7 @@ ApplicationWindow {
     Component { id: alarmsRoute; ActiveAlarmsPage {} }
     Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
     Component { id: infoRoute; InfoPage {} }
+    Component { id: loadStepTestRoute; LoadStepTestPage {} }
     Component { id: invertedInfoRoute; InfoPage { inverted: true } }
     Component { id: helpParametersRoute; HelpParametersPage {} }
     Component { id: communicationRoute; CommunicationPage {} }

@@ -36,6 +36,9 @@ Rectangle {
             scroller.contentY = top + row.height - scroller.height;
     }
 
+    // Rows a little lower on a short screen, so that every one is in sight.
+    readonly property int rowHeight: root.height < 720 ? 54 : 64
+
     color: Theme.surface
 
     // The board line follows the session flag only.
@@ -113,6 +116,7 @@ Rectangle {
                         required property int index
                         objectName: "menu:" + modelData.routeName
                         width: ListView.view.width
+                        height: root.rowHeight
                         title: modelData.title
                         glyph: modelData.icon
                         selected: modelData.routeName === root.currentRoute
@@ -132,6 +136,7 @@ Rectangle {
                 MenuItemRow {
                     objectName: "menu:commissioningReport"
                     width: parent.width
+                    height: root.rowHeight
                     visible: AppCubit.state.isHardwareConnected
                     title: "Commissioning report"
                     glyph: Icons.report

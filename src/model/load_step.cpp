@@ -297,4 +297,38 @@ QString loadStepSamplesCsv(const QList<LoadStepSample> &samples) {
     return CsvWriter{}.convert(rows);
 }
 
+namespace {
+// Why one quantity of a step fails its class, or empty when it does not.
+QString failureOf(const QuantityResponse &r, const QuantityLimits &limits, LoadStepKind kind, const QString &quantity) {
+    if (r.pass) return {};
+    const double limit = kind == LoadStepKind::acceptance ? limits.acceptanceDeviationPercent : limits.rejectionDeviationPercent;
+    const bool beyond = kind == LoadStepKind::acceptance ? r.deviationPercent < limit : r.deviationPercent > limit;
+    const QString move = kind == LoadStepKind::acceptance ? QStringLiteral("a dip") : QStringLiteral("a rise");
+    if (beyond)
+        return QStringLiteral("the %1 outside the class: %2 of %3 % where it allows %4 %")
+            .arg(quantity, move, QString::number(std::abs(r.deviationPercent), 'f', 1), QString::number(std::abs(limit), 'g', 4));
+    if (!r.recoverySeconds) return QStringLiteral("the %1 did not settle back within the test").arg(quantity);
+    return QStringLiteral("the %1 took %2 s to recover where the class allows %3 s")
+        .arg(quantity, QString::number(*r.recoverySeconds, 'f', 1), QString::number(limits.recoverySeconds, 'g', 4));
+}
+} // namespace
+
+QString loadStepVerdictText(const LoadStepAnalysis &analysis) {
+    const QString name = analysis.performanceClass.name;
+    if (analysis.steps.isEmpty()) return QStringLiteral("No load step was found in the test: the load must be switched while it runs.");
+    for (qsizetype i = 0; i < analysis.steps.size(); ++i) {
+        const LoadStep &step = analysis.steps[i];
+        if (step.pass) continue;
+        QStringList why;
+        for (const QString &w : {failureOf(step.voltage, analysis.performanceClass.voltage, step.kind, QStringLiteral("voltage")),
+                                 failureOf(step.frequency, analysis.performanceClass.frequency, step.kind, QStringLiteral("frequency"))})
+            if (!w.isEmpty()) why << w;
+        return QStringLiteral("Class %1 not met. Step %2 (load %3): %4.")
+            .arg(name)
+            .arg(i + 1)
+            .arg(step.kind == LoadStepKind::acceptance ? QStringLiteral("switched on") : QStringLiteral("switched off"), why.join(QStringLiteral("; ")));
+    }
+    return QStringLiteral("Class %1 met: every load step kept voltage and frequency within its limits and they recovered in time.").arg(name);
+}
+
 } // namespace orvato

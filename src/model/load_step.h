@@ -125,6 +125,14 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
 // decimals, seconds to three, the sample rate to one; an absent recovery is null.
 QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis);
 
+// The verdict in words a customer understands, one line: every step within the
+// class; or the first step that was not, and why (the deviation beyond its
+// limit, a recovery longer than allowed, or none within the test); or that no
+// step was found. The window, the command line and the report say the same.
+QString loadStepVerdictText(const LoadStepAnalysis &analysis);
+// No step found: nothing was shown, so the test does not pass.
+inline bool loadStepTestPassed(const LoadStepAnalysis &analysis) { return analysis.pass && !analysis.steps.isEmpty(); }
+
 // "seconds,voltage,frequency", then one row per reading, seconds from the first
 // reading (three decimals), values in their shortest exact text.
 QString loadStepSamplesCsv(const QList<LoadStepSample> &samples);

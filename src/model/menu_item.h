@@ -26,6 +26,7 @@ inline QList<MenuItem> drawerSections() {
         {QStringLiteral("SETTINGS"), QStringLiteral(u"\ue869"), QStringLiteral("settings")},       // build
         {QStringLiteral("ARCHIVE"), QStringLiteral(u"\ue149"), QStringLiteral("archive")},         // archive
         {QStringLiteral("ALARMS"), QStringLiteral(u"\ue001"), QStringLiteral("alarmHistory")},     // error_outline
+        {QStringLiteral("LOAD STEP TEST"), QStringLiteral(u"\ue922"), QStringLiteral("loadStepTest")}, // timeline
         {QStringLiteral("HELP PARAMETERS"), QStringLiteral(u"\ue8fd"), QStringLiteral("helpParameters")}, // help_outline
         {QStringLiteral("INFO"), QStringLiteral(u"\ue88e"), QStringLiteral("info")},               // info_outline
     };

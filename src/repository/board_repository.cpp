@@ -1,6 +1,7 @@
 #include "repository/board_repository.h"
 
 #include "boards/board_configuration.h"
+#include "repository/data_source/simulated_data_source.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
 #include "utils/service_registry.h"
@@ -346,6 +347,8 @@ QCoro::Task<Expected<Unit, QString>> BoardRepository::modifyLongWord(int address
     if (written.isError()) co_return Expected<Unit, QString>(std::unexpect, written.error().message());
     co_return Unit{};
 }
+
+std::shared_ptr<SimulatedDataSource> BoardRepository::simulatedBoard() const { return std::dynamic_pointer_cast<SimulatedDataSource>(_ds); }
 
 void BoardRepository::shareRead(int address, LongWord word) {
     if (const auto stream = _streams.value(address)) stream->share(word, _clock.monotonicMs());

@@ -29,6 +29,7 @@ namespace orvato {
 
 class BoardConfiguration;
 class BoardRepository;
+class SimulatedDataSource;
 class Clock;
 class ServiceRegistry;
 
@@ -161,6 +162,9 @@ public:
     void shareRead(int address, LongWord word);
 
     bool isHardwareConnected() const { return _hardwareConnected; }
+    // The simulated generator behind the link, for its load bank (a simulation's
+    // own control: nothing crosses a link); null on any other link.
+    std::shared_ptr<SimulatedDataSource> simulatedBoard() const;
 
 signals:
     void hardwareConnectedChanged(bool connected);

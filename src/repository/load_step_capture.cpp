@@ -1,6 +1,7 @@
 #include "repository/load_step_capture.h"
 
 #include "boards/board_configuration.h"
+#include "model/config_data.h"
 #include "repository/board_repository.h"
 #include "repository/voltage_manager.h"
 #include "utils/clock.h"
@@ -12,6 +13,27 @@
 #include <chrono>
 
 namespace orvato {
+
+QCoro::Task<Result<RatedValues>> readRatedValues(ServiceRegistry &registry, BoardSerial board, std::optional<double> volts, std::optional<double> hertz) {
+    using R = Result<RatedValues>;
+    RatedValues rated{volts.value_or(0), hertz.value_or(0)};
+    if (!volts) {
+        auto &voltage = registry.get<VoltageManager>();
+        auto sensing = voltage.ensureSensingKnown();
+        if (!co_await std::move(sensing)) co_return R::err(VoltageManager::sensingUnknownMessage());
+        auto reading = voltage.getVoltageValue();
+        const auto setPoint = co_await std::move(reading);
+        if (setPoint.isError()) co_return R::err(QStringLiteral("the voltage set point could not be read: ") + setPoint.error().message());
+        rated.volts = setPoint.value();
+    }
+    if (!hertz) {
+        auto reading = registry.get<BoardRepository>().readLongWord(registry.get<BoardConfiguration>().configuration1RegisterAddress(), board);
+        const auto word = co_await std::move(reading);
+        if (word.isError()) co_return R::err(QStringLiteral("the frequency setting could not be read: ") + word.error().message());
+        rated.hertz = Config1Data(word.value()).is60hz() ? 60 : 50;
+    }
+    co_return R::ok(rated);
+}
 
 LoadStepCapture::LoadStepCapture(ServiceRegistry &registry, QObject *parent)
     : QObject(parent), _repository(registry.get<BoardRepository>()), _voltageManager(registry.get<VoltageManager>()),
@@ -73,6 +95,7 @@ QCoro::Task<void> LoadStepCapture::run(quint64 capture, BoardSerial board) {
     const int volt = _config.voltageAverageRegisterAddress(), hz = _config.frequencyMeasuredRegisterAddress(),
               ex = _config.excitationRegisterAddress();
     while (wanted()) {
+        const qint64 asked = _clock.monotonicMs();
         auto reading = _repository.readLongWordBlock(first, registers, board);
         const auto read = co_await std::move(reading);
         if (!wanted()) co_return;
@@ -96,7 +119,7 @@ QCoro::Task<void> LoadStepCapture::run(quint64 capture, BoardSerial board) {
         }
         // Back to the event loop between reads, whatever the link: a board that
         // answers at once (the simulated one) must not hold the window.
-        co_await _clock.sleep(std::chrono::milliseconds(0));
+        co_await _clock.sleep(std::chrono::milliseconds(std::max<qint64>(0, asked + _minimumPeriodMs - _clock.monotonicMs())));
     }
 }
 

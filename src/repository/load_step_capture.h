@@ -10,8 +10,12 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
+#include "functional_programming_utils/result.h"
 #include "model/board_serial.h"
 #include "model/load_step.h"
 
@@ -22,6 +26,16 @@ class BoardRepository;
 class Clock;
 class ServiceRegistry;
 class VoltageManager;
+
+// The rated values of a test: the board's voltage set point (in volts, with its
+// sensing bits) and its frequency setting (50 or 60 Hz), each unless given.
+// Only reads, from board.
+struct RatedValues {
+    double volts = 0;
+    double hertz = 0;
+};
+QCoro::Task<Result<RatedValues>> readRatedValues(ServiceRegistry &registry, BoardSerial board, std::optional<double> volts = std::nullopt,
+                                                 std::optional<double> hertz = std::nullopt);
 
 class LoadStepCapture : public QObject {
     Q_OBJECT
@@ -45,6 +59,9 @@ public:
 
     // The first register and the number of registers of the block read each sample.
     std::pair<int, int> block() const;
+    // At least this long between two reads (0: none): a board that answers at
+    // once (the simulated one) would otherwise be read thousands of times a second.
+    void setMinimumPeriod(std::chrono::milliseconds period) { _minimumPeriodMs = period.count(); }
 
 signals:
     void sampleAdded();
@@ -63,6 +80,7 @@ private:
     QString _failure;
     int _failedReads = 0;
     bool _running = false;
+    qint64 _minimumPeriodMs = 0;
     quint64 _captures = 0; // a stop or a newer start ends the reads of an older capture
 };
 

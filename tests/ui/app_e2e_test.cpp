@@ -524,7 +524,7 @@ TEST(Application, TabGoesRoundTheDashboardInReadingOrderShowingWhereItIs) {
     } cases[] = {
         {"desktop",
          {QStringLiteral("menu:home"), QStringLiteral("menu:settings"), QStringLiteral("menu:archive"), QStringLiteral("menu:alarmHistory"),
-          QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")}},
+          QStringLiteral("menu:loadStepTest"), QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")}},
         {"mobile", {QStringLiteral("openDrawer")}},
     };
     for (const auto &c : cases) {
@@ -609,11 +609,13 @@ TEST(Application, SmallScreensKeepEveryViewWhole) {
         for (int i = 0; i < tiles.size(); ++i)
             for (int j = i + 1; j < tiles.size(); ++j) EXPECT_FALSE(tiles[i].intersects(tiles[j])) << lines[i].toStdString() << " on " << lines[j].toStdString();
 
-        if (QLatin1String(screen.formFactor) == QLatin1String("mobile")) ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+        if (QLatin1String(screen.formFactor) == QLatin1String("mobile")) {
+            ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+        }
         ASSERT_TRUE(app.waitForShown(QStringLiteral("menu:commissioningReport")));
         ASSERT_TRUE(app.waitFor([&] { return sceneRect(app.findShown(QStringLiteral("menu:home"))).left() >= 0; })) << "slid in";
         const QStringList rows = {QStringLiteral("menu:home"),         QStringLiteral("menu:settings"),        QStringLiteral("menu:archive"),
-                                  QStringLiteral("menu:alarmHistory"), QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info"),
+                                  QStringLiteral("menu:alarmHistory"), QStringLiteral("menu:loadStepTest"), QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info"),
                                   QStringLiteral("menu:commissioningReport")};
         // Each row in sight as the drawer opens, none under another.
         QList<QRectF> placed;
@@ -638,7 +640,7 @@ TEST(Application, ThePhonesDrawerOpensMovesAndClosesFromTheKeyboard) {
     ASSERT_TRUE(app.click(QStringLiteral("Work offline")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); }));
     const QStringList rows = {QStringLiteral("menu:home"),           QStringLiteral("menu:settings"), QStringLiteral("menu:archive"),
-                              QStringLiteral("menu:alarmHistory"),   QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")};
+                              QStringLiteral("menu:alarmHistory"),   QStringLiteral("menu:loadStepTest"), QStringLiteral("menu:helpParameters"), QStringLiteral("menu:info")};
     ASSERT_TRUE(pressUntilFocused(app, QStringLiteral("openDrawer")));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");

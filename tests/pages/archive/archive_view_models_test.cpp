@@ -140,7 +140,9 @@ TEST_F(ArchiveWhileRecording, ListsTheSessionBeingRecordedFirstAndOnceHoweverThe
         qputenv("ORVATO_SESSIONS_DIR", f.folder.toLocal8Bit());
         Session older = Session::withSamples(clock->nowMs() - 86'400'000, QStringLiteral("Orvato-older"), 1, {});
         ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(older), older.toJson()).is_ok());
-        if (f.liveOnDisk) ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
+        if (f.liveOnDisk) {
+            ASSERT_TRUE(FileRepository::writeAtomically(SessionRepository::sessionPath(*live), live->toJson()).is_ok());
+        }
 
         ArchiveViewModel vm(*registry, nullptr);
         ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));

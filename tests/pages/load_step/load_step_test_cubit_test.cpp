@@ -1,0 +1,137 @@
+#include "pages/load_step/load_step_test_cubit.h"
+
+#include "boards/board_configuration.h"
+#include "libmodbus/bus_traffic.h"
+#include "repository/board_repository.h"
+#include "repository/data_source/simulated_data_source.h"
+#include "repository/load_step_results.h"
+#include "utils/clock.h"
+
+#include "support/await.h"
+#include "support/test_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+using namespace orvato;
+using namespace orvato::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The page over the simulated generator (a stand-in board: nothing random
+// once a load is switched), in virtual time.
+class LoadStepPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = makeRegistry(folder, {}, clock, [this](DataSourceType) {
+            board = std::make_shared<SimulatedDataSource>(*registry, nullptr, SimulatedDataSource::Mode::standIn);
+            return board;
+        });
+        ASSERT_TRUE(registry);
+        ASSERT_TRUE(awaitFor(registry->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess());
+        ServiceRegistry::setGlobal(registry.get());
+    }
+    void TearDown() override { ServiceRegistry::setGlobal(nullptr); }
+
+    // Virtual time in steps of the capture's period, the events of each run.
+    void run(std::chrono::milliseconds span) {
+        for (auto t = 0ms; t < span; t += 5ms) {
+            clock->advance(5ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    // A capture with the load switched from 0 to `to` % a second and a half in, stopped 6 s later.
+    void captureAStep(LoadStepTestCubit &cubit, int to) {
+        cubit.setSimulatedLoad(0);
+        run(100ms);
+        cubit.start();
+        ASSERT_TRUE(cubit.state().capturing) << cubit.state().error.toStdString();
+        run(1500ms);
+        cubit.setSimulatedLoad(to);
+        run(6000ms);
+        cubit.stop();
+        run(10ms);
+    }
+    int writesSent() const {
+        int writes = 0;
+        for (const Transaction &t : registry->get<BusTrafficLog>().since(0).transactions) writes += t.function == TrafficFunction::write;
+        return writes;
+    }
+
+    AssetFolder folder;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::unique_ptr<ServiceRegistry> registry;
+    std::shared_ptr<SimulatedDataSource> board;
+};
+
+// The class and the board's rated values at once; a load switched on is found,
+// measured and judged; the result is kept for the report under the board read;
+// nothing is written.
+TEST_F(LoadStepPage, AStepOnTheSimulatedGeneratorIsFoundJudgedAndKept) {
+    LoadStepTestCubit cubit(*registry, nullptr);
+    run(50ms);
+    EXPECT_EQ(cubit.state().classNames, (QList<QString>{QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}));
+    EXPECT_EQ(cubit.state().className, QStringLiteral("G2"));
+    EXPECT_TRUE(cubit.state().simulated);
+    EXPECT_EQ(cubit.state().ratedFrequencyText, QStringLiteral("50.00")) << "word 1's 60 Hz bit clear";
+    EXPECT_EQ(cubit.state().ratedVoltageText, QStringLiteral("243.7")) << "the set point the simulated board holds";
+
+    captureAStep(cubit, 50);
+    EXPECT_FALSE(cubit.state().capturing);
+    ASSERT_TRUE(cubit.state().hasResult);
+    ASSERT_EQ(cubit.steps()->count(), 1);
+    const QVariantList row = cubit.steps()->rows().first();
+    EXPECT_EQ(row[2].toString(), QStringLiteral("acceptance"));
+    EXPECT_TRUE(row[3].toString().startsWith(QLatin1Char('-'))) << row[3].toString().toStdString();
+    EXPECT_TRUE(cubit.state().passed);
+    EXPECT_EQ(cubit.state().verdictText,
+              QStringLiteral("Class G2 met: every load step kept voltage and frequency within its limits and they recovered in time."));
+    const auto kept = registry->get<LoadStepResults>().latestOf(registry->get<BoardRepository>().checkedBoard()->number);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->analysis, *cubit.analysis());
+    EXPECT_EQ(kept->samples.size(), cubit.samples().size());
+    EXPECT_EQ(writesSent(), 0);
+}
+
+// A stiffer stability preset held by the board dips less under the same step,
+// as the analysis measures it.
+TEST_F(LoadStepPage, AStifferPresetDipsLessThanASofterOne) {
+    const auto &config = registry->get<BoardConfiguration>();
+    const struct {
+        const char *preset;
+        quint32 kp, ti, td; // the presets' floats as the board holds them
+    } presets[] = {{"soft (2.0, 0.6, 0.02)", 0x40000000u, 0x3F19999Au, 0x3CA3D70Au}, {"stiff (12.5, 0.32, 0.09)", 0x41480000u, 0x3EA3D70Au, 0x3DB851ECu}};
+    QList<double> dips;
+    for (const auto &p : presets) {
+        SCOPED_TRACE(p.preset);
+        board->store(config.kpRegisterAddress(), p.kp);
+        board->store(config.tiRegisterAddress(), p.ti);
+        board->store(config.tdRegisterAddress(), p.td);
+        LoadStepTestCubit cubit(*registry, nullptr);
+        run(50ms);
+        captureAStep(cubit, 100);
+        ASSERT_TRUE(cubit.analysis());
+        ASSERT_EQ(cubit.analysis()->steps.size(), 1);
+        dips << cubit.analysis()->steps.first().voltage.deviationPercent;
+        EXPECT_LT(dips.last(), 0.0);
+    }
+    EXPECT_GT(dips[1], dips[0]) << "the stiff dip " << dips[1] << " % against the soft " << dips[0] << " %";
+}
+
+// Typed rated values take over from the board's; a comma is named; no class chosen, no start.
+TEST_F(LoadStepPage, TypedRatedValuesTakeOverAndAreChecked) {
+    LoadStepTestCubit cubit(*registry, nullptr);
+    run(50ms);
+    cubit.setRatedVoltage(QStringLiteral("230"));
+    EXPECT_EQ(cubit.state().ratedVoltageText, QStringLiteral("230.0"));
+    EXPECT_EQ(cubit.state().ratedNote, QStringLiteral("Rated values as typed."));
+    cubit.setRatedFrequency(QStringLiteral("50,5"));
+    EXPECT_EQ(cubit.state().error, QStringLiteral("Type a rated frequency in hertz from 10 to 1000, with a point before the decimals."));
+    EXPECT_EQ(cubit.state().ratedFrequencyText, QStringLiteral("50.00")) << "the board's still";
+    cubit.setRatedVoltage(QString());
+    EXPECT_EQ(cubit.state().ratedVoltageText, QStringLiteral("243.7")) << "empty: the board's again";
+}
+
+} // namespace
