@@ -517,6 +517,41 @@ bool lostSessionTour(const QString &dir, const QString &formFactor) {
     return ok && app.waitForShown(QStringLiteral("Connection lost"), 30000) && shoot(app, dir, formFactor, QStringLiteral("12-connection-lost"));
 }
 
+// The load-step test on the simulated generator: its load switched from the
+// page while the capture runs, then the results and a step zoomed.
+bool loadStepTour(const QString &dir, const QString &formFactor) {
+    AppDriver app;
+    orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
+    std::shared_ptr<orvato::SimulatedDataSource> board;
+    options.dataSourceFactory = [&app, &board](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
+        if (!board) board = std::make_shared<orvato::SimulatedDataSource>(*app.registry);
+        return board;
+    };
+    if (const QString error = startSized(app, options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const bool desktop = formFactor == QLatin1String("desktop");
+    bool ok = app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
+              app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true);
+    ok = ok && app.click(QStringLiteral("menu:loadStepTest")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); });
+    ok = ok && app.click(QStringLiteral("load:0")) && app.click(QStringLiteral("startCapture"));
+    QTest::qWait(1500);
+    ok = ok && app.click(QStringLiteral("load:80"));
+    QTest::qWait(3000);
+    ok = ok && app.click(QStringLiteral("load:0"));
+    QTest::qWait(1200);
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-01-capturing"));
+    QTest::qWait(2500);
+    ok = ok && app.click(QStringLiteral("stopCapture")) && app.waitForShown(QStringLiteral("loadStepVerdict"));
+    ok = ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-02-results"));
+    auto *step = qobject_cast<QQuickItem *>(app.waitForShown(QStringLiteral("stepChart:1")));
+    ok = ok && step;
+    if (step) AppDriver::bringIntoView(step);
+    return ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-03-step"));
+}
+
 bool failedConnection(const QString &dir, const QString &formFactor) {
     QTcpServer probe; // a local port nobody listens on
     if (!probe.listen(QHostAddress::LocalHost)) return false;
@@ -564,6 +599,7 @@ int main(int argc, char **argv) {
     for (const QString &formFactor : formFactors) {
         ok = simulatedTour(dir, formFactor) && ok;
         ok = lostSessionTour(dir, formFactor) && ok;
+        ok = loadStepTour(dir, formFactor) && ok;
         ok = failedConnection(dir, formFactor) && ok;
     }
     return ok ? 0 : 1;

@@ -57,6 +57,7 @@ QString LoadStepCapture::start() {
     _samples.clear();
     _failure.clear();
     _failedReads = 0;
+    _minimumPeriodMs = _repository.simulatedBoard() ? kSimulatedBoardPeriod.count() : 0;
     _running = true;
     (void)run(++_captures, *board);
     return {};

@@ -59,9 +59,10 @@ public:
 
     // The first register and the number of registers of the block read each sample.
     std::pair<int, int> block() const;
-    // At least this long between two reads (0: none): a board that answers at
-    // once (the simulated one) would otherwise be read thousands of times a second.
-    void setMinimumPeriod(std::chrono::milliseconds period) { _minimumPeriodMs = period.count(); }
+    // The simulated board answers at once: it is read at most every this often
+    // (200 readings a second are plenty to draw and judge its steps), where it
+    // would otherwise be read a hundred thousand times a second.
+    static constexpr std::chrono::milliseconds kSimulatedBoardPeriod{5};
 
 signals:
     void sampleAdded();

@@ -18,8 +18,6 @@ namespace {
 // How often the page takes in what the capture read: often enough to follow a
 // step as it happens, seldom enough that the analysis never weighs on the window.
 constexpr qint64 kRefreshMs = 500;
-// The simulated board answers at once: 200 readings a second are plenty to draw and judge its steps.
-constexpr std::chrono::milliseconds kSimulatedPeriod{5};
 
 QString percentText(double v) { return (v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', 2) + QStringLiteral(" %"); }
 QString recoveryText(const QuantityResponse &r) {
@@ -151,7 +149,6 @@ void LoadStepTestCubit::start() {
         _state.update([](LoadStepTestState &s) { s.error = QStringLiteral("The rated voltage and frequency are not known: type them."); });
         return;
     }
-    _capture.setMinimumPeriod(service<BoardRepository>().simulatedBoard() ? kSimulatedPeriod : std::chrono::milliseconds(0));
     if (const QString refused = _capture.start(); !refused.isEmpty()) {
         _state.update([&](LoadStepTestState &s) { s.error = refused; });
         return;
