@@ -7,7 +7,8 @@
 // (c) the capture with a session's pollers of the same registers running (the
 // live values at 250 ms, the alarms at 2 s), and the single reads they still sent;
 // (c') the same with the alarms at 250 ms, the rate the window's alarm reader asks for.
-// Seconds per figure: --seconds=N (default 3) or ORVATO_CAPTURE_BENCH_SECONDS.
+// The figures take turns in rounds of a few seconds: --rounds=N (default 2) or
+// ORVATO_CAPTURE_BENCH_ROUNDS for a longer run.
 #include "bootstrapper.h"
 #include "boards/board_configuration.h"
 #include "repository/board_repository.h"
@@ -43,7 +44,7 @@ using namespace orvato::testing;
 
 namespace {
 
-double g_seconds = 3;
+int g_rounds = 2; // each about 5.6 s a link
 
 // Counts what reaches the link, whatever the link: the simulated board keeps no traffic log.
 class CountingSource final : public BoardDataSource {
@@ -86,20 +87,30 @@ const char *linkName(Link link) {
     return "";
 }
 
+// Samples and the time they took, summed over the rounds.
+struct Tally {
+    long samples = 0;
+    double seconds = 0;      // wall time of the blocks
+    long intervals = 0;      // between samples of one block
+    double stampedSeconds = 0; // from each block's first to its last sample's stamp
+    double hz() const { return seconds > 0 ? double(samples) / seconds : 0; }
+    double ownHz() const { return stampedSeconds > 0 ? double(intervals) / stampedSeconds : 0; }
+};
+
 // The capture beside a session's pollers.
 struct Shared {
-    double hz = 0;              // samples / time
-    double ownHz = 0;           // sampleRateHz()
-    long singles = 0;           // single reads the pollers sent
-    double voltageEventsHz = 0; // what the voltage poller still reported
+    Tally tally;
+    long singles = 0;     // single reads the pollers sent
+    long voltageEvents = 0; // what the voltage poller still reported
+    double seconds = 0;
+    double voltageEventsHz() const { return seconds > 0 ? double(voltageEvents) / seconds : 0; }
 };
 
 struct Figures {
-    double linkHz = 0;          // (a)
-    double captureHz = 0;       // (b) samples / time
-    double captureOwnHz = 0;    // (b) sampleRateHz()
-    Shared slowAlarms;          // (c)
-    Shared fastAlarms;          // (c) with the alarms polled every 250 ms
+    Tally link;       // (a)
+    Tally capture;    // (b)
+    Shared slowAlarms; // (c)
+    Shared fastAlarms; // (c') the alarms polled every 250 ms
     int failedReads = 0;
 };
 std::map<Link, Figures> g_figures;
@@ -141,47 +152,48 @@ void runFor(double seconds) {
     loop.exec();
 }
 
-QCoro::Task<void> backToBack(BoardRepository &repository, std::pair<int, int> block, BoardSerial board, double seconds, long &reads, double &elapsed,
-                             QEventLoop &loop) {
+QCoro::Task<void> backToBack(BoardRepository &repository, std::pair<int, int> block, BoardSerial board, double seconds, Tally &out, QEventLoop &loop) {
     QElapsedTimer timer;
     timer.start();
     while (timer.nsecsElapsed() < qint64(seconds * 1e9)) {
         auto reading = repository.readLongWordBlock(block.first, block.second, board);
-        if ((co_await std::move(reading)).isSuccess()) ++reads;
+        if ((co_await std::move(reading)).isSuccess()) ++out.samples;
     }
-    elapsed = double(timer.nsecsElapsed()) / 1e9;
+    out.seconds += double(timer.nsecsElapsed()) / 1e9;
     loop.quit();
 }
 
-// (a): the block read again and again, nothing else on the link.
-double linkRate(Board &b, std::pair<int, int> block) {
-    long reads = 0;
-    double elapsed = 0;
+// (a): the block read again and again for seconds, nothing else on the link.
+void linkBlock(Board &b, std::pair<int, int> block, double seconds, Tally &out) {
     QEventLoop loop;
-    auto driver = backToBack(*b.repository, block, *b.repository->checkedBoard(), g_seconds, reads, elapsed, loop);
+    auto driver = backToBack(*b.repository, block, *b.repository->checkedBoard(), seconds, out, loop);
     if (!driver.isReady()) loop.exec();
-    return elapsed > 0 ? double(reads) / elapsed : 0;
 }
 
-// (b) and (c): the capture for g_seconds; its samples per second by wall time and by its own stamps.
-std::pair<double, double> captureRate(Board &b, int &failedReads) {
+// (b), and the capture of (c): one capture for seconds.
+void captureBlock(Board &b, double seconds, Tally &out, int &failedReads) {
     LoadStepCapture capture(*b.registry);
     QElapsedTimer timer;
     timer.start();
     if (const QString refused = capture.start(); !refused.isEmpty()) {
         std::fprintf(stderr, "capture refused: %s\n", qPrintable(refused));
-        return {0, 0};
+        return;
     }
-    runFor(g_seconds);
+    runFor(seconds);
     capture.stop();
-    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    out.seconds += double(timer.nsecsElapsed()) / 1e9;
     if (!capture.failure().isEmpty()) std::fprintf(stderr, "capture ended: %s\n", qPrintable(capture.failure()));
     failedReads += capture.failedReads();
-    return {double(capture.samples().size()) / elapsed, capture.sampleRateHz()};
+    const auto &samples = capture.samples();
+    out.samples += samples.size();
+    if (samples.size() >= 2) {
+        out.intervals += samples.size() - 1;
+        out.stampedSeconds += double(samples.last().timeMs - samples.first().timeMs) / 1000.0;
+    }
 }
 
-// (c): the dashboard's subscriptions, as a recorded session holds them, and the capture beside them.
-Shared withPollers(Board &b, StreamRefreshRate alarmRate, int &failedReads) {
+// (c): the dashboard's subscriptions, as a recorded session holds them, and a capture beside them.
+void sharedBlock(Board &b, StreamRefreshRate alarmRate, double seconds, Shared &out, int &failedReads) {
     const BoardConfiguration &config = b.registry->get<BoardConfiguration>();
     QObject context;
     long voltageEvents = 0;
@@ -190,21 +202,19 @@ Shared withPollers(Board &b, StreamRefreshRate alarmRate, int &failedReads) {
     for (const int address : {config.frequencyMeasuredRegisterAddress(), config.excitationRegisterAddress()})
         subscriptions.push_back(b.repository->getStream(address)->listen(&context, [](const LongWordEvent &) {}));
     // A stream keeps the rate it was made with: the alarms' is made anew for each rate.
-    const int alarms = config.alarmsRegisterAddress();
-    auto alarmStream = std::make_shared<RegisterStream>(*b.repository, *b.clock, alarms, alarmRate);
+    auto alarmStream = std::make_shared<RegisterStream>(*b.repository, *b.clock, config.alarmsRegisterAddress(), alarmRate);
     subscriptions.push_back(alarmStream->listen(&context, [](const LongWordEvent &) {}));
-    runFor(0.6); // the pollers on their own first, so their periods are under way
+    runFor(0.3); // the pollers on their own first, so their periods are under way
     const long singlesBefore = b.source->singles;
     voltageEvents = 0;
     QElapsedTimer timer;
     timer.start();
-    Shared out;
-    std::tie(out.hz, out.ownHz) = captureRate(b, failedReads);
-    out.voltageEventsHz = double(voltageEvents) / (double(timer.nsecsElapsed()) / 1e9);
-    out.singles = b.source->singles - singlesBefore;
+    captureBlock(b, seconds, out.tally, failedReads);
+    out.seconds += double(timer.nsecsElapsed()) / 1e9;
+    out.voltageEvents += voltageEvents;
+    out.singles += b.source->singles - singlesBefore;
     subscriptions.clear();
     alarmStream->retire();
-    return out;
 }
 
 void measure(Link link, benchmark::State &state) {
@@ -227,15 +237,20 @@ void measure(Link link, benchmark::State &state) {
     const BoardConfiguration &config = b.registry->get<BoardConfiguration>();
     const auto block = LoadStepCapture(*b.registry).block();
 
+    // Short blocks in turn, summed: a shared machine's speed drifts over
+    // seconds, so only figures taken under the same conditions are compared.
     for (auto _ : state) {
-        f.linkHz = linkRate(b, block);
-        std::tie(f.captureHz, f.captureOwnHz) = captureRate(b, f.failedReads);
-        f.slowAlarms = withPollers(b, StreamRefreshRate::slow, f.failedReads);
-        f.fastAlarms = withPollers(b, StreamRefreshRate::fast, f.failedReads);
+        for (int round = 0; round < g_rounds; ++round) {
+            linkBlock(b, block, 1.0, f.link);
+            captureBlock(b, 1.0, f.capture, f.failedReads);
+            // 2 s of capture: one period of the slow alarm poll falls inside.
+            sharedBlock(b, StreamRefreshRate::slow, 2.0, f.slowAlarms, f.failedReads);
+            sharedBlock(b, StreamRefreshRate::fast, 1.0, f.fastAlarms, f.failedReads);
+        }
     }
-    state.counters["link_hz"] = f.linkHz;
-    state.counters["capture_hz"] = f.captureHz;
-    state.counters["shared_hz"] = f.slowAlarms.hz;
+    state.counters["link_hz"] = f.link.hz();
+    state.counters["capture_hz"] = f.capture.hz();
+    state.counters["shared_hz"] = f.slowAlarms.tally.hz();
     state.counters["singles"] = double(f.slowAlarms.singles);
 }
 
@@ -251,33 +266,32 @@ const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 } // namespace
 
 int main(int argc, char **argv) {
-    if (const QByteArray s = qgetenv("ORVATO_CAPTURE_BENCH_SECONDS"); !s.isEmpty()) g_seconds = s.toDouble();
+    if (const QByteArray s = qgetenv("ORVATO_CAPTURE_BENCH_ROUNDS"); !s.isEmpty()) g_rounds = s.toInt();
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) g_seconds = std::atof(argv[i] + 10);
-    if (g_seconds <= 0) g_seconds = 3;
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) g_rounds = std::atoi(argv[i] + 9);
+    g_rounds = std::max(g_rounds, 1);
     QTemporaryDir sessions;
     if (!qEnvironmentVariableIsSet("ORVATO_SESSIONS_DIR")) qputenv("ORVATO_SESSIONS_DIR", sessions.path().toUtf8());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nLoad-step capture, %.0f s a figure: (a) back-to-back block reads, nothing else; (b) the capture alone;\n"
+    std::printf("\nLoad-step capture, %d rounds of 1 s of (a), 1 s of (b), 2 s of (c), 1 s of (c') a link: (a) back-to-back block reads, nothing else; (b) the capture alone;\n"
                 "(c) the capture beside a session's pollers (voltage, frequency, excitation every 250 ms, alarms every 2 s);\n"
                 "(c') the same with the alarms every 250 ms, as the window's alarm reader asks. Samples per second, by wall time\n"
                 "(by the samples' own stamps); singles: the single reads the pollers still sent; volt/s: the voltage poller's reports.\n",
-                g_seconds);
+                g_rounds);
     std::printf("%-36s %10s %18s %7s %18s %7s %7s %6s %18s %7s %7s\n", "link", "(a)", "(b)", "(b)/(a)", "(c)", "(c)/(a)", "singles", "volt/s", "(c')",
                 "(c')/(a)", "singles");
     for (const auto &[link, f] : g_figures) {
-        const auto share = [&](double hz) { return f.linkHz > 0 ? hz / f.linkHz : 0; };
-        std::printf("%-36s %10.1f %9.1f (%6.1f) %6.1f%% %9.1f (%6.1f) %6.1f%% %7ld %6.2f %9.1f (%6.1f) %6.1f%% %7ld\n", linkName(link), f.linkHz, f.captureHz,
-                    f.captureOwnHz, 100 * share(f.captureHz), f.slowAlarms.hz, f.slowAlarms.ownHz, 100 * share(f.slowAlarms.hz), f.slowAlarms.singles,
-                    f.slowAlarms.voltageEventsHz, f.fastAlarms.hz, f.fastAlarms.ownHz, 100 * share(f.fastAlarms.hz), f.fastAlarms.singles);
-        if (link != Link::simulated) {
-            const double b = share(f.captureHz), c = share(f.slowAlarms.hz), c2 = share(f.fastAlarms.hz);
-            std::printf("    goals: (b) >= 90 %% of (a): %s; (c) >= 90 %% of (a): %s (c': %s); never below 10 samples/s: %s\n", verdict(b >= 0.9),
-                        verdict(c >= 0.9), verdict(c2 >= 0.9), verdict(std::min({f.captureHz, f.slowAlarms.hz, f.fastAlarms.hz}) >= 10));
-        }
+        const auto share = [&](const Tally &t) { return f.link.hz() > 0 ? t.hz() / f.link.hz() : 0; };
+        const Tally &c = f.slowAlarms.tally, &c2 = f.fastAlarms.tally;
+        std::printf("%-36s %10.1f %9.1f (%6.1f) %6.1f%% %9.1f (%6.1f) %6.1f%% %7ld %6.2f %9.1f (%6.1f) %6.1f%% %7ld\n", linkName(link), f.link.hz(),
+                    f.capture.hz(), f.capture.ownHz(), 100 * share(f.capture), c.hz(), c.ownHz(), 100 * share(c), f.slowAlarms.singles,
+                    f.slowAlarms.voltageEventsHz(), c2.hz(), c2.ownHz(), 100 * share(c2), f.fastAlarms.singles);
+        if (link != Link::simulated)
+            std::printf("    goals: (b) >= 90 %% of (a): %s; (c) >= 90 %% of (a): %s (c': %s); never below 10 samples/s: %s\n", verdict(share(f.capture) >= 0.9),
+                        verdict(share(c) >= 0.9), verdict(share(c2) >= 0.9), verdict(std::min({f.capture.hz(), c.hz(), c2.hz()}) >= 10));
         if (f.failedReads) std::printf("    %d reads failed\n", f.failedReads);
     }
     benchmark::Shutdown();
