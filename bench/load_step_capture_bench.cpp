@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -234,7 +235,6 @@ void measure(Link link, benchmark::State &state) {
         return;
     }
     Figures &f = g_figures[link];
-    const BoardConfiguration &config = b.registry->get<BoardConfiguration>();
     const auto block = LoadStepCapture(*b.registry).block();
 
     // Short blocks in turn, summed: a shared machine's speed drifts over
