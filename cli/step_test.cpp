@@ -72,7 +72,8 @@ QCoro::Task<int> runStepTest(Context &c) {
     const qint64 until = clock.monotonicMs() + qint64(o.seconds) * 1000;
     while (capture.running() && clock.monotonicMs() < until) co_await clock.sleep(std::chrono::milliseconds(std::min<qint64>(100, until - clock.monotonicMs())));
     const bool lost = !capture.running() && !capture.failure().isEmpty();
-    capture.stop();
+    auto stopping = capture.stopAndSettle();
+    co_await std::move(stopping);
     // The readings are kept whatever became of the link.
     if (o.csv) {
         const QString &path = o.positional.first();

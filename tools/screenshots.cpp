@@ -536,14 +536,15 @@ bool loadStepTour(const QString &dir, const QString &formFactor) {
               app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
     if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true);
     ok = ok && app.click(QStringLiteral("menu:loadStepTest")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); });
+    // Each step given the time to settle: the governor takes some seconds.
     ok = ok && app.click(QStringLiteral("load:0")) && app.click(QStringLiteral("startCapture"));
     QTest::qWait(1500);
     ok = ok && app.click(QStringLiteral("load:80"));
-    QTest::qWait(3000);
+    QTest::qWait(7500);
     ok = ok && app.click(QStringLiteral("load:0"));
-    QTest::qWait(1200);
+    QTest::qWait(1500);
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-01-capturing"));
-    QTest::qWait(2500);
+    QTest::qWait(6500);
     ok = ok && app.click(QStringLiteral("stopCapture")) && app.waitForShown(QStringLiteral("loadStepVerdict"));
     ok = ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-02-results"));
     auto *step = qobject_cast<QQuickItem *>(app.waitForShown(QStringLiteral("stepChart:1")));

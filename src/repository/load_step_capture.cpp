@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroSignal>
+
 #include <algorithm>
 #include <chrono>
 
@@ -81,9 +83,24 @@ double LoadStepCapture::sampleRateHz() const {
     return span > 0 ? 1000.0 * double(_samples.size() - 1) / double(span) : 0;
 }
 
+QCoro::Task<void> LoadStepCapture::stopAndSettle() {
+    QPointer<LoadStepCapture> self(this);
+    stop();
+    while (self && _readers > 0) co_await qCoro(this, &LoadStepCapture::becameIdle);
+}
+
 QCoro::Task<void> LoadStepCapture::run(quint64 capture, BoardSerial board) {
     QPointer<LoadStepCapture> self(this);
     const auto wanted = [&] { return self && capture == _captures; };
+    // However the reading ends, the capture learns it is idle (if it still exists).
+    ++_readers;
+    struct Idle {
+        QPointer<LoadStepCapture> capture;
+        ~Idle() {
+            if (!capture || --capture->_readers > 0) return;
+            emit capture->becameIdle();
+        }
+    } idle{self};
     // Volts need the board's sensing bits: read once here when no session follows them.
     auto sensing = _voltageManager.ensureSensingKnown();
     const bool known = co_await std::move(sensing);

@@ -48,6 +48,11 @@ public:
     // Ends the capture after the read under way; the samples stay.
     void stop();
     bool running() const { return _running; }
+    // No read of a capture is on its way any more: the capture may go (a read
+    // left on the line would come back to nobody).
+    bool idle() const { return _readers == 0; }
+    // stop(), then until idle().
+    QCoro::Task<void> stopAndSettle();
 
     const QList<LoadStepSample> &samples() const { return _samples; }
     // Why the capture ended by itself (the link lost, the sensing scale unknown); empty otherwise.
@@ -66,6 +71,7 @@ public:
 
 signals:
     void sampleAdded();
+    void becameIdle();
     // Stopped, or ended by itself (failure() says why).
     void finished();
 
@@ -81,6 +87,7 @@ private:
     QString _failure;
     int _failedReads = 0;
     bool _running = false;
+    int _readers = 0; // reading coroutines alive (a stopped one ends after its read)
     qint64 _minimumPeriodMs = 0;
     quint64 _captures = 0; // a stop or a newer start ends the reads of an older capture
 };

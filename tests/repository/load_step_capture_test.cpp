@@ -78,6 +78,7 @@ TEST_F(LoadStepCaptureOverWifi, EachSampleIsOneBlockReadOfBothValuesStampedWhenI
     ASSERT_TRUE(settle(*clock, [&] { return capture.samples().size() >= 20; }));
     capture.stop();
     EXPECT_FALSE(capture.running());
+    ASSERT_TRUE(settle(*clock, [&] { return capture.idle(); })) << "the read on its way comes back";
     const QList<LoadStepSample> samples = capture.samples();
     for (qsizetype i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(samples[i].voltage, 230.0) << i;
@@ -111,6 +112,7 @@ TEST_F(LoadStepCaptureOverWifi, ThePollersOfItsAddressesShareTheCapturesReads) {
     ASSERT_TRUE(runUntil([&] { return polled.size() >= 8; })) << polled.size() << " polled, " << capture.samples().size() << " samples";
     const quint64 captureEnd = logged();
     capture.stop();
+    ASSERT_TRUE(runUntil([&] { return capture.idle(); }));
     for (double v : polled) EXPECT_EQ(v, 230.0);
     const auto [blocks, singles] = readsSince(from, 4, capture);
     EXPECT_GT(blocks, 8);

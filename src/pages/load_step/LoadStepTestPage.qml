@@ -36,7 +36,9 @@ OrvatoScaffold {
     Flickable {
         id: scroller
         anchors.fill: parent
+        contentWidth: width
         contentHeight: body.implicitHeight + 32
+        flickableDirection: Flickable.VerticalFlick
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: OrvatoScrollbar {}
