@@ -261,44 +261,6 @@ QString loadStepSecondsText(std::optional<double> seconds) {
     return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
 }
 
-QStringList loadStepVerdict(const LoadStepAnalysis &analysis) {
-    const QString cls = analysis.performanceClass.name;
-    if (analysis.steps.isEmpty()) return {QStringLiteral("No load step was found in the test.")};
-    QStringList out;
-    // A limit as the class file gives it: no trailing zeros.
-    const auto limit = [](double v) { return QString::number(std::fabs(v), 'g', 6); };
-    for (qsizetype i = 0; i < analysis.steps.size(); ++i) {
-        const LoadStep &step = analysis.steps[i];
-        const qsizetype before = out.size();
-        const struct {
-            QString name;
-            const QuantityResponse &response;
-            const QuantityLimits &limits;
-        } quantities[] = {{QStringLiteral("voltage"), step.voltage, analysis.performanceClass.voltage},
-                          {QStringLiteral("frequency"), step.frequency, analysis.performanceClass.frequency}};
-        for (const auto &q : quantities) {
-            if (q.response.pass) continue;
-            const double allowed = step.kind == LoadStepKind::acceptance ? q.limits.acceptanceDeviationPercent : q.limits.rejectionDeviationPercent;
-            if (std::fabs(q.response.deviationPercent) > std::fabs(allowed))
-                out << QStringLiteral("Step %1 took the %2 outside class %3: a %4 of %5 % where the class allows %6 %.")
-                           .arg(i + 1)
-                           .arg(q.name, cls, q.response.deviationPercent < 0 ? QStringLiteral("dip") : QStringLiteral("rise"),
-                                loadStepPercentText(std::fabs(q.response.deviationPercent)), limit(allowed));
-            if (!q.response.recoverySeconds)
-                out << QStringLiteral("After step %1 the %2 did not settle back within its band of class %3 (\u00b1%4 %) before the test ended.")
-                           .arg(i + 1)
-                           .arg(q.name, cls, limit(q.limits.tolerancePercent));
-            else if (*q.response.recoverySeconds > q.limits.recoverySeconds)
-                out << QStringLiteral("After step %1 the %2 took %3 s to settle back within its band, where class %4 allows %5 s.")
-                           .arg(i + 1)
-                           .arg(q.name, loadStepSecondsText(q.response.recoverySeconds), cls, limit(q.limits.recoverySeconds));
-        }
-        if (!step.pass && out.size() == before) out << QStringLiteral("Step %1 did not keep within class %2.").arg(i + 1).arg(cls);
-    }
-    if (out.isEmpty()) out << QStringLiteral("Every load step kept voltage and frequency within class %1.").arg(cls);
-    return out;
-}
-
 std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial) {
     const QString connected = Session::boardNameOf(connectedSerial);
     if (session.boardName() == connected) return std::nullopt;

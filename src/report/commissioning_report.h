@@ -161,10 +161,6 @@ struct CommissioningReport {
 QString loadStepPercentText(double percent);
 QString loadStepSecondsText(std::optional<double> seconds);
 
-// The test's result in words for the customer: one sentence when every step
-// passed or none was found, else one for each limit a step broke.
-QStringList loadStepVerdict(const LoadStepAnalysis &analysis);
-
 // The name a saved report is offered under, before the time stamp of the export.
 QString reportFileName(const CommissioningReport &report);
 

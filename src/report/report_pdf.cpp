@@ -585,16 +585,21 @@ Plot stepPlot(Pages &p, const LoadStepRecord &record, qsizetype index) {
             const double y = f.mapY(limit);
             painter.setPen(deviationLimitPen(colour, w));
             painter.drawLine(QLineF(f.area.left(), y, f.area.right(), y));
-            // A dip's limit labelled above its line, a rise's below.
-            const QRectF label(f.area.left(), limit < 0 ? y - labelH : y, f.area.width() - labelH, labelH);
+            // Labels where the lines are steady: a limit's at the left, over
+            // the second before the step; a dip's above its line, a rise's below.
+            const QRectF label(f.area.left() + labelH / 2, limit < 0 ? y - labelH : y, f.area.width(), labelH);
             pages->drawLabel(label, QStringLiteral("%1 limit %2 %").arg(q.name, QString::number(limit, 'g', 6)), colour,
-                             Qt::AlignRight | Qt::AlignVCenter);
+                             Qt::AlignLeft | Qt::AlignVCenter);
             const double x = f.mapX(start + q.limits->recoverySeconds);
             painter.setPen(recoveryLimitPen(colour, w));
             painter.drawLine(QLineF(x, f.area.top(), x, f.area.bottom()));
-            pages->drawLabel(QRectF(x + labelH / 3, f.area.top() + double(k) * labelH, f.area.width(), labelH),
+            // A recovery limit's on the left of its line, halfway between the
+            // deviation limits, where the lines are back in band; one row each.
+            const double between = f.mapY((deviationLimit(step, *quantities[0].limits) + deviationLimit(step, *quantities[1].limits)) / 2);
+            const double row = between - labelH + double(k) * labelH;
+            pages->drawLabel(QRectF(f.area.left(), row, x - labelH / 3 - f.area.left(), labelH),
                              QStringLiteral("%1 recovery limit %2 s").arg(q.name, QString::number(q.limits->recoverySeconds, 'g', 6)), colour,
-                             Qt::AlignLeft | Qt::AlignVCenter);
+                             Qt::AlignRight | Qt::AlignVCenter);
         }
     };
     return plot;
@@ -654,7 +659,8 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
                     {loadStepPercentText(s.frequency.overshootPercent)},
                     s.pass ? Cell{QStringLiteral("pass"), kBrand} : Cell{QStringLiteral("fail"), kFailure}};
     }
-    const QStringList verdict = loadStepVerdict(a);
+    // The words the window and the command line use for the same test.
+    const QString verdict = loadStepVerdictText(a);
     const QList<LegendItem> legend = stepLegend(p);
     const auto stepTitle = [&a](qsizetype i) {
         const LoadStep &s = a.steps[i];
@@ -668,7 +674,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
     // section does when it fits on one.
     double head = p.headingHeight() + p.paragraphHeight(about);
     if (!rows.isEmpty()) head += p.tableHeight(columns, rows);
-    for (const QString &sentence : verdict) head += p.paragraphHeight(sentence);
+    head += p.paragraphHeight(verdict);
     double whole = head;
     for (qsizetype i = 0; i < a.steps.size(); ++i) whole += chartBlock(i);
     const double firstBlock = head + (a.steps.isEmpty() ? 0 : chartBlock(0));
@@ -678,7 +684,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
     p.heading(QStringLiteral("Load step test"));
     p.paragraph(about);
     if (!rows.isEmpty()) p.table(columns, rows);
-    for (const QString &sentence : verdict) p.paragraph(sentence, a.pass && !a.steps.isEmpty() ? kText : kFailure);
+    p.paragraph(verdict, loadStepTestPassed(a) ? kText : kFailure);
     for (qsizetype i = 0; i < a.steps.size(); ++i) {
         // The last chart never alone on its page: the one before goes with it.
         if (i >= 1 && i == a.steps.size() - 2 && p.roomLeft() >= chartBlock(i) && p.roomLeft() < chartBlock(i) + chartBlock(i + 1))
