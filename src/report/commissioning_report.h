@@ -19,6 +19,7 @@
 #include "model/alarm.h"
 #include "model/alarm_records.h"
 #include "model/session.h"
+#include "repository/load_step_results.h"
 
 namespace orvato {
 
@@ -150,9 +151,15 @@ struct CommissioningReport {
     ReportAlarms alarms;
     ReportGroup live;
     std::optional<ReportSession> session;
+    std::optional<LoadStepRecord> loadStep; // the latest test of this board, never another's
     ReportAppendix appendix;
     bool operator==(const CommissioningReport &) const = default;
 };
+
+// A load-step figure as the report prints it: percents to one decimal, seconds
+// to two, an absent recovery "never"; never "-0.0".
+QString loadStepPercentText(double percent);
+QString loadStepSecondsText(std::optional<double> seconds);
 
 // The name a saved report is offered under, before the time stamp of the export.
 QString reportFileName(const CommissioningReport &report);

@@ -1,6 +1,7 @@
 #include "report/report_pdf.h"
 
 #include "model/chart_math.h"
+#include "model/load_step.h"
 #include "model/session_filter.h"
 #include "repository/alarm_exporter.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orvato {
 
@@ -69,6 +71,38 @@ Row entryRow(const ReportEntry &e) {
     if (!e.error.isEmpty()) return {{e.label}, {couldNotBeRead(e.error), kFailure}};
     return {{e.label}, valueCell(e.value, e.remark)};
 }
+
+// A chart's frame: its plot area and the ranges drawn in it.
+struct PlotFrame {
+    QRectF area;
+    double x0 = 0, x1 = 1;
+    ValueAxis axis;
+    double mapX(double x) const { return area.left() + (x - x0) / (x1 - x0) * area.width(); }
+    double mapY(double y) const { return area.bottom() - (y - axis.y0) / (axis.y1 - axis.y0) * area.height(); }
+};
+
+// One line of a chart in chart coordinates, in the style of session line
+// `style`; a value that is not finite breaks it.
+struct PlotLine {
+    QList<QPointF> points;
+    size_t style = 0;
+};
+
+struct Plot {
+    QString caption; // the value axis's unit
+    double x0 = 0, x1 = 1;
+    QList<PlotLine> lines;
+    QList<double> alsoShown; // values the value axis reaches besides the lines' (limits, bands)
+    QList<double> xTicks;
+    std::function<QString(double)> xLabel;
+    std::function<void(const PlotFrame &)> under; // drawn under the lines, clipped to the area
+};
+
+// One entry of a chart's legend: its swatch drawn into the rectangle given.
+struct LegendItem {
+    QString text;
+    std::function<void(QPainter &, const QRectF &)> swatch;
+};
 
 // Lays the report out page by page. A first pass without a painter counts
 // the pages; the second draws them, every footer knowing the total.
@@ -154,28 +188,83 @@ public:
     // Voltage, frequency and excitation against the seconds since the start,
     // on one value axis, in the dashboard's colours; a legend under it.
     void chart(const ReportSession &session) {
-        const double h = mm(80);
-        const QFont small = font(7.5);
-        const double legend = lineHeight(small) + mm(3);
-        ensure(h + legend);
-        if (_painter) drawChart(session, QRectF(0, _y, width(), h), small);
-        _y += h + mm(1);
-        double x = mm(14);
+        QList<LegendItem> legend;
         for (size_t i = 0; i < session.lines.size(); ++i) {
             const ReportLine &l = session.lines[i];
-            const QString name = l.unit.isEmpty() ? l.name : QStringLiteral("%1 (%2)").arg(l.name, l.unit);
-            const double swatch = mm(6);
+            legend << lineLegend(l.unit.isEmpty() ? l.name : QStringLiteral("%1 (%2)").arg(l.name, l.unit), i);
+        }
+        plot(sessionPlot(session), 80, legend);
+    }
+
+    // A chart heightMm high and its legend, on one page.
+    void plot(const Plot &plot, double heightMm, const QList<LegendItem> &legend) {
+        const QFont small = font(7.5);
+        ensure(plotHeight(heightMm, legend));
+        const double h = mm(heightMm);
+        if (_painter) drawPlot(plot, QRectF(0, _y, width(), h), small);
+        _y += h + mm(1);
+        double x = mm(14);
+        const double swatch = mm(6);
+        for (const LegendItem &item : legend) {
+            const double w = QFontMetricsF(small, &_writer).horizontalAdvance(item.text) + mm(1);
+            if (x > mm(14) && x + swatch + mm(1.5) + w > width()) {
+                x = mm(14);
+                _y += lineHeight(small) + mm(1);
+            }
             if (_painter) {
-                _painter->setPen(linePen(i, mm(0.8)));
-                _painter->drawLine(QLineF(x, _y + lineHeight(small) / 2, x + swatch, _y + lineHeight(small) / 2));
+                _painter->save();
+                item.swatch(*_painter, QRectF(x, _y, swatch, lineHeight(small)));
+                _painter->restore();
             }
             x += swatch + mm(1.5);
-            const double w = QFontMetricsF(small, &_writer).horizontalAdvance(name) + mm(1);
-            draw(QRectF(x, _y, w, lineHeight(small)), name, small, kText, Qt::AlignLeft | Qt::AlignVCenter);
+            draw(QRectF(x, _y, w, lineHeight(small)), item.text, small, kText, Qt::AlignLeft | Qt::AlignVCenter);
             x += w + mm(6);
         }
-        _y += legend;
+        _y += lineHeight(small) + mm(3);
     }
+
+    // The height plot() takes, its legend on as many lines as it needs.
+    double plotHeight(double heightMm, const QList<LegendItem> &legend) const {
+        const QFont small = font(7.5);
+        int lines = 1;
+        double x = mm(14);
+        for (const LegendItem &item : legend) {
+            const double w = mm(6) + mm(1.5) + QFontMetricsF(small, &_writer).horizontalAdvance(item.text) + mm(1);
+            if (x > mm(14) && x + w > width()) ++lines, x = mm(14);
+            x += w + mm(6);
+        }
+        return mm(heightMm) + mm(1) + lines * lineHeight(small) + (lines - 1) * mm(1) + mm(3);
+    }
+
+    // A legend entry of a line drawn in session line style's pen.
+    LegendItem lineLegend(const QString &text, size_t style) const {
+        const double w = mm(0.8);
+        return {text, [style, w](QPainter &p, const QRectF &r) {
+                    p.setPen(linePen(style, w));
+                    p.drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
+                }};
+    }
+
+    // The heights the layout weighs before it places a block.
+    double headingHeight() const { return mm(5) + lineHeight(font(14, true)) + mm(3); }
+    double subheadingHeight(const QString &text) const { return mm(2) + textHeight(text, font(11, true), width()) + mm(1); }
+    double paragraphHeight(const QString &text) const {
+        const QFont f = font(9.5);
+        double h = 0;
+        for (const QString &lineText : text.split(QLatin1Char('\n'))) h += std::max(textHeight(lineText, f, width()), lineHeight(f));
+        return h + mm(1.5);
+    }
+    double tableHeight(const QList<Column> &columns, const QList<Row> &rows) const {
+        Row heading;
+        for (const Column &c : columns) heading << Cell{c.title};
+        double h = rowHeightOf(columns, heading, font(9.5, true)) + mm(2);
+        for (const Row &row : rows) h += rowHeightOf(columns, row, font(9.5));
+        return h;
+    }
+    // The room a page has below its top, and what is left on this one.
+    double pageRoom() const { return bottom(); }
+    double roomLeft() const { return bottom() - _y; }
+    double millimetres(double v) const { return mm(v); }
 
     // What follows, heightMm high, starts on a new page unless it fits on this one.
     void keepTogether(double heightMm) { ensure(mm(heightMm)); }
@@ -260,6 +349,7 @@ private:
              Qt::AlignRight | Qt::AlignVCenter);
     }
 
+public:
     // The line's colour; the frequency's dashed too, so that print in grey
     // tells it from the others as well.
     static QPen linePen(size_t line, double w) {
@@ -269,54 +359,77 @@ private:
         if (line == 1) pen.setDashPattern({4, 2});
         return pen;
     }
+    // Text drawn where the layout has placed a plot (the labels of its limits).
+    void drawLabel(const QRectF &r, const QString &text, const QColor &colour, Qt::Alignment align) { draw(r, text, font(7), colour, align); }
+    QPainter *painter() const { return _painter; }
 
-    void drawChart(const ReportSession &session, const QRectF &box, const QFont &small) {
-        const double labelHeight = lineHeight(small);
-        // The value axis is shared: its caption names the lines' units.
+private:
+
+    // The whole session, from its start to its last reading, in enough points
+    // per line for the print however long the session.
+    static Plot sessionPlot(const ReportSession &session) {
+        Plot plot;
         QStringList units;
         for (const ReportLine &l : session.lines)
             if (!l.unit.isEmpty() && !units.contains(l.unit)) units << l.unit;
-        if (!units.isEmpty())
-            draw(QRectF(box.left(), box.top(), box.width(), labelHeight), units.join(QStringLiteral(", ")), small, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
-        const double top = box.top() + labelHeight + mm(1.5);
-        const QRectF area(box.left() + mm(14), top, box.width() - mm(16), box.bottom() - top - mm(2) - labelHeight);
-        // The whole session: from its start to its last reading.
-        const double x0 = 0;
-        double x1 = 1;
+        plot.caption = units.join(QStringLiteral(", "));
+        plot.x0 = 0;
+        plot.x1 = 1;
         for (const ReportLine &l : session.lines)
-            if (!l.samples.isEmpty()) x1 = std::max(x1, double(chartX(session.startMs, l.samples.last().time)));
-        // Enough points per line for the print, however long the session.
+            if (!l.samples.isEmpty()) plot.x1 = std::max(plot.x1, double(chartX(session.startMs, l.samples.last().time)));
         constexpr int columns = 800;
-        std::array<QList<QPointF>, 3> points;
-        double lo = INFINITY, hi = -INFINITY;
-        for (size_t i = 0; i < points.size(); ++i) {
-            points[i] = decimate(session.lines[i].samples, session.startMs, x0, x1, columns);
-            for (const QPointF &p : points[i])
-                if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
-        }
-        const ValueAxis axis = valueAxis(lo, hi, 6);
-        auto mapX = [&](double x) { return area.left() + (x - x0) / (x1 - x0) * area.width(); };
-        auto mapY = [&](double y) { return area.bottom() - (y - axis.y0) / (axis.y1 - axis.y0) * area.height(); };
+        for (size_t i = 0; i < session.lines.size(); ++i)
+            plot.lines << PlotLine{decimate(session.lines[i].samples, session.startMs, plot.x0, plot.x1, columns), i};
+        const double step = timeTickStep(plot.x1 - plot.x0, 6);
+        for (double x = std::ceil(plot.x0 / step) * step; x <= plot.x1 + 1e-9; x += step) plot.xTicks << x;
+        plot.xLabel = [](double x) { return formatSeconds(x); };
+        return plot;
+    }
 
-        for (double y : axis.ticks) {
-            const double py = mapY(y);
+    void drawPlot(const Plot &plot, const QRectF &box, const QFont &small) {
+        const double labelHeight = lineHeight(small);
+        // The value axis is shared: its caption names the lines' units.
+        if (!plot.caption.isEmpty())
+            draw(QRectF(box.left(), box.top(), box.width(), labelHeight), plot.caption, small, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+        const double top = box.top() + labelHeight + mm(1.5);
+        PlotFrame frame;
+        frame.area = QRectF(box.left() + mm(14), top, box.width() - mm(16), box.bottom() - top - mm(2) - labelHeight);
+        frame.x0 = plot.x0;
+        frame.x1 = plot.x1 > plot.x0 ? plot.x1 : plot.x0 + 1;
+        double lo = INFINITY, hi = -INFINITY;
+        for (const PlotLine &l : plot.lines)
+            for (const QPointF &p : l.points)
+                if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+        for (double y : plot.alsoShown)
+            if (std::isfinite(y)) lo = std::min(lo, y), hi = std::max(hi, y);
+        frame.axis = valueAxis(lo, hi, 6);
+        const QRectF &area = frame.area;
+
+        for (double y : frame.axis.ticks) {
+            const double py = frame.mapY(y);
             line(QLineF(area.left(), py, area.right(), py), kRule, mm(0.15));
             draw(QRectF(box.left(), py - labelHeight / 2, mm(13), labelHeight), QString::number(y, 'g', 6), small, kMuted, Qt::AlignRight | Qt::AlignVCenter);
         }
-        const double step = timeTickStep(x1 - x0, 6);
-        for (double x = std::ceil(x0 / step) * step; x <= x1 + 1e-9; x += step) {
-            const double px = mapX(x);
+        for (double x : plot.xTicks) {
+            if (x < frame.x0 - 1e-9 || x > frame.x1 + 1e-9) continue;
+            const double px = frame.mapX(x);
             line(QLineF(px, area.top(), px, area.bottom()), kRule, mm(0.15));
-            draw(QRectF(px - mm(10), area.bottom() + mm(1), mm(20), labelHeight), formatSeconds(x), small, kMuted, Qt::AlignHCenter | Qt::AlignTop);
+            draw(QRectF(px - mm(10), area.bottom() + mm(1), mm(20), labelHeight), plot.xLabel ? plot.xLabel(x) : QString::number(x), small, kMuted,
+                 Qt::AlignHCenter | Qt::AlignTop);
         }
         line(QLineF(area.bottomLeft(), area.bottomRight()), kMuted, mm(0.25));
         line(QLineF(area.bottomLeft(), area.topLeft()), kMuted, mm(0.25));
 
         _painter->save();
         _painter->setClipRect(area);
+        if (plot.under) {
+            _painter->save();
+            plot.under(frame);
+            _painter->restore();
+        }
         _painter->setBrush(Qt::NoBrush);
-        for (size_t i = 0; i < points.size(); ++i) {
-            _painter->setPen(linePen(i, mm(0.35)));
+        for (const PlotLine &l : plot.lines) {
+            _painter->setPen(linePen(l.style, mm(0.35)));
             // A value that is not a number breaks the line.
             QPolygonF run;
             auto flush = [&] {
@@ -324,12 +437,12 @@ private:
                 else if (run.size() > 1) _painter->drawPolyline(run);
                 run.clear();
             };
-            for (const QPointF &p : points[i]) {
+            for (const QPointF &p : l.points) {
                 if (!std::isfinite(p.y())) {
                     flush();
                     continue;
                 }
-                run.append(QPointF(mapX(p.x()), mapY(p.y())));
+                run.append(QPointF(frame.mapX(p.x()), frame.mapY(p.y())));
             }
             flush();
         }
@@ -344,6 +457,243 @@ private:
     int _page = 1;
     double _y = 0;
 };
+
+// The quantities of a load-step test in the order of the session lines (and
+// so in their colours and dashes): voltage, frequency.
+struct StepQuantity {
+    QString name;
+    size_t style;
+    double rated;
+    const QuantityLimits *limits;
+    const QuantityResponse *response;
+    double value(const LoadStepSample &s) const { return style == 0 ? s.voltage : s.frequency; }
+};
+std::array<StepQuantity, 2> stepQuantities(const LoadStepAnalysis &a, const LoadStep &step) {
+    return {StepQuantity{QStringLiteral("Voltage"), 0, a.ratedVoltage, &a.performanceClass.voltage, &step.voltage},
+            StepQuantity{QStringLiteral("Frequency"), 1, a.ratedFrequency, &a.performanceClass.frequency, &step.frequency}};
+}
+
+double percentOf(double value, double rated) { return (value / rated - 1) * 100; }
+
+double deviationLimit(const LoadStep &step, const QuantityLimits &limits) {
+    return step.kind == LoadStepKind::acceptance ? limits.acceptanceDeviationPercent : limits.rejectionDeviationPercent;
+}
+
+// A band's shade, the colour of its line, light enough for the line to show over it.
+QColor bandShade(size_t style) {
+    QColor c = QColor::fromRgba(sessionLineColours[style]);
+    c.setAlphaF(0.16);
+    return c;
+}
+// Band edges, deviation limits and recovery limits told apart by their dashes
+// as well as by colour, for print in grey.
+QPen bandEdgePen(size_t style, double w) {
+    QPen pen(QColor::fromRgba(sessionLineColours[style]), w, Qt::SolidLine, Qt::FlatCap);
+    if (style == 1) pen.setDashPattern({6, 4});
+    return pen;
+}
+QPen deviationLimitPen(const QColor &colour, double w) {
+    QPen pen(colour, w, Qt::SolidLine, Qt::FlatCap);
+    pen.setDashPattern({1, 2});
+    return pen;
+}
+QPen recoveryLimitPen(const QColor &colour, double w) {
+    QPen pen(colour, w, Qt::SolidLine, Qt::FlatCap);
+    pen.setDashPattern({8, 3, 1, 3});
+    return pen;
+}
+
+QString stepSecondsLabel(double x) { return QString::number(x, 'g', 6) + QStringLiteral(" s"); }
+
+// One step from a second before it to the end of its recovery (or the
+// capture's, or the next step's start), reaching at least the recovery limits
+// so their lines show; voltage and frequency in percent of their rated values.
+Plot stepPlot(Pages &p, const LoadStepRecord &record, qsizetype index) {
+    const LoadStepAnalysis &a = record.analysis;
+    const LoadStep &step = a.steps[index];
+    QList<LoadStepSample> samples = record.samples;
+    std::sort(samples.begin(), samples.end(), [](const LoadStepSample &l, const LoadStepSample &r) { return l.timeMs < r.timeMs; });
+    const qint64 t0 = samples.isEmpty() ? 0 : samples.first().timeMs;
+    const double captureEnd = samples.isEmpty() ? step.startSeconds : double(samples.last().timeMs - t0) / 1000.0;
+    const auto quantities = stepQuantities(a, step);
+
+    double end = step.startSeconds;
+    bool recovered = true;
+    double limitReach = 0;
+    for (const StepQuantity &q : quantities) {
+        if (q.response->recoverySeconds) end = std::max(end, step.startSeconds + *q.response->recoverySeconds);
+        else recovered = false;
+        limitReach = std::max(limitReach, q.limits->recoverySeconds);
+    }
+    end = recovered ? std::max(end, step.startSeconds + limitReach) + 0.5 : captureEnd;
+    if (index + 1 < a.steps.size()) end = std::min(end, a.steps[index + 1].startSeconds);
+    end = std::min(end, captureEnd);
+
+    Plot plot;
+    plot.caption = QStringLiteral("% from rated");
+    plot.x0 = std::max(0.0, step.startSeconds - 1);
+    plot.x1 = std::max(end, plot.x0 + 1);
+    // A stretch without readings breaks the line, as the analysis takes it.
+    std::vector<qint64> intervals;
+    for (qsizetype i = 1; i < samples.size(); ++i) intervals.push_back(samples[i].timeMs - samples[i - 1].timeMs);
+    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
+    const double gapMs = intervals.empty() ? INFINITY : kGapFactor * double(intervals[intervals.size() / 2]);
+    for (const StepQuantity &q : quantities) {
+        PlotLine l{{}, q.style};
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const double x = double(samples[i].timeMs - t0) / 1000.0;
+            // One reading beyond each edge, so the line runs to the frame.
+            const bool next = i + 1 < samples.size() && double(samples[i + 1].timeMs - t0) / 1000.0 >= plot.x0;
+            const bool previous = i > 0 && double(samples[i - 1].timeMs - t0) / 1000.0 <= plot.x1;
+            if (!next || !previous) {
+                if (!(x >= plot.x0 && x <= plot.x1)) continue;
+            }
+            if (i > 0 && double(samples[i].timeMs - samples[i - 1].timeMs) > gapMs) l.points << QPointF(x, qQNaN());
+            const double v = q.value(samples[i]);
+            l.points << QPointF(x, std::isfinite(v) ? percentOf(v, q.rated) : qQNaN());
+        }
+        plot.lines << l;
+        const double tol = q.limits->tolerancePercent;
+        plot.alsoShown << percentOf(q.response->steadyBefore, q.rated) - tol << percentOf(q.response->steadyBefore, q.rated) + tol
+                       << percentOf(q.response->steadyAfter, q.rated) - tol << percentOf(q.response->steadyAfter, q.rated) + tol
+                       << deviationLimit(step, *q.limits);
+    }
+    plot.xTicks = niceTicks(plot.x0, plot.x1, 7);
+    plot.xLabel = stepSecondsLabel;
+    Pages *pages = &p;
+    const double w = p.millimetres(0.3), edge = p.millimetres(0.15), labelH = p.millimetres(3.2);
+    plot.under = [pages, quantities, step, w, edge, labelH](const PlotFrame &f) {
+        QPainter &painter = *pages->painter();
+        const double start = step.startSeconds;
+        for (const StepQuantity &q : quantities) {
+            const double tol = q.limits->tolerancePercent;
+            // The band around the steady value before the step, then around the one after.
+            const std::pair<double, double> spans[] = {{f.x0, start}, {start, f.x1}};
+            const double centres[] = {percentOf(q.response->steadyBefore, q.rated), percentOf(q.response->steadyAfter, q.rated)};
+            for (int k = 0; k < 2; ++k) {
+                const QRectF band(QPointF(f.mapX(spans[k].first), f.mapY(centres[k] + tol)), QPointF(f.mapX(spans[k].second), f.mapY(centres[k] - tol)));
+                painter.fillRect(band, bandShade(q.style));
+                painter.setPen(bandEdgePen(q.style, edge));
+                painter.drawLine(QLineF(band.topLeft(), band.topRight()));
+                painter.drawLine(QLineF(band.bottomLeft(), band.bottomRight()));
+            }
+        }
+        for (size_t k = 0; k < quantities.size(); ++k) {
+            const StepQuantity &q = quantities[k];
+            const QColor colour = QColor::fromRgba(sessionLineColours[q.style]);
+            const double limit = deviationLimit(step, *q.limits);
+            const double y = f.mapY(limit);
+            painter.setPen(deviationLimitPen(colour, w));
+            painter.drawLine(QLineF(f.area.left(), y, f.area.right(), y));
+            // Labels where the lines are steady: a limit's at the left, over
+            // the second before the step; a dip's above its line, a rise's below.
+            const QRectF label(f.area.left() + labelH / 2, limit < 0 ? y - labelH : y, f.area.width(), labelH);
+            pages->drawLabel(label, QStringLiteral("%1 limit %2 %").arg(q.name, QString::number(limit, 'g', 6)), colour,
+                             Qt::AlignLeft | Qt::AlignVCenter);
+            const double x = f.mapX(start + q.limits->recoverySeconds);
+            painter.setPen(recoveryLimitPen(colour, w));
+            painter.drawLine(QLineF(x, f.area.top(), x, f.area.bottom()));
+            // A recovery limit's on the left of its line, halfway between the
+            // deviation limits, where the lines are back in band; one row each.
+            const double between = f.mapY((deviationLimit(step, *quantities[0].limits) + deviationLimit(step, *quantities[1].limits)) / 2);
+            const double row = between - labelH + double(k) * labelH;
+            pages->drawLabel(QRectF(f.area.left(), row, x - labelH / 3 - f.area.left(), labelH),
+                             QStringLiteral("%1 recovery limit %2 s").arg(q.name, QString::number(q.limits->recoverySeconds, 'g', 6)), colour,
+                             Qt::AlignRight | Qt::AlignVCenter);
+        }
+    };
+    return plot;
+}
+
+QList<LegendItem> stepLegend(Pages &p) {
+    const double w = p.millimetres(0.3), edge = p.millimetres(0.15);
+    const QColor grey = kMuted;
+    return {p.lineLegend(QStringLiteral("Voltage"), 0), p.lineLegend(QStringLiteral("Frequency"), 1),
+            {QStringLiteral("Tolerance band"),
+             [edge](QPainter &painter, const QRectF &r) {
+                 const QRectF box = r.adjusted(0, r.height() * 0.2, 0, -r.height() * 0.2);
+                 painter.fillRect(box, bandShade(0));
+                 painter.setPen(bandEdgePen(0, edge));
+                 painter.drawLine(QLineF(box.topLeft(), box.topRight()));
+                 painter.drawLine(QLineF(box.bottomLeft(), box.bottomRight()));
+             }},
+            {QStringLiteral("Class deviation limit"),
+             [w, grey](QPainter &painter, const QRectF &r) {
+                 painter.setPen(deviationLimitPen(grey, w));
+                 painter.drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
+             }},
+            {QStringLiteral("Recovery time limit"), [w, grey](QPainter &painter, const QRectF &r) {
+                 painter.setPen(recoveryLimitPen(grey, w));
+                 painter.drawLine(QLineF(r.center().x(), r.top(), r.center().x(), r.bottom()));
+             }}};
+}
+
+constexpr double kStepChartMm = 62;
+
+void loadStepSection(Pages &p, const LoadStepRecord &record) {
+    const LoadStepAnalysis &a = record.analysis;
+    const QString about = QStringLiteral("Class %1, rated %2 V and %3 Hz, %4 readings per second, tested %5.")
+                              .arg(a.performanceClass.name, QString::number(a.ratedVoltage, 'g', 6), QString::number(a.ratedFrequency, 'g', 6),
+                                   QString::number(a.sampleRateHz, 'f', 1), dateTimeText(QDateTime::fromMSecsSinceEpoch(record.timeMs).toLocalTime()));
+    const QList<Column> columns{{QStringLiteral("Step"), 0.055},
+                                {QStringLiteral("Start (s)"), 0.08, Qt::AlignRight},
+                                {QStringLiteral("Kind"), 0.12},
+                                {QStringLiteral("Voltage deviation (%)"), 0.1, Qt::AlignRight},
+                                {QStringLiteral("Voltage recovery (s)"), 0.1, Qt::AlignRight},
+                                {QStringLiteral("Voltage overshoot (%)"), 0.1, Qt::AlignRight},
+                                {QStringLiteral("Frequency deviation (%)"), 0.115, Qt::AlignRight},
+                                {QStringLiteral("Frequency recovery (s)"), 0.115, Qt::AlignRight},
+                                {QStringLiteral("Frequency overshoot (%)"), 0.115, Qt::AlignRight},
+                                {QStringLiteral("Verdict"), 0.1}};
+    QList<Row> rows;
+    for (qsizetype i = 0; i < a.steps.size(); ++i) {
+        const LoadStep &s = a.steps[i];
+        rows << Row{{QString::number(i + 1)},
+                    {QString::number(s.startSeconds, 'f', 2)},
+                    {loadStepKindName(s.kind)},
+                    {loadStepPercentText(s.voltage.deviationPercent)},
+                    {loadStepSecondsText(s.voltage.recoverySeconds)},
+                    {loadStepPercentText(s.voltage.overshootPercent)},
+                    {loadStepPercentText(s.frequency.deviationPercent)},
+                    {loadStepSecondsText(s.frequency.recoverySeconds)},
+                    {loadStepPercentText(s.frequency.overshootPercent)},
+                    s.pass ? Cell{QStringLiteral("pass"), kBrand} : Cell{QStringLiteral("fail"), kFailure}};
+    }
+    // The words the window and the command line use for the same test.
+    const QString verdict = loadStepVerdictText(a);
+    const QList<LegendItem> legend = stepLegend(p);
+    const auto stepTitle = [&a](qsizetype i) {
+        const LoadStep &s = a.steps[i];
+        return QStringLiteral("Step %1 at %2 s: %3, %4")
+            .arg(i + 1)
+            .arg(QString::number(s.startSeconds, 'f', 2), loadStepKindName(s.kind), s.pass ? QStringLiteral("pass") : QStringLiteral("fail"));
+    };
+    const auto chartBlock = [&](qsizetype i) { return p.subheadingHeight(stepTitle(i)) + p.plotHeight(kStepChartMm, legend); };
+
+    // The heading, the figures and the first chart share a page; the whole
+    // section does when it fits on one.
+    double head = p.headingHeight() + p.paragraphHeight(about);
+    if (!rows.isEmpty()) head += p.tableHeight(columns, rows);
+    head += p.paragraphHeight(verdict);
+    double whole = head;
+    for (qsizetype i = 0; i < a.steps.size(); ++i) whole += chartBlock(i);
+    const double firstBlock = head + (a.steps.isEmpty() ? 0 : chartBlock(0));
+    if (whole <= p.pageRoom()) p.keepTogether(whole / p.millimetres(1));
+    else if (firstBlock <= p.pageRoom()) p.keepTogether(firstBlock / p.millimetres(1));
+
+    p.heading(QStringLiteral("Load step test"));
+    p.paragraph(about);
+    if (!rows.isEmpty()) p.table(columns, rows);
+    p.paragraph(verdict, loadStepTestPassed(a) ? kText : kFailure);
+    for (qsizetype i = 0; i < a.steps.size(); ++i) {
+        // The last chart never alone on its page: the one before goes with it.
+        if (i >= 1 && i == a.steps.size() - 2 && p.roomLeft() >= chartBlock(i) && p.roomLeft() < chartBlock(i) + chartBlock(i + 1))
+            p.newPage();
+        p.keepTogether(chartBlock(i) / p.millimetres(1));
+        p.subheading(stepTitle(i));
+        p.plot(stepPlot(p, record, i), kStepChartMm, legend);
+    }
+}
 
 void layOut(Pages &p, const CommissioningReport &r) {
     p.title(QStringLiteral("Commissioning report"));
@@ -441,6 +791,8 @@ void layOut(Pages &p, const CommissioningReport &r) {
                 rows);
         p.chart(s);
     }
+
+    if (r.loadStep) loadStepSection(p, *r.loadStep);
 
     p.pageBreak();
     p.heading(QStringLiteral("Appendix: registers"));

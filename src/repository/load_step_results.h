@@ -16,6 +16,7 @@ struct LoadStepRecord {
     qint64 timeMs = 0; // wall clock at the end of the capture, ms since the epoch
     LoadStepAnalysis analysis;
     QList<LoadStepSample> samples;
+    bool operator==(const LoadStepRecord &) const = default; // a report holding one compares whole
 };
 
 class LoadStepResults {

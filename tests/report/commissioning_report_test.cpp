@@ -4,6 +4,7 @@
 #include "report/commissioning_report.h"
 
 #include "boards/board_configuration.h"
+#include "repository/load_step_results.h"
 #include "repository/voltage_manager.h"
 
 #include "support/wifi_peer_fixture.h"
@@ -308,6 +309,42 @@ TEST_F(ReportFromTheBoard, AValueThatCannotBeReadSaysWhy) {
     }
     EXPECT_EQ(r.serialNumber, QStringLiteral("4242"));
     EXPECT_TRUE(peer->writes().isEmpty());
+}
+
+TEST_F(ReportFromTheBoard, HoldsTheLoadStepTestOfItsOwnBoardOnly) {
+    // Tests told apart by their time and their one step's start.
+    const auto tested = [](quint32 serial, qint64 timeMs, double startSeconds) {
+        LoadStepRecord rec{serial, timeMs, {}, {LoadStepSample{0, 230, 50}}};
+        rec.analysis.steps = {LoadStep{.startSeconds = startSeconds}};
+        return rec;
+    };
+    const struct {
+        const char *what;
+        QList<LoadStepRecord> kept; // in this order
+        std::optional<qint64> expectedTimeMs;
+    } cases[] = {
+        {"this board's", {tested(4242, 1709647800000, 5)}, 1709647800000},
+        {"this board's after another's and its own", {tested(4242, 1709640000000, 3), tested(987654, 1709644000000, 9), tested(4242, 1709647800000, 5)}, 1709647800000},
+        {"another board's after this one's", {tested(4242, 1709647800000, 5), tested(987654, 1709651400000, 9)}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(board());
+        for (const LoadStepRecord &rec : c.kept) registry->get<LoadStepResults>().keep(rec);
+        const auto gathered = gather();
+        ASSERT_TRUE(gathered && gathered->is_ok()) << (gathered ? gathered->error().toStdString() : "timed out");
+        const CommissioningReport &r = gathered->value();
+        ASSERT_EQ(r.loadStep.has_value(), c.expectedTimeMs.has_value());
+        if (r.loadStep) {
+            EXPECT_EQ(r.loadStep->boardSerial, 4242u);
+            EXPECT_EQ(r.loadStep->timeMs, *c.expectedTimeMs);
+            ASSERT_EQ(r.loadStep->analysis.steps.size(), 1);
+            EXPECT_EQ(r.loadStep->analysis.steps[0].startSeconds, 5);
+        }
+        // The next case's board replaces this one.
+        registry->get<VoltageManager>().dispose();
+        awaitFor(repository->disconnect());
+    }
 }
 
 TEST_F(ReportFromTheBoard, NoReportWithoutTheBoard) {
