@@ -630,6 +630,40 @@ TEST(Application, SmallScreensKeepEveryViewWhole) {
     }
 }
 
+// The load-step page on a phone and a small laptop, on the simulated board
+// (its load bank shown): reached from the drawer, each of its parts within the
+// window's width.
+TEST(Application, TheLoadStepPageFitsTheWindow) {
+    const struct {
+        const char *formFactor;
+        QSize size;
+    } screens[] = {{"mobile", {412, 915}}, {"mobile", {420, 860}}, {"desktop", {1024, 600}}};
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.formFactor);
+        AppDriver app;
+        ASSERT_EQ(app.start(simulatedBoard(QLatin1String(screen.formFactor))), QString());
+        app.window->resize(screen.size);
+        ASSERT_TRUE(app.waitFor([&] { return app.window->size() == screen.size; }));
+        connectViaWifi(app);
+        if (QLatin1String(screen.formFactor) == QLatin1String("mobile")) {
+            ASSERT_TRUE(app.click(QStringLiteral("openDrawer")));
+        }
+        ASSERT_TRUE(app.click(QStringLiteral("menu:loadStepTest")));
+        ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); }));
+        ASSERT_TRUE(settled(app));
+        for (const char *name : {"classChoice", "ratedVoltage", "ratedFrequency", "startCapture", "simulatedLoadSlider", "load:100", "liveChart"}) {
+            QObject *o = app.waitForShown(QLatin1String(name));
+            ASSERT_TRUE(o) << name;
+            const QRectF r = sceneRect(o);
+            EXPECT_GE(r.left(), 0.0) << name;
+            EXPECT_LE(r.right(), screen.size.width() + 0.5) << name << " runs past the window: " << r.right();
+        }
+        const QRectF chart = sceneRect(app.findShown(QStringLiteral("liveChart")));
+        const double body = screen.size.width() - (QLatin1String(screen.formFactor) == QLatin1String("desktop") ? 304 : 0);
+        EXPECT_GT(chart.width(), 0.85 * body) << "the chart takes the page's width: " << chart.width();
+    }
+}
+
 // The phone's drawer from the keyboard: Enter or Space on the menu button
 // opens it on the dashboard's row; the arrows and Tab move through its rows
 // and no further; Escape closes it and the menu button shows the focus again;

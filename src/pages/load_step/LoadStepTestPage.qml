@@ -135,13 +135,17 @@ OrvatoScaffold {
                 visible: root.cubit.state.simulated
                 spacing: 4
                 Label { text: "Simulated load: " + root.cubit.state.simulatedLoad + " %" }
-                RowLayout {
+                // The quick steps under the slider on a phone, beside it on a desktop.
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    columns: root.narrow ? 4 : 5
+                    columnSpacing: 8
+                    rowSpacing: 0
                     Slider {
                         id: load
                         objectName: "simulatedLoadSlider"
                         Layout.fillWidth: true
+                        Layout.columnSpan: root.narrow ? 4 : 1
                         enabled: root.cubit.state.simulated
                         from: 0
                         to: 100
@@ -155,6 +159,7 @@ OrvatoScaffold {
                         OrvatoTextButton {
                             required property int modelData
                             objectName: "load:" + modelData
+                            Layout.fillWidth: root.narrow
                             text: modelData + " %"
                             enabled: root.cubit.state.simulated
                             onClicked: root.cubit.setSimulatedLoad(modelData)
