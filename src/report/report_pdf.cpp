@@ -633,7 +633,7 @@ constexpr double kStepChartMm = 62;
 void loadStepSection(Pages &p, const LoadStepRecord &record) {
     const LoadStepAnalysis &a = record.analysis;
     const QString about = QStringLiteral("Class %1, rated %2 V and %3 Hz, %4 readings per second, tested %5.")
-                              .arg(a.performanceClass.name, QString::number(a.ratedVoltage, 'g', 6), QString::number(a.ratedFrequency, 'g', 6),
+                              .arg(a.performanceClass.name, QString::number(a.ratedVoltage, 'f', 1), QString::number(a.ratedFrequency, 'f', 2),
                                    QString::number(a.sampleRateHz, 'f', 1), dateTimeText(QDateTime::fromMSecsSinceEpoch(record.timeMs).toLocalTime()));
     const QList<Column> columns{{QStringLiteral("Step"), 0.055},
                                 {QStringLiteral("Start (s)"), 0.08, Qt::AlignRight},

@@ -209,7 +209,7 @@ TEST_F(ReportPdf, TheLoadStepTestHasItsClassItsStepsAndItsResultInWords) {
     const QString text = pages.join(QLatin1Char(' '));
     for (const char *expected : {
              "Load step test",
-             "Class G2, rated 230 V and 50 Hz, 25.0 readings per second, tested 05 / Mar / 2024 2:10 PM.",
+             "Class G2, rated 230.0 V and 50.00 Hz, 25.0 readings per second, tested 05 / Mar / 2024 2:10 PM.",
              "1 5.04 acceptance -12.0 1.20 0.5 -3.0 1.56 0.0 pass",
              "2 14.00 acceptance -21.3 2.40 1.0 -4.2 2.00 0.3 fail",
              "Class G2 not met. Step 2 (load switched on): the voltage outside the class: a dip of 21.3 % where it allows 20 %.",

@@ -1429,6 +1429,44 @@ TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSessio
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
 
+// A load-step test run from its page on the simulated generator goes into the
+// report of that board: the section, its step and the verdict in words.
+TEST(Application, TheLoadStepTestRunOnItsPageIsInTheBoardsReport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    dialogs->savePath = Result<QString>::ok(path);
+    AppDriver app;
+    app.fileDialogs = dialogs;
+    connectToTheSimulatedBoard(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.click(QStringLiteral("menu:loadStepTest")));
+    ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); }));
+    ASSERT_TRUE(app.click(QStringLiteral("load:0")));
+    ASSERT_TRUE(app.click(QStringLiteral("startCapture")));
+    // Settled for a second, the load on, and its recovery.
+    const auto readings = [&] { return app.text(QStringLiteral("captureCount")).section(QLatin1Char(' '), 0, 0).toInt(); };
+    ASSERT_TRUE(app.waitFor([&] { return readings() >= 200; }));
+    ASSERT_TRUE(app.click(QStringLiteral("load:50")));
+    ASSERT_TRUE(app.waitFor([&] { return readings() >= 1400; }, 30000)) << "the step and its recovery, at 200 readings a second";
+    ASSERT_TRUE(app.click(QStringLiteral("stopCapture")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("loadStepVerdict")));
+    const QString verdict = app.text(QStringLiteral("loadStepVerdict"));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("stepRow:1")));
+
+    ASSERT_TRUE(app.click(QStringLiteral("menu:commissioningReport")));
+    ASSERT_TRUE(app.waitForShown(QStringLiteral("CommissioningReportDialog")));
+    ASSERT_TRUE(app.type(QStringLiteral("reportTechnician"), QStringLiteral("A. Rossi")));
+    ASSERT_TRUE(app.click(QStringLiteral("createReport")));
+    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("reportStatus")) == QStringLiteral("Done successfully."); }, 120000))
+        << app.text(QStringLiteral("reportStatus")).toStdString();
+    const QString text = pdfText(path).simplified();
+    for (const QString &expected : {QStringLiteral("Load step test"), QStringLiteral("acceptance"), verdict.simplified()})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    // A copy to look at, when asked for.
+    if (const QString keep = qEnvironmentVariable("ORVATO_TEST_KEEP_DIR"); !keep.isEmpty()) QFile::copy(path, QDir(keep).filePath(QStringLiteral("load-step-report.pdf")));
+}
+
 } // namespace
 
 // The archive's date picker chooses the day a mouse clicks, in this month and
