@@ -661,6 +661,21 @@ TEST(Application, TheLoadStepPageFitsTheWindow) {
         const QRectF chart = sceneRect(app.findShown(QStringLiteral("liveChart")));
         const double body = screen.size.width() - (QLatin1String(screen.formFactor) == QLatin1String("desktop") ? 304 : 0);
         EXPECT_GT(chart.width(), 0.85 * body) << "the chart takes the page's width: " << chart.width();
+
+        // With its results: the verdict, the table and a step's chart as well.
+        const auto readings = [&] { return app.text(QStringLiteral("captureCount")).section(QLatin1Char(' '), 0, 0).toInt(); };
+        ASSERT_TRUE(app.click(QStringLiteral("load:0")));
+        ASSERT_TRUE(app.click(QStringLiteral("startCapture")));
+        ASSERT_TRUE(app.waitFor([&] { return readings() >= 200; }));
+        ASSERT_TRUE(app.click(QStringLiteral("load:50")));
+        ASSERT_TRUE(app.waitFor([&] { return readings() >= 1300; }, 30000));
+        ASSERT_TRUE(app.click(QStringLiteral("stopCapture")));
+        for (const char *name : {"loadStepVerdict", "stepTable", "stepChart:1", "liveChart", "classChoice"}) {
+            QObject *o = app.waitForShown(QLatin1String(name));
+            ASSERT_TRUE(o) << name;
+            const QRectF r = sceneRect(o);
+            EXPECT_LE(r.right(), screen.size.width() + 0.5) << name << " runs past the window with the results: " << r.right();
+        }
     }
 }
 

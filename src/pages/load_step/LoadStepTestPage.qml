@@ -16,7 +16,8 @@ OrvatoScaffold {
     currentRoute: "loadStepTest"
 
     readonly property LoadStepTestCubit cubit: LoadStepTestCubit {}
-    readonly property bool narrow: width < 720
+    // The page's own width, the drawer left out: a small laptop's is a phone's layout.
+    readonly property bool narrow: scroller.width < 820
     Component.onDestruction: root.cubit.close()
 
     component Label: Text {
@@ -106,7 +107,9 @@ OrvatoScaffold {
                 Text {
                     objectName: "captureCount"
                     Layout.columnSpan: root.narrow ? 2 : 1
+                    Layout.fillWidth: true
                     Layout.alignment: Qt.AlignBottom
+                    wrapMode: Text.WordWrap
                     visible: root.cubit.state.sampleCount > 0
                     text: root.cubit.state.sampleCount + " readings, " + root.cubit.state.sampleRateText
                     font.pixelSize: 13
@@ -260,6 +263,8 @@ OrvatoScaffold {
                     Layout.fillWidth: true
                     spacing: 4
                     Text {
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
                         text: "Step " + zoomed.number + ": load " + (zoomed.kind === "acceptance" ? "switched on" : "switched off") + " at " + zoomed.startText
                               + (zoomed.passed ? ", within the class" : ", outside the class")
                         font.pixelSize: 15
