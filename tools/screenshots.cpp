@@ -436,11 +436,9 @@ QString startSized(AppDriver &app, const orvato::StartupOptions &options) {
     return error;
 }
 
-bool simulatedTour(const QString &dir, const QString &formFactor) {
-    AppDriver app;
-    app.fileDialogs = std::make_shared<TourFileDialogs>();
+// The window on the simulated board behind a link the tour can cut; false, saying why, when it did not start.
+bool startOnABreakableLink(AppDriver &app, const std::shared_ptr<BreakableLink> &link, const QString &formFactor) {
     orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
-    auto link = std::make_shared<BreakableLink>();
     options.dataSourceFactory = [&app, link](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
         link->attach(*app.registry);
         return link;
@@ -449,6 +447,14 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
+    return true;
+}
+
+bool simulatedTour(const QString &dir, const QString &formFactor) {
+    AppDriver app;
+    app.fileDialogs = std::make_shared<TourFileDialogs>();
+    auto link = std::make_shared<BreakableLink>();
+    if (!startOnABreakableLink(app, link, formFactor)) return false;
     const bool desktop = formFactor == QLatin1String("desktop");
     bool ok = app.waitForShown(QStringLiteral("initialContent")) && shoot(app, dir, formFactor, QStringLiteral("01-connection"));
     ok = ok && app.click(QStringLiteral("Connect via Wi-Fi")) && app.waitForShown(QStringLiteral("Disclaimer")) &&
@@ -499,16 +505,8 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
 // the session was saved.
 bool lostSessionTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
-    orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
     auto link = std::make_shared<BreakableLink>();
-    options.dataSourceFactory = [&app, link](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
-        link->attach(*app.registry);
-        return link;
-    };
-    if (const QString error = startSized(app, options); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
+    if (!startOnABreakableLink(app, link, formFactor)) return false;
     bool ok = app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
               app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
     QTest::qWait(5000); // a session worth keeping

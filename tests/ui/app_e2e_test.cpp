@@ -1419,16 +1419,8 @@ TEST(Application, ThePhonesScannerFillsTheSerialWithTheCodeItReadsAndLeavesItAsI
 // A technician on the simulated board: the drawer's "Commissioning report",
 // a name, Create report; the PDF goes where the save dialog says, with the
 // session being recorded, and the dialog says it is done.
-TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSession) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    auto dialogs = std::make_shared<ScriptedDialogs>();
-    dialogs->savePath = Result<QString>::ok(path);
-    AppDriver app;
-    app.fileDialogs = dialogs;
-    connectToTheSimulatedBoard(app);
-    if (::testing::Test::HasFatalFailure()) return;
-
+// The drawer's "Commissioning report", a name, Create report, until it is done.
+void saveTheReportFromTheDrawer(AppDriver &app) {
     ASSERT_TRUE(app.click(QStringLiteral("menu:commissioningReport")));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("CommissioningReportDialog")));
     ASSERT_TRUE(app.type(QStringLiteral("reportTechnician"), QStringLiteral("A. Rossi")));
@@ -1436,6 +1428,24 @@ TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSessio
     // Every register of the shipped map is read with the dump's pacing.
     ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("reportStatus")) == QStringLiteral("Done successfully."); }, 120000))
         << app.text(QStringLiteral("reportStatus")).toStdString();
+}
+
+// The window on the simulated board, connected, its save dialog answering path.
+void connectSavingTo(AppDriver &app, const QString &path) {
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    dialogs->savePath = Result<QString>::ok(path);
+    app.fileDialogs = dialogs;
+    connectToTheSimulatedBoard(app);
+}
+
+TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSession) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    AppDriver app;
+    connectSavingTo(app, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    saveTheReportFromTheDrawer(app);
+    if (::testing::Test::HasFatalFailure()) return;
     const QString text = pdfText(path);
     const auto serial = app.registry->get<CurrentSessionRepository>().boardSerialNumber();
     ASSERT_TRUE(serial);
@@ -1449,11 +1459,8 @@ TEST(Application, TheCommissioningReportIsSavedFromTheDrawerWithTheCurrentSessio
 TEST(Application, TheLoadStepTestRunOnItsPageIsInTheBoardsReport) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    auto dialogs = std::make_shared<ScriptedDialogs>();
-    dialogs->savePath = Result<QString>::ok(path);
     AppDriver app;
-    app.fileDialogs = dialogs;
-    connectToTheSimulatedBoard(app);
+    connectSavingTo(app, path);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(app.click(QStringLiteral("menu:loadStepTest")));
     ASSERT_TRUE(app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); }));
@@ -1469,12 +1476,8 @@ TEST(Application, TheLoadStepTestRunOnItsPageIsInTheBoardsReport) {
     const QString verdict = app.text(QStringLiteral("loadStepVerdict"));
     ASSERT_TRUE(app.waitForShown(QStringLiteral("stepRow:1")));
 
-    ASSERT_TRUE(app.click(QStringLiteral("menu:commissioningReport")));
-    ASSERT_TRUE(app.waitForShown(QStringLiteral("CommissioningReportDialog")));
-    ASSERT_TRUE(app.type(QStringLiteral("reportTechnician"), QStringLiteral("A. Rossi")));
-    ASSERT_TRUE(app.click(QStringLiteral("createReport")));
-    ASSERT_TRUE(app.waitFor([&] { return app.text(QStringLiteral("reportStatus")) == QStringLiteral("Done successfully."); }, 120000))
-        << app.text(QStringLiteral("reportStatus")).toStdString();
+    saveTheReportFromTheDrawer(app);
+    if (::testing::Test::HasFatalFailure()) return;
     const QString text = pdfText(path).simplified();
     for (const QString &expected : {QStringLiteral("Load step test"), QStringLiteral("acceptance"), verdict.simplified()})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
