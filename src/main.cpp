@@ -15,6 +15,7 @@
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
+#include "service/quick/scene_renderer.h"
 #include "utils/window_placement.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -82,6 +83,7 @@ int main(int argc, char *argv[]) {
     orvato::PluginLoader plugins;
     for (const QString &folder : orvato::PluginLoader::defaultFolders(QCoreApplication::applicationDirPath())) plugins.loadFrom(folder);
 
+    orvato::chooseSceneRenderer();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QObject::connect(
