@@ -2,26 +2,25 @@
 // simulated board, recording, nobody touching anything, drawn by the renderer
 // orvato_app picks. At each checkpoint of the session it prints the share of
 // one core the process used over the stretch before it, the frames drawn per
-// second, the resident memory, the X server's share and the objects of the
-// window. With --tour, the status dialog, the settings and their dialogs, the
+// second, the resident memory, the X server's share, the board requests the
+// window's pollers make and the objects of the window. With --tour, the status dialog, the settings and their dialogs, the
 // register editor, the alarm pages and the information pages are first opened
 // and closed once, after a figure of the dashboard before them; the
 // checkpoints then count from the dashboard's return.
 //
-//   idle_cost_bench [--software] [--tour] [--stretch SECONDS] [CHECKPOINT...]
+//   idle_cost_bench [--software] [--tour | --tours N] [--stretch SECONDS] [CHECKPOINT...]
 //
 // A checkpoint is seconds, or minutes with "m" ("1m 10m 30m"); default 1m.
 // The stretch measured before each is 60 s, or less when checkpoints are closer.
 // --software draws with QT_QUICK_BACKEND=software, whatever the program picks.
+// --tours N goes round N times, with the memory after each: what a tour
+// leaves behind grows with N.
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
@@ -37,6 +36,7 @@
 #include <functional>
 
 #include "app_driver.h"
+#include "libmodbus/bus_traffic.h"
 #include "service/quick/scene_renderer.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -97,27 +97,16 @@ int objectCount(QObject *root) {
     return int(seen.size());
 }
 
-// What OpenGL names itself on this display ("llvmpipe ..." when it rasterises in software).
-QString openGlRenderer() {
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (!context.create() || !context.makeCurrent(&surface)) return QStringLiteral("no context");
-    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
-    QString text = name ? QString::fromLatin1(name) : QStringLiteral("unnamed");
-    context.doneCurrent();
-    return text;
-}
-
 struct Reading {
     double cpu = 0, server = -1;
     int frames = 0;
+    quint64 requests = 0;
     QElapsedTimer wall;
 };
 
 class Meter {
 public:
-    Meter(QQuickWindow *window) : _window(window), _server(xServerPid()) {
+    Meter(QQuickWindow *window, const orvato::BusTrafficLog &traffic) : _window(window), _traffic(traffic), _server(xServerPid()) {
         QObject::connect(window, &QQuickWindow::frameSwapped, [this] { ++_frames; });
     }
     Reading mark() const {
@@ -125,20 +114,24 @@ public:
         r.cpu = cpuSeconds();
         r.server = cpuSecondsOf(_server);
         r.frames = _frames;
+        r.requests = _traffic.counters().requests;
         r.wall.start();
         return r;
     }
     void print(const QString &label, const Reading &from) const {
         const double elapsed = double(from.wall.elapsed()) / 1000.0;
         const double server = cpuSecondsOf(_server);
-        std::printf("  %-22s %6.2f %% of a core  %5.1f frames/s  RSS %6.1f MB  X server %5.2f %%  %d objects  (over %.0f s)\n",
+        const QString serverShare = from.server >= 0 && server >= 0 ? QString::asprintf("%5.2f %%", 100.0 * (server - from.server) / elapsed)
+                                                                     : QStringLiteral("  none");
+        std::printf("  %-20s %6.2f %% of a core  %5.1f frames/s  RSS %6.1f MB  X server %s  %5.1f board requests/s  %d objects  (over %.0f s)\n",
                     qPrintable(label), 100.0 * (cpuSeconds() - from.cpu) / elapsed, (_frames - from.frames) / elapsed, residentMegabytes(),
-                    from.server >= 0 && server >= 0 ? 100.0 * (server - from.server) / elapsed : -1.0, objectCount(_window), elapsed);
+                    qPrintable(serverShare), double(_traffic.counters().requests - from.requests) / elapsed, objectCount(_window), elapsed);
         std::fflush(stdout);
     }
 
 private:
     QQuickWindow *_window;
+    const orvato::BusTrafficLog &_traffic; // the requests the window's pollers make
     qint64 _server;
     int _frames = 0;
 };
@@ -173,10 +166,14 @@ bool tour(AppDriver &app) {
     for (const char *title : {"VOLTAGE", "FREQUENCY", "LOAD ACCEPTANCE MODULE SYSTEM", "SOFT START", "OVER EXCITATION PROTECTION",
                               "DROOP / PARALLEL", "STABILITY", "SAVE / LOAD SETTINGS", "V/F Slope", "AUTOTUNING"})
         if (!step(dialog(QStringLiteral("tile:") + QLatin1String(title), QStringLiteral("SettingDialog")), QLatin1String(title))) return false;
-    if (!step(app.click(QStringLiteral("tab:ADVANCED")) && app.waitForShown(QStringLiteral("passwordPrompt")) &&
-                  app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")) && app.waitForShown(QStringLiteral("advancedList")),
-              QStringLiteral("the register editor")))
-        return false;
+    // The password is asked once a run.
+    const auto editor = [&] {
+        if (!app.click(QStringLiteral("tab:ADVANCED"))) return false;
+        if (app.waitForShown(QStringLiteral("passwordPrompt"), 2000) && !app.type(QStringLiteral("passwordField"), QStringLiteral("gravelon")))
+            return false;
+        return app.waitForShown(QStringLiteral("advancedList")) != nullptr;
+    };
+    if (!step(editor(), QStringLiteral("the register editor"))) return false;
     for (const int word : {1, 2})
         if (!step(dialog(QStringLiteral("configPart%1").arg(word), QStringLiteral("ConfigFlagsDialog")), QStringLiteral("a configuration word")))
             return false;
@@ -215,17 +212,19 @@ qint64 secondsOf(QString text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    bool software = false, withTour = false;
+    bool software = false;
+    int tours = 0;
     qint64 stretch = 60;
     QList<qint64> checkpoints;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--software")) software = true;
-        else if (arg == QLatin1String("--tour")) withTour = true;
+        else if (arg == QLatin1String("--tour")) tours = 1;
+        else if (arg == QLatin1String("--tours") && i + 1 < argc) tours = std::max(0, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (arg == QLatin1String("--stretch") && i + 1 < argc) stretch = secondsOf(QString::fromLocal8Bit(argv[++i]));
         else if (const qint64 s = secondsOf(arg); s > 0) checkpoints << s;
         else {
-            std::fprintf(stderr, "usage: idle_cost_bench [--software] [--tour] [--stretch SECONDS] [CHECKPOINT...]\n");
+            std::fprintf(stderr, "usage: idle_cost_bench [--software] [--tour | --tours N] [--stretch SECONDS] [CHECKPOINT...]\n");
             return 2;
         }
     }
@@ -251,28 +250,32 @@ int main(int argc, char **argv) {
     }
     QString renderer = orvato::sceneRendererName();
     if (auto *face = app.window->rendererInterface()) {
-        if (face->graphicsApi() == QSGRendererInterface::OpenGL) renderer = QStringLiteral("OpenGL (%1)").arg(openGlRenderer());
+        if (face->graphicsApi() == QSGRendererInterface::OpenGL) renderer = QStringLiteral("OpenGL (%1)").arg(orvato::openGlRendererName());
         else if (face->graphicsApi() == QSGRendererInterface::Software) renderer = QStringLiteral("software");
     }
     std::printf("dashboard recording, %s platform, %s renderer%s, %dx%d\n", qPrintable(QGuiApplication::platformName()), qPrintable(renderer),
                 software ? " (QT_QUICK_BACKEND=software)" : " (the program's choice)", app.window->width(), app.window->height());
 
-    Meter meter(app.window);
+    Meter meter(app.window, app.registry->get<orvato::BusTrafficLog>());
     constexpr qint64 warmUp = 10; // the chart filling, the session file made
     QElapsedTimer clock; // from the dashboard, or from its return after the tour
     clock.start();
+    const bool withTour = tours > 0;
     if (withTour) {
         idleFor(warmUp * 1000);
         const Reading before = meter.mark();
         idleFor(stretch * 1000);
         meter.print(QStringLiteral("before the dialogs"), before);
-        QElapsedTimer took;
-        took.start();
-        if (!tour(app)) {
-            std::fprintf(stderr, "idle_cost_bench: the tour of the dialogs stopped half-way\n");
-            return 1;
+        for (int round = 1; round <= tours; ++round) {
+            QElapsedTimer took;
+            took.start();
+            if (!tour(app)) {
+                std::fprintf(stderr, "idle_cost_bench: the tour of the dialogs stopped half-way\n");
+                return 1;
+            }
+            std::printf("  (dialogs and pages opened and closed in %.0f s; back on the dashboard: RSS %.1f MB, %d objects)\n",
+                        double(took.elapsed()) / 1000.0, residentMegabytes(), objectCount(app.window));
         }
-        std::printf("  (dialogs and pages opened and closed in %.0f s; back on the dashboard)\n", double(took.elapsed()) / 1000.0);
         clock.restart();
     }
     qint64 previous = withTour ? 0 : warmUp;
