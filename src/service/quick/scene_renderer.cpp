@@ -7,10 +7,44 @@
 #include <QSGRendererInterface>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#ifdef ORVATO_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "utils/logging.h"
 
 namespace orvato {
+
+namespace {
+
+// On X, a client renders on the GPU only through DRI3 or DRI2: a server
+// offering neither (Xvfb, a display forwarded over ssh) leaves OpenGL to the
+// CPU. Asked of the server, so no OpenGL driver is loaded to find it out.
+// Nothing when the display is not X.
+std::optional<bool> xServerRendersOnGpu() {
+#ifdef ORVATO_HAVE_XCB
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return std::nullopt;
+    bool direct = false;
+    for (const char *name : {"DRI3", "DRI2"}) {
+        const xcb_query_extension_cookie_t cookie = xcb_query_extension(connection, uint16_t(std::strlen(name)), name);
+        xcb_query_extension_reply_t *reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        direct = direct || (reply && reply->present);
+        std::free(reply);
+    }
+    return direct;
+#else
+    return std::nullopt;
+#endif
+}
+
+} // namespace
 
 QString openGlRendererName() {
     QOffscreenSurface surface;
@@ -33,9 +67,14 @@ void chooseSceneRenderer() {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) return;
     // Direct3D on Windows and Metal on macOS are Qt's own business.
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) return;
-    const QString renderer = openGlRendererName();
-    if (!isSoftwareRasteriser(renderer)) return;
-    qCInfo(lcUi).noquote() << "OpenGL is" << renderer << "(no GPU): the window is drawn by Qt Quick's software renderer";
+    if (xServerRendersOnGpu() == false) {
+        qCInfo(lcUi) << "The X server offers no direct rendering (no GPU): the window is drawn by Qt Quick's software renderer";
+    } else {
+        // Loads the OpenGL driver, which a GPU found then uses anyway.
+        const QString renderer = openGlRendererName();
+        if (!isSoftwareRasteriser(renderer)) return;
+        qCInfo(lcUi).noquote() << "OpenGL is" << renderer << "(no GPU): the window is drawn by Qt Quick's software renderer";
+    }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
