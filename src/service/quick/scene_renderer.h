@@ -7,12 +7,13 @@
 
 namespace orvato {
 
-// Where OpenGL is rasterised in software (Mesa's llvmpipe, softpipe or swrast,
-// as on a laptop without a GPU driver or a virtual display), the dashboard is
-// drawn by Qt Quick's software renderer: it repaints only what changed, where
-// OpenGL through llvmpipe redraws the whole window on the CPU at every frame.
-// A renderer the user names (QT_QUICK_BACKEND, QSG_RHI_BACKEND) is kept, and
-// so is Qt's own choice on every other machine.
+// Where OpenGL would be rasterised on the CPU (an X server without DRI, as
+// Xvfb or ssh -X; Mesa's llvmpipe, softpipe or swrast on a laptop without a
+// GPU driver), the window is drawn by Qt Quick's software renderer: it
+// repaints only what changed, where OpenGL through llvmpipe redraws the whole
+// window on the CPU at every frame. A renderer the user names
+// (QT_QUICK_BACKEND, QSG_RHI_BACKEND) is kept, and so is Qt's own choice on
+// every other machine.
 void chooseSceneRenderer();
 
 // What this display's OpenGL names itself ("llvmpipe (LLVM 15.0.6, 256 bits)",
