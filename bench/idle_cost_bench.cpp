@@ -12,7 +12,8 @@
 //
 // A checkpoint is seconds, or minutes with "m" ("1m 10m 30m"); default 1m.
 // The stretch measured before each is 60 s, or less when checkpoints are closer.
-// --software draws with QT_QUICK_BACKEND=software, whatever the program picks.
+// --software draws with QT_QUICK_BACKEND=software, whatever the program picks;
+// QSG_RHI_BACKEND=opengl in the environment draws with OpenGL.
 // --tours N goes round N times, with the memory after each: what a tour
 // leaves behind grows with N.
 
@@ -38,6 +39,7 @@
 #include "app_driver.h"
 #include "libmodbus/bus_traffic.h"
 #include "service/quick/scene_renderer.h"
+#include "service/quick/window_memory.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
 
@@ -212,6 +214,7 @@ qint64 secondsOf(QString text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    orvato::returnLargeBlocksWhenFreed(); // as orvato_app does
     bool software = false;
     int tours = 0;
     qint64 stretch = 60;
@@ -253,8 +256,11 @@ int main(int argc, char **argv) {
         if (face->graphicsApi() == QSGRendererInterface::OpenGL) renderer = QStringLiteral("OpenGL (%1)").arg(orvato::openGlRendererName());
         else if (face->graphicsApi() == QSGRendererInterface::Software) renderer = QStringLiteral("software");
     }
-    std::printf("dashboard recording, %s platform, %s renderer%s, %dx%d\n", qPrintable(QGuiApplication::platformName()), qPrintable(renderer),
-                software ? " (QT_QUICK_BACKEND=software)" : " (the program's choice)", app.window->width(), app.window->height());
+    QString chosenBy = QStringLiteral("the program's choice");
+    for (const char *name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND"})
+        if (!qEnvironmentVariableIsEmpty(name)) chosenBy = QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    std::printf("dashboard recording, %s platform, %s renderer (%s), %dx%d\n", qPrintable(QGuiApplication::platformName()), qPrintable(renderer),
+                qPrintable(chosenBy), app.window->width(), app.window->height());
 
     Meter meter(app.window, app.registry->get<orvato::BusTrafficLog>());
     constexpr qint64 warmUp = 10; // the chart filling, the session file made
