@@ -3,10 +3,11 @@
 // orvato_app picks. At each checkpoint of the session it prints the share of
 // one core the process used over the stretch before it, the frames drawn per
 // second, the resident memory, the X server's share, the board requests the
-// window's pollers make and the objects of the window. With --tour, the status dialog, the settings and their dialogs, the
-// register editor, the alarm pages and the information pages are first opened
-// and closed once, after a figure of the dashboard before them; the
-// checkpoints then count from the dashboard's return.
+// window's pollers make and the objects under the window. With --tour, the
+// status dialog, every setting's dialog, the register editor, the alarm pages
+// and their dialogs and the information pages are first opened and closed
+// once, after a figure of the dashboard before them; the checkpoints then
+// count from the dashboard's return.
 //
 //   idle_cost_bench [--software] [--tour | --tours N] [--stretch SECONDS] [CHECKPOINT...]
 //

@@ -5,11 +5,11 @@
 
 namespace orvato {
 
-// Pictures of a few megabytes (a page's painted items, a ripple drawn by the
-// software renderer) are given back to the system when freed. glibc raises
-// its threshold for mapping a block of its own after the first such block is
-// freed, so later ones come from the heap, whose top it rarely can return:
-// the alarm log visited twice left 70 MB resident for the rest of the session.
+// Pictures of a few megabytes (the software renderer makes some 70 MB of them
+// while the alarm log is shown) go back to the system when freed. glibc raises
+// its threshold for mapping a block on its own after the first such block is
+// freed, so later ones come from the heap, whose top it rarely can return: the
+// alarm log visited twice left 70 MB resident for the rest of the session.
 void returnLargeBlocksWhenFreed();
 
 } // namespace orvato
