@@ -13,7 +13,10 @@
 
 #ifdef ORVATO_HAVE_XCB
 #include <QGuiApplication>
+#if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
+#define ORVATO_ASK_X_SERVER
+#endif
 #endif
 
 #include "utils/logging.h"
@@ -27,7 +30,7 @@ namespace {
 // CPU. Asked of the server, so no OpenGL driver is loaded to find it out.
 // Nothing when the display is not X.
 std::optional<bool> xServerRendersOnGpu() {
-#ifdef ORVATO_HAVE_XCB
+#ifdef ORVATO_ASK_X_SERVER
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection) return std::nullopt;
