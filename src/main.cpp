@@ -15,6 +15,8 @@
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
+#include "service/quick/scene_renderer.h"
+#include "service/quick/window_memory.h"
 #include "utils/window_placement.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -42,6 +44,7 @@ int usageError(const QString &message) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    orvato::returnLargeBlocksWhenFreed();
     // Start-up needs no window system: --help, --version, a malformed option and
     // a bad configuration end the process before the GUI is initialised, with
     // nothing on standard error but their own lines.
@@ -82,6 +85,7 @@ int main(int argc, char *argv[]) {
     orvato::PluginLoader plugins;
     for (const QString &folder : orvato::PluginLoader::defaultFolders(QCoreApplication::applicationDirPath())) plugins.loadFrom(folder);
 
+    orvato::chooseSceneRenderer();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     auto engine = std::make_unique<QQmlApplicationEngine>();
     QObject::connect(

@@ -197,15 +197,43 @@ QColor ChartPlot::tint(const QColor &colour) {
     return QColor::fromRgbF(float(colour.redF() * a + (1 - a)), float(colour.greenF() * a + (1 - a)), float(colour.blueF() * a + (1 - a)));
 }
 
+namespace {
+
+// The stretch without the points that lie within a quarter pixel of the
+// straight line through their neighbours: a steady reading between two pixel
+// columns costs the antialiased stroke nothing, and nothing shows.
+QPolygonF withoutStraightRuns(QPolygonF::const_iterator from, QPolygonF::const_iterator to) {
+    QPolygonF out;
+    out.reserve(to - from);
+    for (auto p = from; p != to; ++p) {
+        if (out.size() >= 2) {
+            const QPointF a = out[out.size() - 2], b = out.last(), c = *p;
+            const double dx = c.x() - a.x(), dy = c.y() - a.y();
+            const double length = std::hypot(dx, dy);
+            const double off = length > 0 ? std::abs(dx * (a.y() - b.y()) - dy * (a.x() - b.x())) / length : std::hypot(b.x() - a.x(), b.y() - a.y());
+            // b between a and c, next to their line: c replaces it.
+            if (off <= 0.25 && b.x() >= a.x() && b.x() <= c.x()) {
+                out.last() = c;
+                continue;
+            }
+        }
+        out.append(*p);
+    }
+    return out;
+}
+
+} // namespace
+
 void ChartPlot::drawSparse(QPainter *painter, const QPolygonF &line, const QRectF &area, const QColor &paint, bool fill) {
-    painter->setRenderHint(QPainter::Antialiasing, true);
+    // The area's edge lies under the line's stroke: only the line needs antialiasing.
+    painter->setRenderHint(QPainter::Antialiasing, !fill);
     painter->setPen(fill ? QPen(Qt::NoPen) : QPen(paint, 2));
     painter->setBrush(fill ? QBrush(paint) : QBrush(Qt::NoBrush));
     // Each stretch between two breaks on its own: no line or area across a gap.
     for (auto from = line.cbegin(); from != line.cend();) {
         const auto to = std::find_if(from, line.cend(), isChartBreak);
         if (from != to) {
-            QPolygonF stretch(from, to);
+            QPolygonF stretch = withoutStraightRuns(from, to);
             if (fill) {
                 stretch.append(QPointF(stretch.last().x(), area.bottom()));
                 stretch.append(QPointF(stretch.first().x(), area.bottom()));
@@ -247,10 +275,22 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
         col.last = p.y();
     }
     painter->setRenderHint(QPainter::Antialiasing, false);
-    // Whole-pixel rectangles, handed over in two calls: the painter's fast span fill.
-    QList<QRect> under, stroke;
-    under.reserve(width);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(paint);
+    // The area as whole-pixel steps, one polygon per stretch between breaks:
+    // filled a row at a time, where a rectangle per column would be filled a
+    // pixel at a time. The line as small rectangles, one per column.
+    QList<QRect> stroke;
     stroke.reserve(width);
+    QPolygonF steps;
+    const int bottomEdge = int(area.bottom());
+    const auto fillSteps = [&] {
+        if (steps.isEmpty()) return;
+        steps.append(QPointF(steps.last().x(), bottomEdge));
+        steps.append(QPointF(steps.first().x(), bottomEdge));
+        painter->drawPolygon(steps);
+        steps.clear();
+    };
     std::optional<double> previous;
     for (int c = 0; c < width; ++c) {
         Column col = columns[size_t(c)];
@@ -259,17 +299,27 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
             col = Column{*previous, *previous, *previous, *previous}; // a column between two readings
         }
         const int x = int(area.left()) + c - 1;
-        const int fillTop = int(std::lround(col.top));
-        under.append(QRect(x, fillTop, 1, int(area.bottom()) - fillTop));
-        const int top = int(std::lround(previous ? std::min(col.top, *previous) : col.top));
-        const int bottom = int(std::lround(previous ? std::max(col.bottom, *previous) : col.bottom));
-        stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
+        if (fill) {
+            const int fillTop = int(std::lround(col.top));
+            if (!steps.isEmpty() && steps.last().y() == fillTop) {
+                steps.last().setX(x + 1); // the same height: the step grows
+            } else {
+                steps.append(QPointF(x, fillTop));
+                steps.append(QPointF(x + 1, fillTop));
+            }
+        } else {
+            const int top = int(std::lround(previous ? std::min(col.top, *previous) : col.top));
+            const int bottom = int(std::lround(previous ? std::max(col.bottom, *previous) : col.bottom));
+            stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
+        }
         previous = col.last;
-        if (breakAfter[size_t(c)]) previous.reset();
+        if (breakAfter[size_t(c)]) {
+            previous.reset();
+            fillSteps();
+        }
     }
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(paint);
-    painter->drawRects(fill ? under : stroke);
+    if (fill) fillSteps();
+    else painter->drawRects(stroke);
 }
 
 void ChartPlot::wheelEvent(QWheelEvent *event) {
