@@ -673,8 +673,9 @@ TEST(Application, TheLoadStepPageFitsTheWindow) {
         for (const char *name : {"loadStepVerdict", "stepTable", "stepChart:1", "liveChart", "classChoice"}) {
             QObject *o = app.waitForShown(QLatin1String(name));
             ASSERT_TRUE(o) << name;
-            const QRectF r = sceneRect(o);
-            EXPECT_LE(r.right(), screen.size.width() + 0.5) << name << " runs past the window with the results: " << r.right();
+            // Once the layout has placed what just appeared.
+            EXPECT_TRUE(app.waitFor([&] { return sceneRect(o).right() <= screen.size.width() + 0.5; }, 3000))
+                << name << " runs past the window with the results: " << sceneRect(o).right();
         }
     }
 }
