@@ -3,7 +3,6 @@
 #include "command.h"
 
 #include "boards/performance_classes.h"
-#include "repository/board_repository.h"
 #include "repository/file_repository.h"
 #include "repository/load_step_capture.h"
 #include "utils/assets.h"
@@ -11,7 +10,6 @@
 #include "utils/service_registry.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 
 namespace orvato::cli {
 

@@ -501,14 +501,19 @@ bool simulatedTour(const QString &dir, const QString &formFactor) {
     return ok;
 }
 
+// Connect via Wi-Fi, accept, the high scale, until the dashboard shows.
+bool connectToTheDashboard(AppDriver &app) {
+    return app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
+           app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+}
+
 // The link cut for good: the time runs out and "Connection lost" says where
 // the session was saved.
 bool lostSessionTour(const QString &dir, const QString &formFactor) {
     AppDriver app;
     auto link = std::make_shared<BreakableLink>();
     if (!startOnABreakableLink(app, link, formFactor)) return false;
-    bool ok = app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
-              app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    bool ok = connectToTheDashboard(app);
     QTest::qWait(5000); // a session worth keeping
     app.registry->get<orvato::ConnectionManager>().setReconnectSeconds(3);
     link->cut = true;
@@ -530,8 +535,7 @@ bool loadStepTour(const QString &dir, const QString &formFactor) {
         return false;
     }
     const bool desktop = formFactor == QLatin1String("desktop");
-    bool ok = app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.click(QStringLiteral("High")) &&
-              app.waitFor([&] { return app.currentPage() == QStringLiteral("home"); });
+    bool ok = connectToTheDashboard(app);
     if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true);
     ok = ok && app.click(QStringLiteral("menu:loadStepTest")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("loadStepTest"); });
     // Each step given the time to settle: the governor takes some seconds.

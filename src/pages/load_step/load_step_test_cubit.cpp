@@ -8,7 +8,6 @@
 #include "utils/clock.h"
 #include "utils/logging.h"
 
-#include <QPointer>
 
 #include <cmath>
 
