@@ -837,7 +837,7 @@ TEST_F(Cli, StepTestJudgesAKnownDipAgainstTheClassAndOnlyReads) {
         peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, QList<int>{}, 0, QJsonObject{{QStringLiteral("4"), dip}});
         const CliRun r = cli({QStringLiteral("step-test"), QStringLiteral("--class"), QLatin1String(c.performanceClass), QStringLiteral("--seconds"),
                               QStringLiteral("7"), QStringLiteral("--json")});
-        ASSERT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.err.toStdString() << r.out.toStdString();
         const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
         EXPECT_EQ(json[QStringLiteral("class")].toString(), QLatin1String(c.performanceClass));
         EXPECT_EQ(json[QStringLiteral("ratedVoltage")].toDouble(), 230.0) << "the board's set point";
@@ -856,7 +856,7 @@ TEST_F(Cli, StepTestJudgesAKnownDipAgainstTheClassAndOnlyReads) {
         EXPECT_NEAR(step[QStringLiteral("startSeconds")].toDouble(), leaves, 2 * period + 0.01);
         const QJsonObject volts = step[QStringLiteral("voltage")].toObject();
         EXPECT_NEAR(volts[QStringLiteral("deviationPercent")].toDouble(), -17.0, 100.0 * (230.0 - 190.9) / 0.2 * 2 * period / 230.0 + 0.02);
-        EXPECT_NEAR(volts[QStringLiteral("recoverySeconds")].toDouble(), reenters - leaves, 2 * period + 0.01);
+        EXPECT_NEAR(volts[QStringLiteral("recoverySeconds")].toDouble(), reenters - leaves, 2 * period + 0.01) << r.out.toStdString();
         EXPECT_EQ(volts[QStringLiteral("pass")].toBool(), c.exitCode == 0);
         const QJsonObject hertz = step[QStringLiteral("frequency")].toObject();
         EXPECT_EQ(hertz[QStringLiteral("deviationPercent")].toDouble(), 0.0);
