@@ -3,6 +3,7 @@
 #include "model/session.h"
 #include "repository/session_repository.h"
 #include "utils/advanced_password.h"
+#include "utils/program_version.h"
 
 #include "support/asset_folder.h"
 #include "support/await.h"
@@ -953,7 +954,7 @@ TEST(CliCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     ASSERT_TRUE(wrong.err.startsWith(QStringLiteral("orvato-cli: unknown option --simulat\n"))) << wrong.err.toStdString();
     const QString usage = wrong.err.section(QLatin1Char('\n'), 1);
     ASSERT_TRUE(usage.startsWith(QStringLiteral("usage: orvato-cli"))) << usage.toStdString();
-    const QString version = QStringLiteral("orvato-cli " ORVATO_VERSION "\n");
+    const QString version = QStringLiteral("orvato-cli ") + programVersion() + QStringLiteral("\n");
     struct Case {
         const char *name;
         QStringList args;
