@@ -326,6 +326,8 @@ bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
          app.waitFor([&] { return app.currentPage() == QStringLiteral("scanner"); }) && app.waitForShown(QStringLiteral("cameraMissing")) &&
          shoot(app, dir, formFactor, QStringLiteral("info-06-scanner-no-camera"));
     ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); });
+    ok = ok && app.click(QStringLiteral("tab:TECHNICIAN")) && app.waitForShown(QStringLiteral("technicianField")) &&
+         shoot(app, dir, formFactor, QStringLiteral("info-10-technician"));
     ok = ok && menu(QStringLiteral("helpParameters")) && app.waitForShown(QStringLiteral("helpRows")) && (QTest::qWait(800), true) && shoot(app, dir, formFactor, QStringLiteral("info-04-help-parameters"));
     ok = ok && app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); }) &&
          (QTest::qWait(1500), true) && // the session's first transactions reach the list
