@@ -1,5 +1,6 @@
 #include "service/file_dialogs.h"
 
+#include "fleet/fleet_service.h"
 #include "repository/archive_copies.h"
 #include "utils/clock.h"
 #include "utils/files.h"
@@ -85,7 +86,12 @@ QCoro::Task<Result<bool>> saveAndShareFile(ServiceRegistry &registry, QString na
 
 QCoro::Task<Result<KeptSave>> saveShareAndKeep(ServiceRegistry &registry, QString name, QString extension, QByteArray data, StoredCopyFacts facts,
                                               QString copyName) {
-    return saveShareKeeping(registry, std::move(name), std::move(extension), std::move(data), Keeping{std::move(facts), std::move(copyName)});
+    auto saving = saveShareKeeping(registry, std::move(name), std::move(extension), std::move(data), Keeping{std::move(facts), std::move(copyName)});
+    Result<KeptSave> saved = co_await std::move(saving);
+    // A copy kept is an item for the company's fleet.
+    if (saved.is_ok() && saved.value().written && saved.value().copyError.isEmpty() && registry.contains<FleetService>())
+        registry.get<FleetService>().pushSoon();
+    co_return saved;
 }
 
 QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data) {

@@ -6,6 +6,8 @@
 #include "support/archive_folder.h"
 #include "support/await.h"
 
+#include "support/fake_fleet_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -143,8 +145,12 @@ TEST_F(SaveAndShare, KeepsACopyOfTheFileWrittenAndAnnouncesOneNotKept) {
         {"mobile, archive not writable", false, Kind::aFile, Result<QString>::err(noFileSelected), stored, true, {stored}},
     };
     SavedFiles &saved = registry.add<SavedFiles>(std::make_shared<SavedFiles>());
+    // Every copy kept is pushed to the fleet; nothing else is.
+    auto fleet = std::make_shared<FakeFleetService>();
+    registry.add<FleetService>(fleet);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const int pushes = fleet->pushes;
         QFile::remove(picked);
         QFile::remove(stored);
         ArchiveFolder archive(c.archive);
@@ -167,6 +173,7 @@ TEST_F(SaveAndShare, KeepsACopyOfTheFileWrittenAndAnnouncesOneNotKept) {
         EXPECT_EQ(failures.size(), c.announcedFailure ? 1 : 0);
         const QList<StoredCopy> copies = listStoredCopies(StoredCopyKind::settingsFile);
         ASSERT_EQ(copies.size(), !c.written.isEmpty() && !c.announcedFailure ? 1 : 0);
+        EXPECT_EQ(fleet->pushes - pushes, copies.size());
         if (copies.isEmpty()) continue;
         EXPECT_EQ(copies[0].facts.savedAs, c.written);
         EXPECT_EQ(fileBytes(copies[0].filePath), QByteArray("rows"));
