@@ -1,5 +1,7 @@
 #include "bootstrapper.h"
 
+#include "fleet/fleet_service.h"
+
 #include "boards/alarm_config_loader.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
@@ -168,6 +170,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<DumpLog>(std::make_shared<DumpLog>());
         registry->add<SavedFiles>(std::make_shared<SavedFiles>());
         registry->add<LoadStepResults>(std::make_shared<LoadStepResults>());
+        if (options.fleet) registry->add<FleetService>(options.fleet);
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }
