@@ -71,7 +71,9 @@ QCoro::Task<int> runFleet(Context &c) {
     const QString sub = c.options.positional[0];
 
     if (sub == QLatin1String("push")) {
-        const auto report = co_await QtConcurrent::run([url] { return pushLocalArchive(url); });
+        // Each awaited task is a named local: g++ 12 destroys a temporary in a co_await expression twice.
+        auto pushing = QtConcurrent::run([url] { return pushLocalArchive(url); });
+        const auto report = co_await std::move(pushing);
         if (report.is_err()) co_return failure(unreachable(report.error()));
         const FleetPushReport &r = report.value();
         out(QStringLiteral("Pushed %1 item%2; %3 already in the fleet.").arg(r.pushed).arg(r.pushed == 1 ? "" : "s").arg(r.alreadyThere));
@@ -81,18 +83,19 @@ QCoro::Task<int> runFleet(Context &c) {
     }
 
     if (sub == QLatin1String("init")) {
-        const auto version = co_await QtConcurrent::run([url]() -> Result<int> {
+        auto initialising = QtConcurrent::run([url]() -> Result<int> {
             auto client = FleetClient::connect(url);
             if (client.is_err()) return Result<int>::err(unreachable(client.error()));
             return client.value()->init();
         });
+        const auto version = co_await std::move(initialising);
         if (version.is_err()) co_return failure(version.error());
         out(QStringLiteral("The fleet's schema is at version %1.").arg(version.value()));
         co_return 0;
     }
 
     const quint32 serial = *serialOf(c.options.positional[1]);
-    const auto history = co_await QtConcurrent::run([url, serial]() -> Result<BoardHistory> {
+    auto reading = QtConcurrent::run([url, serial]() -> Result<BoardHistory> {
         auto client = FleetClient::connect(url);
         if (client.is_err()) return Result<BoardHistory>::err(unreachable(client.error()));
         // Reading needs no upgrade, but a newer schema may mean other rows.
@@ -105,6 +108,7 @@ QCoro::Task<int> runFleet(Context &c) {
         if (version.value() == 0) return Result<BoardHistory>::err(QStringLiteral("the fleet has no tables yet: run orvato-cli fleet init"));
         return client.value()->history(serial);
     });
+    const auto history = co_await std::move(reading);
     if (history.is_err()) co_return failure(history.error());
     const BoardHistory &h = history.value();
     if (c.options.json) {

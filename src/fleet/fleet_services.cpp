@@ -12,7 +12,7 @@ std::shared_ptr<FleetService> makeFleetService(const QString &fleetUrl) {
     if (fleetUrl.isEmpty()) return std::make_shared<DisabledFleetService>();
     auto checked = checkFleetUrl(fleetUrl);
     if (checked.is_err()) return std::make_shared<DisabledFleetService>(QStringLiteral("Fleet: ") + checked.error());
-    return std::make_shared<PgFleetService>(checked.value());
+    return std::make_shared<PgFleetService>(fleetUrl);
 }
 
 QString fleetCacheFolder() { return QDir(archiveFolder()).filePath(QStringLiteral("Fleet/Cache")); }

@@ -56,7 +56,9 @@ QCoro::Task<void> PgFleetService::runPushes() {
     QPointer<PgFleetService> self(this);
     do {
         _again = false;
-        const QString status = co_await QtConcurrent::run(&_worker, [this] { return pushOnWorker(); });
+        // A named local: g++ 12 destroys a temporary in a co_await expression twice.
+        auto pushing = QtConcurrent::run(&_worker, [this] { return pushOnWorker(); });
+        const QString status = co_await std::move(pushing);
         if (!self) co_return;
         setStatus(status);
     } while (_again);
@@ -88,14 +90,15 @@ QString PgFleetService::pushOnWorker() {
 }
 
 QCoro::Task<Result<BoardHistory>> PgFleetService::history(quint32 serial) {
-    co_return co_await QtConcurrent::run(&_worker, [this, serial] {
+    auto work = QtConcurrent::run(&_worker, [this, serial] {
         auto c = client();
         return c.is_ok() ? c.value()->history(serial) : Result<BoardHistory>::err(c.error());
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<Result<QString>> PgFleetService::fetchSession(QString id) {
-    co_return co_await QtConcurrent::run(&_worker, [this, id] {
+    auto work = QtConcurrent::run(&_worker, [this, id] {
         auto c = client();
         if (c.is_err()) return Result<QString>::err(c.error());
         auto session = c.value()->fetchSession(id);
@@ -105,10 +108,11 @@ QCoro::Task<Result<QString>> PgFleetService::fetchSession(QString id) {
             return s.writeJson([&file](const char *data, qsizetype size) { return file.write(data, size) == size; });
         });
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<Result<QString>> PgFleetService::fetchReport(QString id) {
-    co_return co_await QtConcurrent::run(&_worker, [this, id] {
+    auto work = QtConcurrent::run(&_worker, [this, id] {
         auto c = client();
         if (c.is_err()) return Result<QString>::err(c.error());
         auto document = c.value()->fetchDocument(id);
@@ -117,13 +121,15 @@ QCoro::Task<Result<QString>> PgFleetService::fetchReport(QString id) {
         const QString extension = name.suffix().isEmpty() ? QStringLiteral("pdf") : safeFileNamePart(name.suffix());
         return writeFileAtomically(cachePath(id, name.completeBaseName(), extension), document.value().content);
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<Result<std::optional<FleetVisit>>> PgFleetService::lastVisit(quint32 serial) {
-    co_return co_await QtConcurrent::run(&_worker, [this, serial] {
+    auto work = QtConcurrent::run(&_worker, [this, serial] {
         auto c = client();
         return c.is_ok() ? c.value()->lastVisit(serial) : Result<std::optional<FleetVisit>>::err(c.error());
     });
+    co_return co_await std::move(work);
 }
 
 } // namespace orvato

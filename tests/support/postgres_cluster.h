@@ -3,7 +3,8 @@
 // fixture itself connects as the superuser with trust), and is removed with
 // the fixture. Run as root, the server runs as nobody, which owns the folder:
 // PostgreSQL refuses root. With a password, connections over TCP must give it
-// (scram-sha-256); without, they are trusted.
+// (scram-sha-256); without, they are trusted. Tests run it without fsync;
+// benchmarks ask for a durable one, as a company's server is.
 #pragma once
 
 #include "fleet/pg_connection.h"
@@ -42,7 +43,7 @@ class PostgresCluster {
 public:
     static inline const QString kSuperuser = QStringLiteral("orvato_admin");
 
-    explicit PostgresCluster(QString password = {}) : _password(std::move(password)) {
+    explicit PostgresCluster(QString password = {}, bool durable = false) : _password(std::move(password)), _durable(durable) {
         _dir.setAutoRemove(true);
         if (!_dir.isValid()) {
             _failure = QStringLiteral("no temporary folder");
@@ -119,9 +120,10 @@ public:
     }
 
     bool start() {
-        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c full_page_writes=off -c max_connections=60")
+        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c max_connections=60%3")
                                     .arg(_port)
-                                    .arg(_dir.path());
+                                    .arg(_dir.path())
+                                    .arg(_durable ? QString() : QStringLiteral(" -c fsync=off -c full_page_writes=off"));
         const QString out = run({kPostgresBin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
                                  _dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"),
                                  QStringLiteral("60"), QStringLiteral("start")});
@@ -155,6 +157,7 @@ private:
     }
 
     QString _password;
+    bool _durable = false;
     QTemporaryDir _dir{QDir::tempPath() + QStringLiteral("/orvato-pg-XXXXXX")};
     bool _asNobody = false;
     bool _up = false;
