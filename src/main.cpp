@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "fleet/fleet_service.h"
 #include "libmodbus/modbus_worker.h"
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
@@ -100,6 +101,8 @@ int main(int argc, char *argv[]) {
         registry->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
         registry->add<orvato::UrlLauncher>(std::make_shared<orvato::DesktopUrlLauncher>());
         registry->add<orvato::InternetReachability>(std::make_shared<orvato::SystemReachability>());
+        // Whatever the archive gathered while offline goes out first.
+        registry->get<orvato::FleetService>().pushSoon();
         code = QGuiApplication::exec();
     }
     // The screens first, then the services they use, all while the application
