@@ -63,11 +63,13 @@ void MinMaxIndex::update(const QList<Sample> &samples) {
 }
 
 std::pair<qsizetype, qsizetype> lowestAndHighest(const QList<Sample> &samples, qsizetype from, qsizetype to, const MinMaxIndex *index) {
+    const Sample *const values = samples.constData();
     qsizetype lo = from, hi = from;
+    double lowest = values[from].value, highest = lowest;
     // NaN never compares lower or higher: a NaN first stays, later ones are passed over.
     auto take = [&](qsizetype low, qsizetype high) {
-        if (samples[low].value < samples[lo].value) lo = low;
-        if (samples[high].value > samples[hi].value) hi = high;
+        if (values[low].value < lowest) lo = low, lowest = values[low].value;
+        if (values[high].value > highest) hi = high, highest = values[high].value;
     };
     constexpr int shift = MinMaxIndex::kShortestRunShift;
     const qsizetype covered = index ? std::min(to, index->indexed) : 0;
@@ -129,7 +131,13 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
     while (a < last) {
         const int c = int(std::floor((xOf(*a) - x0) * scale));
         const double end = x0 + double(c + 1) / scale;
-        const Sample *e = std::lower_bound(a, last, end, [&](const Sample &s, double x) { return xOf(s) < x; });
+        // The slice ends near a: strides of 1, 2, 4, ... then a search within the last one,
+        // so finding it costs the log of the slice's samples, not of the session's.
+        const auto beforeEnd = [&](const Sample &s, double x) { return xOf(s) < x; };
+        const Sample *from = a;
+        qsizetype stride = 1;
+        while (stride < last - a && beforeEnd(a[stride], end)) from = a + stride, stride *= 2;
+        const Sample *e = std::lower_bound(from, a + std::min(stride, qsizetype(last - a)), end, beforeEnd);
         if (cut != cuts.cend() && begin + *cut < e) e = begin + *cut; // the next gap is past a
         if (e == a) e = a + 1;
         const qsizetype ia = a - begin, ie = e - begin;
