@@ -67,7 +67,8 @@ inline bool isChartBreak(const QPointF &point) { return qIsNaN(point.x()); }
 // the nearest sample on each side so lines run to the edges. A slice never
 // spans a gap in the samples: a chartBreak() stands there instead. Samples are
 // in time order. With an index of the list, the cost follows the number of
-// columns (and the logarithm of the samples' count), not the number of samples.
+// columns (times the log of the samples in one), not the number of samples;
+// each column stays exact, its ends are never rounded to a run.
 QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns,
                         const MinMaxIndex *index = nullptr);
 
