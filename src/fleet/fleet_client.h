@@ -77,7 +77,4 @@ private:
 // fleet cannot be reached or refuses the schema.
 Result<FleetPushReport> pushLocalArchive(const QString &url, const FleetProgress &progress = {});
 
-// "2026-12-18 09:00:00.250+00" for ms since the epoch, as COPY reads a timestamptz.
-char *writeCopyTime(char *out, qint64 ms);
-
 } // namespace orvato
