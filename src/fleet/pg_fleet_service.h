@@ -5,6 +5,7 @@
 
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 #include "fleet/fleet_service.h"
@@ -37,8 +38,12 @@ signals:
 
 private:
     QCoro::Task<void> runPushes();
-    // On the worker only.
-    Result<FleetClient *> client();
+    // On the worker only. work over the connection; once more over a new one
+    // when the one kept from before was found broken (the server restarted,
+    // the laptop slept): a push or look-up then fails only when the fleet is
+    // really out of reach.
+    template <typename T>
+    Result<T> withClient(const std::function<Result<T>(FleetClient &)> &work);
     QString pushOnWorker();
 
     void setStatus(const QString &text);
