@@ -6,11 +6,6 @@
 
 namespace orvato {
 
-QString resolveFleetUrl(const QString &dotEnvValue) {
-    if (qEnvironmentVariableIsSet("FLEET_URL")) return qEnvironmentVariable("FLEET_URL").trimmed();
-    return dotEnvValue.trimmed();
-}
-
 Result<QString> checkFleetUrl(const QString &url) {
     const QByteArray text = url.toUtf8();
     char *why = nullptr;
