@@ -7,6 +7,7 @@
 #include "repository/board_repository.h"
 #include "utils/environment.h"
 #include "utils/parsing.h"
+#include "utils/program_version.h"
 
 #include <cmath>
 
@@ -224,7 +225,7 @@ QCoro::Task<int> run(QStringList arguments) {
         co_return 0;
     }
     if (arguments.contains(QStringLiteral("--version"))) {
-        std::printf("orvato-cli %s\n", ORVATO_VERSION);
+        std::printf("orvato-cli %s\n", qPrintable(programVersion()));
         co_return 0;
     }
     // serve has options of its own and runs until it is stopped.

@@ -18,6 +18,7 @@
 #include "service/quick/quick_file_dialogs.h"
 #include "service/quick/scene_renderer.h"
 #include "service/quick/window_memory.h"
+#include "utils/program_version.h"
 #include "utils/window_placement.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -58,7 +59,7 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     if (command.value().version) {
-        std::printf("orvato_app %s\n", ORVATO_VERSION);
+        std::printf("orvato_app %s\n", qPrintable(orvato::programVersion()));
         return 0;
     }
     auto setUp = orvato::setup(command.value().startup);
@@ -72,7 +73,7 @@ int main(int argc, char *argv[]) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the one language of the program
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    QGuiApplication::setApplicationVersion(orvato::programVersion());
     // The installed desktop entry (packaging/orvato.desktop): its icon and name for the window on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvato"));
     // Qt has taken its own options out of the arguments: whatever is left must be ours.

@@ -153,12 +153,19 @@ struct DumpedRegister {
 QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying = {});
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
+// A dump file's whole text for registers read: the header, then one row each
+// in their order. Every settings-file text the program makes is this one.
+QString dumpFileText(const Clock &clock, const QList<DumpedRegister> &registers);
 
 // The register's current value as unsigned.
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress, std::optional<BoardSerial> board = std::nullopt);
 // The same with the dump's pacing: whatever the failure, it is tried again.
 QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying = {},
                                                         std::optional<BoardSerial> board = std::nullopt);
+
+// Checks the whole text and reads the board's value of every writable row:
+// what a load would write, without writing. Reads name board. Progress on log.
+QCoro::Task<Result<DumpLoadPlan>> compareDumpWithBoard(ServiceRegistry &registry, QString text, DumpLog &log, BoardSerial board);
 
 // Checks the whole text, reads the board's value of every writable row, asks
 // confirm about the rows that differ, writes those and reads each back, runs
