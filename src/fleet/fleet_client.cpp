@@ -175,7 +175,8 @@ Result<bool> FleetClient::pushDocument(const FleetItem &item) {
     return Result<bool>::ok(row.value().count() == 1);
 }
 
-Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLedger *ledger, const FleetProgress &progress) {
+Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLedger *ledger, const FleetProgress &progress,
+                                          const std::function<bool()> &stop) {
     using R = Result<FleetPushReport>;
     if (!_schemaChecked) {
         if (auto ready = requireFleetSchema(*_db); ready.is_err()) return R::err(ready.error());
@@ -188,6 +189,10 @@ Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLe
     FleetPushReport report;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FleetItem &item = items[i];
+        if (stop && stop()) {
+            report.notTried = int(items.size() - i);
+            break;
+        }
         if (there.value().contains(item.id)) {
             ++report.alreadyThere;
             if (ledger) ledger->setInFleet(item.id);

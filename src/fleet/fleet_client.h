@@ -24,10 +24,11 @@ struct FleetPushReport {
     int alreadyThere = 0; // held already (an earlier push, another technician)
     // "FILE: why" for each item that could not be stored; it stays waiting.
     QStringList failed;
-    // Set when the link to the fleet broke: the items not tried wait for the next push.
+    // Set when the link to the fleet broke.
     QString lost;
+    // Items left for the next push: after a broken link, or when asked to stop.
     int notTried = 0;
-    bool complete() const { return failed.isEmpty() && lost.isEmpty(); }
+    bool complete() const { return failed.isEmpty() && lost.isEmpty() && notTried == 0; }
 };
 
 // Told of the item being sent and how many of its bytes went so far.
@@ -49,7 +50,9 @@ public:
     // Each item the fleet lacks, in its own transaction; the ledger notes what
     // the fleet holds. An error when the schema is wrong or the fleet could
     // not be asked at all.
-    Result<FleetPushReport> push(const QList<FleetItem> &items, FleetLedger *ledger = nullptr, const FleetProgress &progress = {});
+    // stop, when given, is asked between items: true leaves the rest for the next push.
+    Result<FleetPushReport> push(const QList<FleetItem> &items, FleetLedger *ledger = nullptr, const FleetProgress &progress = {},
+                                 const std::function<bool()> &stop = {});
     // Which of ids the fleet holds.
     Result<QSet<QString>> held(const QStringList &ids);
 

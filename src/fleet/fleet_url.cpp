@@ -25,8 +25,6 @@ Result<QString> checkFleetUrl(const QString &url) {
     return Result<QString>::ok(url);
 }
 
-QString fleetTechnician() { return qEnvironmentVariable("ORVATO_TECHNICIAN").trimmed(); }
-
 QString fleetProgramVersion() { return QStringLiteral(ORVATO_VERSION); }
 
 } // namespace orvato

@@ -15,9 +15,6 @@ namespace orvato {
 // sslpassword=). The text of the error never repeats the url.
 Result<QString> checkFleetUrl(const QString &url);
 
-// The technician named on everything pushed: ORVATO_TECHNICIAN, else "".
-QString fleetTechnician();
-
 // The program's version, as pushed with every item.
 QString fleetProgramVersion();
 

@@ -32,6 +32,7 @@ PgFleetService::PgFleetService(QString url) : _url(std::move(url)) {
 }
 
 PgFleetService::~PgFleetService() {
+    _closing = true;
     _worker.waitForDone();
     _client.reset();
 }
@@ -85,7 +86,7 @@ Result<T> PgFleetService::withClient(const std::function<Result<T>(FleetClient &
 QString PgFleetService::pushOnWorker() {
     FleetLedger ledger = FleetLedger::load();
     const QList<FleetItem> items = localFleetItems(ledger, storageFolder());
-    auto report = withClient<FleetPushReport>([&](FleetClient &c) { return c.push(items, &ledger); });
+    auto report = withClient<FleetPushReport>([&](FleetClient &c) { return c.push(items, &ledger, {}, [this] { return _closing.load(); }); });
     (void)ledger.save();
     const QString waiting = itemsWaiting(fleetItemsWaiting(items, ledger));
     if (report.is_err()) return waiting + QStringLiteral("; ") + report.error();

@@ -5,6 +5,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -19,7 +20,8 @@ class PgFleetService final : public FleetService {
 public:
     // url checked by checkFleetUrl.
     explicit PgFleetService(QString url);
-    // Waits for the statement running, if any (a connect is bounded by its timeout).
+    // Waits for the item being sent, if any (a connect is bounded by its
+    // timeout); the items after it wait for the next run.
     ~PgFleetService() override;
 
     bool enabled() const override { return true; }
@@ -49,6 +51,7 @@ private:
     void setStatus(const QString &text);
 
     QString _url;
+    std::atomic<bool> _closing{false};
     QString _status;
     bool _pushing = false;
     bool _again = false;

@@ -128,6 +128,23 @@ TEST_F(FleetClientTest, theServerGoingAwayMidPushFailsClearlyAndTheNextPushCompl
     EXPECT_EQ(sessionsNotWhole(), 0);
 }
 
+TEST_F(FleetClientTest, aPushAskedToStopLeavesTheItemsAfterTheOneBeingSentForTheNextPush) {
+    for (int i = 0; i < 3; ++i) LocalArchive::addSession(556000 + i, kStart + i * 3600000LL, 600);
+    const QList<FleetItem> items = localItems();
+    bool closing = false;
+    auto stopped = connect()->push(
+        items, nullptr, [&](const FleetItem &, qint64) { closing = true; }, [&] { return closing; });
+    ASSERT_TRUE(stopped.is_ok()) << stopped.error().toStdString();
+    EXPECT_EQ(stopped.value().pushed, 1);
+    EXPECT_EQ(stopped.value().notTried, 2);
+    EXPECT_FALSE(stopped.value().complete());
+    EXPECT_EQ(sessionsNotWhole(), 0);
+    auto rest = connect()->push(items);
+    ASSERT_TRUE(rest.is_ok());
+    EXPECT_EQ(rest.value().pushed, 2);
+    EXPECT_TRUE(rest.value().complete());
+}
+
 TEST_F(FleetClientTest, sixPushesAtOnceStoreEveryItemOnce) {
     // Months apart: the pushes also race to make the same partitions.
     for (int i = 0; i < 8; ++i) LocalArchive::addSession(700000 + i % 3, kStart + i * 20LL * 86400000, 120);
