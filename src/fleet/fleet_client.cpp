@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <QtEndian>
+
+#include <bit>
 #include <charconv>
-#include <cmath>
 
 #include "fleet/fleet_schema.h"
 #include "utils/files.h"
@@ -14,36 +16,20 @@ namespace orvato {
 
 namespace {
 
-// Howard Hinnant's days-to-civil: the UTC date of a day count since 1970-01-01.
-void civilFromDays(qint64 z, qint64 &y, unsigned &m, unsigned &d) {
-    z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = qint64(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
+// PostgreSQL counts time from 2000-01-01 UTC.
+constexpr qint64 kPostgresEpochMs = 946684800000;
 
-char *twoDigits(char *p, unsigned v) {
-    *p++ = char('0' + v / 10);
-    *p++ = char('0' + v % 10);
-    return p;
+// COPY's binary form is big-endian throughout.
+template <typename T>
+void putBig(QByteArray &out, T value) {
+    const auto big = qToBigEndian(value);
+    out.append(reinterpret_cast<const char *>(&big), sizeof big);
 }
 
 // The first day of the month of ms, as ms since the epoch (UTC).
 qint64 monthStartMs(qint64 ms) {
     const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
     return QDateTime(QDate(date.year(), date.month(), 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-}
-
-char *writeValue(char *p, double v) {
-    if (std::isnan(v)) return std::copy_n("NaN", 3, p);
-    if (std::isinf(v)) return v > 0 ? std::copy_n("Infinity", 8, p) : std::copy_n("-Infinity", 9, p);
-    return std::to_chars(p, p + 32, v).ptr;
 }
 
 QDateTime utcOfMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
@@ -56,34 +42,6 @@ PgParam serialParam(const std::optional<quint32> &serial) { return serial ? PgPa
 #define FLEET_MS(column) "(extract(epoch from " column ") * 1000)::bigint"
 
 } // namespace
-
-char *writeCopyTime(char *p, qint64 ms) {
-    qint64 days = ms / 86400000;
-    qint64 rest = ms % 86400000;
-    if (rest < 0) {
-        rest += 86400000;
-        --days;
-    }
-    qint64 y = 0;
-    unsigned m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    p = std::to_chars(p, p + 8, y).ptr;
-    *p++ = '-';
-    p = twoDigits(p, m);
-    *p++ = '-';
-    p = twoDigits(p, d);
-    *p++ = ' ';
-    const unsigned secs = unsigned(rest / 1000), millis = unsigned(rest % 1000);
-    p = twoDigits(p, secs / 3600);
-    *p++ = ':';
-    p = twoDigits(p, secs / 60 % 60);
-    *p++ = ':';
-    p = twoDigits(p, secs % 60);
-    *p++ = '.';
-    *p++ = char('0' + millis / 100);
-    p = twoDigits(p, millis % 100);
-    return std::copy_n("+00", 3, p);
-}
 
 Result<std::unique_ptr<FleetClient>> FleetClient::connect(const QString &url) {
     auto db = PgConnection::open(url);
@@ -157,23 +115,33 @@ Result<bool> FleetClient::pushSession(const FleetItem &item, const FleetProgress
         // Another push stored it first: its samples are there with it.
         if (row.value().count() == 0) return Result<Unit>::ok(Unit{});
         inserted = true;
-        const QByteArray prefix = QByteArray::number(row.value().number(0, 0)) + '\t' + (item.serial ? QByteArray::number(*item.serial) : QByteArrayLiteral("\\N")) + '\t';
-        return _db->copyIn("COPY samples (session_no, serial, address, time, value) FROM STDIN", [&](const auto &send) {
+        // COPY's binary form: the server parses no text, a third of the time for a day's samples.
+        const qint64 sessionNo = row.value().number(0, 0);
+        return _db->copyIn("COPY samples (session_no, serial, address, time, value) FROM STDIN (FORMAT binary)", [&](const auto &send) {
             constexpr qsizetype kChunk = 1 << 20;
             QByteArray chunk;
-            chunk.reserve(kChunk + 256);
+            chunk.reserve(kChunk + 64);
+            chunk.append("PGCOPY\n\377\r\n\0", 11);
+            putBig<qint32>(chunk, 0); // flags
+            putBig<qint32>(chunk, 0); // no header extension
             qint64 sent = 0;
-            char line[160];
             for (const auto &[address, list] : session->samples()) {
-                char *addressEnd = std::to_chars(line, line + 16, address).ptr;
-                *addressEnd++ = '\t';
                 for (const Sample &s : list) {
-                    char *p = writeCopyTime(addressEnd, s.time);
-                    *p++ = '\t';
-                    p = writeValue(p, s.value);
-                    *p++ = '\n';
-                    chunk.append(prefix);
-                    chunk.append(line, p - line);
+                    putBig<qint16>(chunk, 5);
+                    putBig<qint32>(chunk, 8);
+                    putBig<qint64>(chunk, sessionNo);
+                    if (item.serial) {
+                        putBig<qint32>(chunk, 8);
+                        putBig<qint64>(chunk, qint64(*item.serial));
+                    } else {
+                        putBig<qint32>(chunk, -1);
+                    }
+                    putBig<qint32>(chunk, 4);
+                    putBig<qint32>(chunk, address);
+                    putBig<qint32>(chunk, 8);
+                    putBig<qint64>(chunk, (s.time - kPostgresEpochMs) * 1000);
+                    putBig<qint32>(chunk, 8);
+                    putBig<quint64>(chunk, std::bit_cast<quint64>(s.value));
                     if (chunk.size() >= kChunk) {
                         if (!send(chunk.constData(), chunk.size())) return false;
                         sent += chunk.size();
@@ -182,7 +150,8 @@ Result<bool> FleetClient::pushSession(const FleetItem &item, const FleetProgress
                     }
                 }
             }
-            if (!chunk.isEmpty() && !send(chunk.constData(), chunk.size())) return false;
+            putBig<qint16>(chunk, -1); // the end
+            if (!send(chunk.constData(), chunk.size())) return false;
             sent += chunk.size();
             if (progress) progress(item, sent);
             return true;
@@ -206,7 +175,8 @@ Result<bool> FleetClient::pushDocument(const FleetItem &item) {
     return Result<bool>::ok(row.value().count() == 1);
 }
 
-Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLedger *ledger, const FleetProgress &progress) {
+Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLedger *ledger, const FleetProgress &progress,
+                                          const std::function<bool()> &stop) {
     using R = Result<FleetPushReport>;
     if (!_schemaChecked) {
         if (auto ready = requireFleetSchema(*_db); ready.is_err()) return R::err(ready.error());
@@ -219,6 +189,10 @@ Result<FleetPushReport> FleetClient::push(const QList<FleetItem> &items, FleetLe
     FleetPushReport report;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FleetItem &item = items[i];
+        if (stop && stop()) {
+            report.notTried = int(items.size() - i);
+            break;
+        }
         if (there.value().contains(item.id)) {
             ++report.alreadyThere;
             if (ledger) ledger->setInFleet(item.id);

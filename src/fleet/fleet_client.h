@@ -24,10 +24,11 @@ struct FleetPushReport {
     int alreadyThere = 0; // held already (an earlier push, another technician)
     // "FILE: why" for each item that could not be stored; it stays waiting.
     QStringList failed;
-    // Set when the link to the fleet broke: the items not tried wait for the next push.
+    // Set when the link to the fleet broke.
     QString lost;
+    // Items left for the next push: after a broken link, or when asked to stop.
     int notTried = 0;
-    bool complete() const { return failed.isEmpty() && lost.isEmpty(); }
+    bool complete() const { return failed.isEmpty() && lost.isEmpty() && notTried == 0; }
 };
 
 // Told of the item being sent and how many of its bytes went so far.
@@ -49,7 +50,9 @@ public:
     // Each item the fleet lacks, in its own transaction; the ledger notes what
     // the fleet holds. An error when the schema is wrong or the fleet could
     // not be asked at all.
-    Result<FleetPushReport> push(const QList<FleetItem> &items, FleetLedger *ledger = nullptr, const FleetProgress &progress = {});
+    // stop, when given, is asked between items: true leaves the rest for the next push.
+    Result<FleetPushReport> push(const QList<FleetItem> &items, FleetLedger *ledger = nullptr, const FleetProgress &progress = {},
+                                 const std::function<bool()> &stop = {});
     // Which of ids the fleet holds.
     Result<QSet<QString>> held(const QStringList &ids);
 
@@ -76,8 +79,5 @@ private:
 // every waiting item sent, the ledger saved. An error (one line) when the
 // fleet cannot be reached or refuses the schema.
 Result<FleetPushReport> pushLocalArchive(const QString &url, const FleetProgress &progress = {});
-
-// "2026-12-18 09:00:00.250+00" for ms since the epoch, as COPY reads a timestamptz.
-char *writeCopyTime(char *out, qint64 ms);
 
 } // namespace orvato

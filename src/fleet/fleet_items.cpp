@@ -13,6 +13,7 @@
 #include "repository/stored_copies.h"
 #include "utils/files.h"
 #include "utils/logging.h"
+#include "utils/technician.h"
 
 namespace orvato {
 
@@ -107,7 +108,7 @@ Result<FleetItem> sessionFleetItem(const QString &path, FleetLedger *ledger) {
     item.kind = FleetItemKind::session;
     item.path = path;
     item.serial = serialOfBoardName(summary.value().boardName);
-    item.technician = fleetTechnician();
+    item.technician = technicianName();
     item.programVersion = fleetProgramVersion();
     item.time = summary.value().time().toUTC();
     const auto id = idOfFile(path, item.serial, ledger);
@@ -138,7 +139,7 @@ QList<FleetItem> localFleetItems(FleetLedger &ledger, const QString &sessionsFol
             item.kind = kind == StoredCopyKind::report ? FleetItemKind::report : FleetItemKind::settingsFile;
             item.path = copy.filePath;
             item.serial = copy.facts.serial;
-            item.technician = copy.facts.technician.isEmpty() ? fleetTechnician() : copy.facts.technician;
+            item.technician = copy.facts.technician.isEmpty() ? technicianName() : copy.facts.technician;
             item.programVersion = copy.facts.programVersion.isEmpty() ? fleetProgramVersion() : copy.facts.programVersion;
             item.boardType = copy.facts.boardType;
             item.time = copy.facts.time.toUTC();

@@ -133,7 +133,12 @@ Result<int> migrateFleet(PgConnection &db, int target) {
     });
     // A broken link has released the lock with the session.
     if (db.isAlive()) (void)db.exec(kMigrationUnlock);
-    if (done.is_err()) return Result<int>::err(done.error());
+    if (done.is_err()) {
+        // A technician's role may not create tables: say who can.
+        if (done.error().contains(QLatin1String("permission denied")))
+            return Result<int>::err(QStringLiteral("the fleet's tables can be made or upgraded only by their owner's role (orvato-cli fleet init): ") + done.error());
+        return Result<int>::err(done.error());
+    }
     return Result<int>::ok(reached);
 }
 

@@ -9,7 +9,7 @@
 
 namespace orvato {
 
-// fleetUrl as resolveFleetUrl gives it: empty means no fleet.
+// fleetUrl as Environment::fleetUrl gives it: empty means no fleet.
 std::shared_ptr<FleetService> makeFleetService(const QString &fleetUrl);
 
 // Nothing pushed, nothing found; statusText is why (empty: no fleet was asked for).

@@ -6,11 +6,6 @@
 
 namespace orvato {
 
-QString resolveFleetUrl(const QString &dotEnvValue) {
-    if (qEnvironmentVariableIsSet("FLEET_URL")) return qEnvironmentVariable("FLEET_URL").trimmed();
-    return dotEnvValue.trimmed();
-}
-
 Result<QString> checkFleetUrl(const QString &url) {
     const QByteArray text = url.toUtf8();
     char *why = nullptr;
@@ -29,8 +24,6 @@ Result<QString> checkFleetUrl(const QString &url) {
                                                    "take it out and give it through ~/.pgpass, PGPASSFILE or PGPASSWORD"));
     return Result<QString>::ok(url);
 }
-
-QString fleetTechnician() { return qEnvironmentVariable("ORVATO_TECHNICIAN").trimmed(); }
 
 QString fleetProgramVersion() { return QStringLiteral(ORVATO_VERSION); }
 

@@ -32,6 +32,7 @@ PgFleetService::PgFleetService(QString url) : _url(std::move(url)) {
 }
 
 PgFleetService::~PgFleetService() {
+    _closing = true;
     _worker.waitForDone();
     _client.reset();
 }
@@ -66,21 +67,26 @@ QCoro::Task<void> PgFleetService::runPushes() {
     emit pushFinished();
 }
 
-Result<FleetClient *> PgFleetService::client() {
-    if (!_client || !_client->connection().isAlive()) {
-        _client.reset();
-        auto connected = FleetClient::connect(_url);
-        if (connected.is_err()) return Result<FleetClient *>::err(connected.error());
-        _client = std::move(connected.value());
+template <typename T>
+Result<T> PgFleetService::withClient(const std::function<Result<T>(FleetClient &)> &work) {
+    const bool kept = _client != nullptr;
+    for (int attempt = 0; attempt < (kept ? 2 : 1); ++attempt) {
+        if (!_client || !_client->connection().isAlive()) {
+            _client.reset();
+            auto connected = FleetClient::connect(_url);
+            if (connected.is_err()) return Result<T>::err(connected.error());
+            _client = std::move(connected.value());
+        }
+        Result<T> done = work(*_client);
+        if (_client->connection().isAlive() || attempt == 1 || !kept) return done;
     }
-    return Result<FleetClient *>::ok(_client.get());
+    return Result<T>::err(QStringLiteral("the fleet cannot be reached"));
 }
 
 QString PgFleetService::pushOnWorker() {
     FleetLedger ledger = FleetLedger::load();
     const QList<FleetItem> items = localFleetItems(ledger, storageFolder());
-    auto c = client();
-    auto report = c.is_ok() ? c.value()->push(items, &ledger) : Result<FleetPushReport>::err(c.error());
+    auto report = withClient<FleetPushReport>([&](FleetClient &c) { return c.push(items, &ledger, {}, [this] { return _closing.load(); }); });
     (void)ledger.save();
     const QString waiting = itemsWaiting(fleetItemsWaiting(items, ledger));
     if (report.is_err()) return waiting + QStringLiteral("; ") + report.error();
@@ -91,17 +97,14 @@ QString PgFleetService::pushOnWorker() {
 
 QCoro::Task<Result<BoardHistory>> PgFleetService::history(quint32 serial) {
     auto work = QtConcurrent::run(&_worker, [this, serial] {
-        auto c = client();
-        return c.is_ok() ? c.value()->history(serial) : Result<BoardHistory>::err(c.error());
+        return withClient<BoardHistory>([serial](FleetClient &c) { return c.history(serial); });
     });
     co_return co_await std::move(work);
 }
 
 QCoro::Task<Result<QString>> PgFleetService::fetchSession(QString id) {
     auto work = QtConcurrent::run(&_worker, [this, id] {
-        auto c = client();
-        if (c.is_err()) return Result<QString>::err(c.error());
-        auto session = c.value()->fetchSession(id);
+        auto session = withClient<Session>([&id](FleetClient &c) { return c.fetchSession(id); });
         if (session.is_err()) return Result<QString>::err(session.error());
         const Session &s = session.value();
         return writeFileAtomically(cachePath(id, s.uuid(), QStringLiteral("json")), [&s](QIODevice &file) {
@@ -113,9 +116,7 @@ QCoro::Task<Result<QString>> PgFleetService::fetchSession(QString id) {
 
 QCoro::Task<Result<QString>> PgFleetService::fetchReport(QString id) {
     auto work = QtConcurrent::run(&_worker, [this, id] {
-        auto c = client();
-        if (c.is_err()) return Result<QString>::err(c.error());
-        auto document = c.value()->fetchDocument(id);
+        auto document = withClient<FleetDocument>([&id](FleetClient &c) { return c.fetchDocument(id); });
         if (document.is_err()) return Result<QString>::err(document.error());
         const QFileInfo name(document.value().fileName);
         const QString extension = name.suffix().isEmpty() ? QStringLiteral("pdf") : safeFileNamePart(name.suffix());
@@ -126,8 +127,7 @@ QCoro::Task<Result<QString>> PgFleetService::fetchReport(QString id) {
 
 QCoro::Task<Result<std::optional<FleetVisit>>> PgFleetService::lastVisit(quint32 serial) {
     auto work = QtConcurrent::run(&_worker, [this, serial] {
-        auto c = client();
-        return c.is_ok() ? c.value()->lastVisit(serial) : Result<std::optional<FleetVisit>>::err(c.error());
+        return withClient<std::optional<FleetVisit>>([serial](FleetClient &c) { return c.lastVisit(serial); });
     });
     co_return co_await std::move(work);
 }

@@ -5,6 +5,8 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "fleet/fleet_service.h"
@@ -18,7 +20,8 @@ class PgFleetService final : public FleetService {
 public:
     // url checked by checkFleetUrl.
     explicit PgFleetService(QString url);
-    // Waits for the statement running, if any (a connect is bounded by its timeout).
+    // Waits for the item being sent, if any (a connect is bounded by its
+    // timeout); the items after it wait for the next run.
     ~PgFleetService() override;
 
     bool enabled() const override { return true; }
@@ -37,13 +40,18 @@ signals:
 
 private:
     QCoro::Task<void> runPushes();
-    // On the worker only.
-    Result<FleetClient *> client();
+    // On the worker only. work over the connection; once more over a new one
+    // when the one kept from before was found broken (the server restarted,
+    // the laptop slept): a push or look-up then fails only when the fleet is
+    // really out of reach.
+    template <typename T>
+    Result<T> withClient(const std::function<Result<T>(FleetClient &)> &work);
     QString pushOnWorker();
 
     void setStatus(const QString &text);
 
     QString _url;
+    std::atomic<bool> _closing{false};
     QString _status;
     bool _pushing = false;
     bool _again = false;

@@ -4,7 +4,6 @@
 #include "utils/config_error.h"
 #include "utils/dot_env.h"
 #include "utils/parsing.h"
-#include "fleet/fleet_url.h"
 
 namespace orvato {
 
@@ -48,7 +47,10 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
                 throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to %2").arg(*text, QString::number(maxReconnectSeconds)));
             env->_reconnectSeconds = int(*seconds);
         }
-        env->_fleetUrl = resolveFleetUrl(dotEnv.get(kFleetUrlKey).value_or(QString()));
+        // The environment's wins, even empty: that switches a ".env" fleet off.
+        env->_fleetUrl = (qEnvironmentVariableIsSet("FLEET_URL") ? qEnvironmentVariable("FLEET_URL")
+                                                                 : dotEnv.get(QStringLiteral("FLEET_URL")).value_or(QString()))
+                             .trimmed();
         return env;
     });
 }

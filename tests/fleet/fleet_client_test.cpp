@@ -128,6 +128,23 @@ TEST_F(FleetClientTest, theServerGoingAwayMidPushFailsClearlyAndTheNextPushCompl
     EXPECT_EQ(sessionsNotWhole(), 0);
 }
 
+TEST_F(FleetClientTest, aPushAskedToStopLeavesTheItemsAfterTheOneBeingSentForTheNextPush) {
+    for (int i = 0; i < 3; ++i) LocalArchive::addSession(556000 + i, kStart + i * 3600000LL, 600);
+    const QList<FleetItem> items = localItems();
+    bool closing = false;
+    auto stopped = connect()->push(
+        items, nullptr, [&](const FleetItem &, qint64) { closing = true; }, [&] { return closing; });
+    ASSERT_TRUE(stopped.is_ok()) << stopped.error().toStdString();
+    EXPECT_EQ(stopped.value().pushed, 1);
+    EXPECT_EQ(stopped.value().notTried, 2);
+    EXPECT_FALSE(stopped.value().complete());
+    EXPECT_EQ(sessionsNotWhole(), 0);
+    auto rest = connect()->push(items);
+    ASSERT_TRUE(rest.is_ok());
+    EXPECT_EQ(rest.value().pushed, 2);
+    EXPECT_TRUE(rest.value().complete());
+}
+
 TEST_F(FleetClientTest, sixPushesAtOnceStoreEveryItemOnce) {
     // Months apart: the pushes also race to make the same partitions.
     for (int i = 0; i < 8; ++i) LocalArchive::addSession(700000 + i % 3, kStart + i * 20LL * 86400000, 120);
@@ -259,6 +276,53 @@ TEST_F(FleetClientTest, aBoardsHistoryReadsBackWhatWasPushedNewestFirst) {
     EXPECT_EQ(visit.value()->dump, QStringLiteral("2001\t%1\n").arg(QString::fromLatin1(QByteArray("2001 7").toHex())));
     EXPECT_FALSE(client->lastVisit(222222).value().has_value());
     EXPECT_TRUE(client->history(222222).value().sessions.isEmpty());
+}
+
+// The roles of docs/fleet.md: a technician's role appends and reads, which is
+// all the program needs, and changes nothing stored.
+TEST_F(FleetClientTest, aTechniciansRoleThatMayOnlyInsertAndReadPushesAndReadsButChangesNothing) {
+    const QString suffix = database.section(QLatin1Char('_'), 1).replace(QLatin1Char('_'), QLatin1Char('x'));
+    const QString owner = QStringLiteral("owner_") + suffix, technicians = QStringLiteral("techs_") + suffix, rossi = QStringLiteral("rossi_") + suffix;
+    {
+        auto super = cluster->admin(database);
+        const QString roles = QStringLiteral(
+                                  "CREATE ROLE %1 LOGIN; CREATE ROLE %2 NOLOGIN; CREATE ROLE %3 LOGIN IN ROLE %2;"
+                                  "ALTER DATABASE %4 OWNER TO %1; GRANT USAGE ON SCHEMA public TO %2;"
+                                  "ALTER DEFAULT PRIVILEGES FOR ROLE %1 IN SCHEMA public GRANT SELECT, INSERT ON TABLES TO %2;"
+                                  "ALTER DEFAULT PRIVILEGES FOR ROLE %1 REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;"
+                                  "ALTER DEFAULT PRIVILEGES FOR ROLE %1 IN SCHEMA public GRANT EXECUTE ON FUNCTIONS TO %2;")
+                                  .arg(owner, technicians, rossi, database);
+        ASSERT_TRUE(super.value()->script(roles.toUtf8().constData()).is_ok());
+    }
+    LocalArchive::addSession(987654, kStart, 60);
+    LocalArchive::addCopy(StoredCopyKind::report, 987654, QDateTime::fromMSecsSinceEpoch(kStart + 90000, Qt::UTC), QStringLiteral("A. Rossi"), "%PDF-1.4");
+
+    url = cluster->url(database, rossi);
+    auto refused = connect()->init();
+    ASSERT_TRUE(refused.is_err());
+    EXPECT_TRUE(refused.error().startsWith(QStringLiteral("the fleet's tables can be made or upgraded only by their owner's role"))) << refused.error().toStdString();
+
+    url = cluster->url(database, owner);
+    ASSERT_TRUE(connect()->init().is_ok());
+    url = cluster->url(database, rossi);
+    auto technician = connect();
+    auto pushed = technician->push(localItems());
+    ASSERT_TRUE(pushed.is_ok()) << pushed.error().toStdString();
+    EXPECT_EQ(pushed.value().pushed, 2);
+    auto history = technician->history(987654);
+    ASSERT_TRUE(history.is_ok()) << history.error().toStdString();
+    ASSERT_EQ(history.value().sessions.size(), 1);
+    EXPECT_TRUE(technician->fetchSession(history.value().sessions[0].id).is_ok());
+
+    for (const char *change : {"UPDATE sessions SET technician = 'X'", "DELETE FROM samples", "DELETE FROM documents", "TRUNCATE sessions",
+                               "DROP TABLE documents", "CREATE TABLE mine (x int)"}) {
+        SCOPED_TRACE(change);
+        auto changed = technician->connection().exec(change);
+        ASSERT_TRUE(changed.is_err());
+        EXPECT_TRUE(changed.error().contains(QLatin1String("permission denied")) || changed.error().contains(QLatin1String("must be owner")))
+            << changed.error().toStdString();
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM sessions WHERE technician = 'A. Rossi'"), 1);
 }
 
 TEST_F(FleetClientTest, aSessionStillBeingRecordedIsLeftForALaterPush) {

@@ -73,6 +73,22 @@ TEST_F(FleetServiceTest, theStatusSaysWhatIsWaitingOfflineAndUpToDateOnceItIsPus
     EXPECT_EQ(pushAndWait(service), QStringLiteral("Fleet: up to date"));
 }
 
+TEST_F(FleetServiceTest, aServerRestartedBetweenPushesCostsNoPush) {
+    LocalArchive::addSession(987654, kStart, 60);
+    PgFleetService service(cluster->url(database));
+    ASSERT_EQ(pushAndWait(service), QStringLiteral("Fleet: up to date"));
+    // The connection kept from the first push is dead after this.
+    ASSERT_TRUE(cluster->stop());
+    ASSERT_TRUE(cluster->start());
+    LocalArchive::addSession(987654, kStart + 600000, 60);
+    EXPECT_EQ(pushAndWait(service), QStringLiteral("Fleet: up to date"));
+    ASSERT_TRUE(cluster->stop());
+    ASSERT_TRUE(cluster->start());
+    auto history = awaitFor(service.history(987654));
+    ASSERT_TRUE(history && history->is_ok()) << (history ? history->error().toStdString() : "timed out");
+    EXPECT_EQ(history->value().sessions.size(), 2);
+}
+
 TEST_F(FleetServiceTest, aPushAskedForWhileOneRunsFollowsIt) {
     LocalArchive::addSession(987654, kStart, 3600);
     PgFleetService service(cluster->url(database));

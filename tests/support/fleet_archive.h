@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace orvato::testing {
 
 class LocalArchive {
@@ -26,13 +28,15 @@ public:
     QString path() const { return _dir.path(); }
 
     // A finished session of the board: voltage, frequency and excitation every
-    // 250 ms for seconds, from startMs; its file.
+    // 250 ms for seconds, from startMs, with a reading that failed (NaN) now
+    // and then; its file.
     static QString addSession(quint32 serial, qint64 startMs, qint64 seconds, const QString &folder = storageFolder()) {
         Session::SampleLists lists;
         for (const int address : {2001, 2003, 2005}) {
             QList<Sample> samples;
             samples.reserve(seconds * 4);
-            for (qint64 i = 0; i < seconds * 4; ++i) samples.append(Sample{address / 10.0 + double(i % 97) / 8.0, startMs + i * 250});
+            for (qint64 i = 0; i < seconds * 4; ++i)
+                samples.append(Sample{i % 500 == 7 ? std::nan("") : address / 10.0 + double(i % 97) / 8.0, startMs + i * 250});
             lists.append({address, samples});
         }
         const Session s = Session::withSamples(startMs, Session::boardNameOf(serial), seconds, std::move(lists));

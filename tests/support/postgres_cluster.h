@@ -8,8 +8,10 @@
 #pragma once
 
 #include "fleet/pg_connection.h"
+#include "utils/files.h"
 #include "support/other_user.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,10 +83,7 @@ public:
         if (!start()) return;
     }
 
-    ~PostgresCluster() {
-        if (_up) run({kPostgresBin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir(), QStringLiteral("-m"), QStringLiteral("immediate"),
-                      QStringLiteral("-w"), QStringLiteral("stop")});
-    }
+    ~PostgresCluster() { stop(true); }
 
     bool isUp() const { return _up; }
     QString failure() const { return _failure; }
@@ -113,40 +112,64 @@ public:
 
     // The server killed as by a power cut (immediate), or shut down cleanly.
     bool stop(bool immediately = true) {
+        if (!_server) return true;
         const QString out = run({kPostgresBin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
                                  immediately ? QStringLiteral("immediate") : QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
-        if (out.isEmpty()) _up = false;
-        return out.isEmpty();
+        if (!_server->waitForFinished(30000)) _server->kill();
+        const bool stopped = _server->waitForFinished(5000) || _server->state() == QProcess::NotRunning;
+        _server.reset();
+        _up = false;
+        if (!out.isEmpty()) _failure = QStringLiteral("pg_ctl stop: ") + out;
+        return stopped;
     }
 
+    // The server as a child of this process that dies with it (SIGQUIT, an
+    // immediate shutdown, when the test process goes), so a test that crashes
+    // leaves no server behind; ready once the fixture's socket answers.
     bool start() {
-        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c max_connections=60%3")
-                                    .arg(_port)
-                                    .arg(_dir.path())
-                                    .arg(_durable ? QString() : QStringLiteral(" -c fsync=off -c full_page_writes=off"));
-        const QString out = run({kPostgresBin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
-                                 _dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"),
-                                 QStringLiteral("60"), QStringLiteral("start")});
-        if (!out.isEmpty()) {
-            _failure = QStringLiteral("the server did not start: ") + out;
-            return false;
+        _server = std::make_unique<QProcess>();
+        _server->setWorkingDirectory(_dir.path());
+        _server->setProcessEnvironment(withoutPgVariables());
+        _server->setStandardOutputFile(_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        _server->setStandardErrorFile(_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        QStringList command{kPostgresBin + QStringLiteral("/postgres"), QStringLiteral("-D"), dataDir(),
+                            QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-p"), QString::number(_port),
+                            QStringLiteral("-k"), _dir.path(), QStringLiteral("-c"), QStringLiteral("max_connections=60")};
+        if (!_durable) command << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off");
+        QStringList wrapper{QStringLiteral("--pdeathsig"), QStringLiteral("SIGQUIT")};
+        if (_asNobody) wrapper << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
+        _server->start(kSetpriv, wrapper + QStringList{QStringLiteral("--")} + command);
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (_server->state() == QProcess::NotRunning) break;
+            if (admin().is_ok()) {
+                _up = true;
+                return true;
+            }
+            _server->waitForFinished(50);
         }
-        _up = true;
-        return true;
+        _failure = QStringLiteral("the server did not start; its log: ") + QString::fromLocal8Bit(readFile(_dir.filePath(QStringLiteral("server.log"))).value_or(QByteArray()));
+        stop(true);
+        return false;
     }
 
 private:
     QString dataDir() const { return _dir.filePath(QStringLiteral("data")); }
+
+    // The test's PGPASSWORD and the like are not the server's business.
+    static QProcessEnvironment withoutPgVariables() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &key : env.keys())
+            if (key.startsWith(QLatin1String("PG"))) env.remove(key);
+        return env;
+    }
 
     // Empty on success, else what the program said.
     QString run(const QStringList &command) const {
         QProcess p;
         p.setWorkingDirectory(_dir.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &key : env.keys())
-            if (key.startsWith(QLatin1String("PG"))) env.remove(key);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(withoutPgVariables());
         if (_asNobody)
             p.start(kSetpriv, asNobody(command));
         else
@@ -163,6 +186,7 @@ private:
     bool _up = false;
     quint16 _port = 0;
     QString _failure;
+    std::unique_ptr<QProcess> _server;
 };
 
 } // namespace orvato::testing
