@@ -6,7 +6,9 @@
 #include "libmodbus/bus_traffic.h"
 #include "model/long_word.h"
 #include "model/session_filter.h"
+#include "fleet/pg_fleet_service.h"
 #include "repository/board_dump.h"
+#include "repository/session_repository.h"
 #include "repository/board_repository.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
@@ -16,6 +18,8 @@
 
 #include "support/await.h"
 #include "support/fake_fleet_service.h"
+#include "support/fleet_archive.h"
+#include "support/postgres_cluster.h"
 #include "support/test_registry.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +62,13 @@ protected:
         return writes;
     }
     // The board's settings as a settings file, with one writable register's value changed.
-    QString dumpWithOneChange(int &changedAddress) {
-        DumpLog log;
-        const auto text = awaitAdvancing(getDump(*registry), *clock);
+    QString dumpWithOneChange(int &changedAddress) { return dumpWithOneChange(*registry, changedAddress); }
+    QString dumpWithOneChange(ServiceRegistry &registry, int &changedAddress) {
+        const auto text = awaitAdvancing(getDump(registry), *clock);
         EXPECT_TRUE(text && text->is_ok());
         const auto rows = dumpToRawList(text->value());
         EXPECT_TRUE(rows.is_ok());
-        const BoardConfiguration &config = registry->get<BoardConfiguration>();
+        const BoardConfiguration &config = registry.get<BoardConfiguration>();
         QString out;
         bool changed = false;
         for (DumpRow row : rows.value()) {
@@ -212,6 +216,62 @@ TEST_F(BoardHistoryPage, TheDrawerFollowsTheFleetAndAnEndedSessionIsPushed) {
     registry->get<CurrentSessionRepository>().stopSession();
     ASSERT_TRUE(settle(*clock, [&] { return !app.state().activeSession; }));
     EXPECT_EQ(fleet->pushes, before + 1);
+}
+
+// The whole way on a fleet of the test's own: what this laptop kept of the
+// board is pushed; the page lists it, opens the session as a file the archive
+// loads, and finds the one setting changed since the report; nothing is written.
+TEST_F(BoardHistoryPage, OnARealFleetThePushedItemsAreListedOpenedAndComparedWithTheBoard) {
+    PostgresCluster cluster;
+    ASSERT_TRUE(cluster.isUp()) << cluster.failure().toStdString();
+    const QString database = cluster.createDatabase();
+    LocalArchive archive;
+    auto pg = std::make_shared<PgFleetService>(cluster.url(database));
+    std::shared_ptr<SimulatedDataSource> own;
+    std::unique_ptr<ServiceRegistry> onPg;
+    onPg = makeRegistry(folder, {}, clock, [&](DataSourceType) {
+        own = std::make_shared<SimulatedDataSource>(*onPg, nullptr, SimulatedDataSource::Mode::standIn);
+        return own;
+    }, nullptr, pg);
+    ASSERT_TRUE(onPg);
+    ASSERT_TRUE(awaitFor(onPg->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess());
+    int changed = -1;
+    const QString then = dumpWithOneChange(*onPg, changed);
+    const quint32 serial = SimulatedDataSource::kStandInSerialNumber;
+    const QDateTime reported = at("2026-03-04T09:30:00Z");
+    const QString session = LocalArchive::addSession(serial, reported.addSecs(-3600).toMSecsSinceEpoch(), 120);
+    StoredCopyFacts facts;
+    facts.kind = StoredCopyKind::report;
+    facts.serial = serial;
+    facts.technician = QStringLiteral("A. Rossi");
+    facts.time = reported;
+    facts.dump = then;
+    ASSERT_TRUE(keepStoredCopy(facts, QStringLiteral("Report"), QStringLiteral("pdf"), "%PDF-1.4 report").is_ok());
+    pg->pushSoon();
+    ASSERT_TRUE(settle(*clock, [&] { return pg->statusText() == QStringLiteral("Fleet: up to date"); }, 30000)) << pg->statusText().toStdString();
+
+    BoardHistoryCubit cubit(*onPg, nullptr);
+    ASSERT_TRUE(settle(*clock, [&] { return !cubit.state().loading && !cubit.state().comparing; }, 30000));
+    EXPECT_TRUE(cubit.state().message.isEmpty()) << cubit.state().message.toStdString();
+    RowsModel &rows = *cubit.entries();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.data(rows.index(0), rows.roleNames().key("kind")).toString(), QStringLiteral("Report"));
+    EXPECT_EQ(rows.data(rows.index(1), rows.roleNames().key("kind")).toString(), QStringLiteral("Session"));
+    EXPECT_EQ(cubit.state().sinceText, QStringLiteral("1 setting differs since %1, A. Rossi.").arg(tileDateText(reported.toLocalTime())));
+    ASSERT_EQ(cubit.differences()->rowCount(), 1);
+    EXPECT_EQ(cubit.differences()->data(cubit.differences()->index(0), cubit.differences()->roleNames().key("address")).toInt(), changed);
+
+    QStringList fetched;
+    QObject::connect(&cubit, &BoardHistoryCubit::sessionFetched, &cubit, [&fetched](const QString &path) { fetched << path; });
+    cubit.open(1);
+    ASSERT_TRUE(settle(*clock, [&] { return !fetched.isEmpty() || !cubit.state().openError.isEmpty(); }, 30000));
+    ASSERT_EQ(fetched.size(), 1) << cubit.state().openError.toStdString();
+    const auto loaded = SessionRepository::loadFile(fetched.first());
+    ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+    EXPECT_EQ(loaded.value().toJson(), readFile(session).value());
+    int writes = 0;
+    for (const Transaction &t : onPg->get<BusTrafficLog>().since(0).transactions) writes += t.function == TrafficFunction::write;
+    EXPECT_EQ(writes, 0);
 }
 
 TEST(BoardHistoryWithoutAFleet, TheDrawerLeavesItOutAndThePageSaysWhy) {
