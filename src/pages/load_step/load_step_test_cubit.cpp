@@ -2,12 +2,12 @@
 
 #include "boards/performance_classes.h"
 #include "repository/board_repository.h"
+#include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/load_step_results.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
-
 
 #include <cmath>
 
@@ -181,6 +181,19 @@ void LoadStepTestCubit::scheduleRefresh() {
     });
 }
 
+void LoadStepTestCubit::keepInSession(const PerformanceClass &k) {
+    if (!registry().contains<CurrentSessionRepository>()) return;
+    const auto &recorder = service<CurrentSessionRepository>();
+    if (!recorder.isActiveSession() || recorder.boardSerialNumber() != _board->number) return;
+    // The capture's times are the monotonic clock's; the session's the wall clock's.
+    Clock &clock = service<Clock>();
+    const qint64 toWall = clock.nowMs() - clock.monotonicMs();
+    SessionLoadStep step{.performanceClass = k, .ratedVoltage = _ratedVolts, .ratedFrequency = _ratedHertz, .samples = _capture.samples()};
+    for (LoadStepSample &s : step.samples) s.timeMs += toWall;
+    // Saved with the session's next samples, into its journal first.
+    service<SessionProvider>().session()->appendLoadStep(std::move(step));
+}
+
 void LoadStepTestCubit::refresh(bool final) {
     _ratedVolts = _typedVolts.value_or(_boardVolts);
     _ratedHertz = _typedHertz.value_or(_boardHertz);
@@ -207,8 +220,10 @@ void LoadStepTestCubit::refresh(bool final) {
     _rows.setRows(rows);
     const bool ended = !capturing && !_capture.samples().isEmpty();
     // Kept for the report under the board read, whatever became of the link since.
-    if (final && ended && analysis && _board)
+    if (final && ended && analysis && _board) {
         service<LoadStepResults>().keep(LoadStepRecord{_board->number, service<Clock>().nowMs(), *analysis, _capture.samples()});
+        keepInSession(*k);
+    }
     _state.update([&](LoadStepTestState &s) {
         s.capturing = capturing;
         s.ratedVoltageText = _ratedVolts > 0 ? QString::number(_ratedVolts, 'f', 1) : QString();

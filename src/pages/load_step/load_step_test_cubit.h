@@ -92,6 +92,8 @@ signals:
 private:
     void readBoardsRatedValues();
     void refresh(bool final);
+    // The test just ended into the session recorded now, when it is this board's.
+    void keepInSession(const PerformanceClass &k);
     void scheduleRefresh();
     std::optional<double> typed(const QString &text, const QString &what, double min, double max);
 
