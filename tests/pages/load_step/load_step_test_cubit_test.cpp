@@ -3,6 +3,7 @@
 #include "boards/board_configuration.h"
 #include "libmodbus/bus_traffic.h"
 #include "repository/board_repository.h"
+#include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/load_step_results.h"
 #include "utils/clock.h"
@@ -93,6 +94,34 @@ TEST_F(LoadStepPage, AStepOnTheSimulatedGeneratorIsFoundJudgedAndKept) {
     EXPECT_EQ(kept->analysis, *cubit.analysis());
     EXPECT_EQ(kept->samples.size(), cubit.samples().size());
     EXPECT_EQ(writesSent(), 0);
+}
+
+// A test taken while the board's session is recorded goes into that session,
+// on the wall clock, with what it takes to judge it again; without a
+// recording there is no session to hold it.
+TEST_F(LoadStepPage, ATestTakenWhileRecordingGoesIntoTheSession) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        auto &recorder = registry->get<CurrentSessionRepository>();
+        if (recording) ASSERT_TRUE(awaitFor(recorder.startSession())->has_value());
+        const auto session = registry->get<SessionProvider>().session();
+        LoadStepTestCubit cubit(*registry, nullptr);
+        run(50ms);
+        const qint64 before = clock->nowMs();
+        captureAStep(cubit, 50);
+        ASSERT_TRUE(cubit.analysis());
+        ASSERT_EQ(session->loadSteps().size(), recording ? 1 : 0);
+        if (!recording) continue;
+        const SessionLoadStep &kept = session->loadSteps().first();
+        EXPECT_EQ(kept.performanceClass, *cubit.performanceClass());
+        ASSERT_EQ(kept.samples.size(), cubit.samples().size());
+        EXPECT_GE(kept.samples.first().timeMs, before);
+        EXPECT_LE(kept.samples.last().timeMs, clock->nowMs());
+        const auto again = analyzeLoadSteps(kept.samples, kept.ratedVoltage, kept.ratedFrequency, kept.performanceClass);
+        ASSERT_TRUE(again.is_ok());
+        EXPECT_EQ(loadStepAnalysisJson(again.value()), loadStepAnalysisJson(*cubit.analysis()));
+        recorder.stopSession();
+    }
 }
 
 // A stiffer stability preset held by the board dips less under the same step,
