@@ -297,6 +297,19 @@ QString loadStepSamplesCsv(const QList<LoadStepSample> &samples) {
     return CsvWriter{}.convert(rows);
 }
 
+QString loadStepPercentText(double percent) {
+    const QString text = QString::number(percent, 'f', 1);
+    return text == QStringLiteral("-0.0") ? QStringLiteral("0.0") : text;
+}
+
+QString loadStepSecondsText(std::optional<double> seconds) {
+    if (!seconds) return QStringLiteral("never");
+    const QString text = QString::number(*seconds, 'f', 2);
+    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString loadStepVerdictWord(bool pass) { return pass ? QStringLiteral("pass") : QStringLiteral("fail"); }
+
 namespace {
 // Why one quantity of a step fails its class, or empty when it does not.
 QString failureOf(const QuantityResponse &r, const QuantityLimits &limits, LoadStepKind kind, const QString &quantity) {
@@ -306,10 +319,10 @@ QString failureOf(const QuantityResponse &r, const QuantityLimits &limits, LoadS
     const QString move = kind == LoadStepKind::acceptance ? QStringLiteral("a dip") : QStringLiteral("a rise");
     if (beyond)
         return QStringLiteral("the %1 outside the class: %2 of %3 % where it allows %4 %")
-            .arg(quantity, move, QString::number(std::abs(r.deviationPercent), 'f', 1), QString::number(std::abs(limit), 'g', 4));
+            .arg(quantity, move, loadStepPercentText(std::abs(r.deviationPercent)), QString::number(std::abs(limit), 'g', 4));
     if (!r.recoverySeconds) return QStringLiteral("the %1 did not settle back within the test").arg(quantity);
     return QStringLiteral("the %1 took %2 s to recover where the class allows %3 s")
-        .arg(quantity, QString::number(*r.recoverySeconds, 'f', 1), QString::number(limits.recoverySeconds, 'g', 4));
+        .arg(quantity, loadStepSecondsText(r.recoverySeconds), QString::number(limits.recoverySeconds, 'g', 4));
 }
 } // namespace
 

@@ -130,6 +130,13 @@ QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis);
 // limit, a recovery longer than allowed, or none within the test); or that no
 // step was found. The window, the command line and the report say the same.
 QString loadStepVerdictText(const LoadStepAnalysis &analysis);
+// A step's figures as the window, the report and the command line's table
+// write them: percents to one decimal, seconds to two, an absent recovery
+// "never"; never "-0.0". Units, where a column does not name them, are the caller's.
+QString loadStepPercentText(double percent);
+QString loadStepSecondsText(std::optional<double> seconds);
+// A step's verdict in a word: "pass" or "fail".
+QString loadStepVerdictWord(bool pass);
 // No step found: nothing was shown, so the test does not pass.
 inline bool loadStepTestPassed(const LoadStepAnalysis &analysis) { return analysis.pass && !analysis.steps.isEmpty(); }
 

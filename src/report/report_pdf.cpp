@@ -473,7 +473,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
     for (qsizetype i = 0; i < a.steps.size(); ++i) {
         const LoadStep &s = a.steps[i];
         rows << Row{{QString::number(i + 1)},
-                    {QString::number(s.startSeconds, 'f', 2)},
+                    {loadStepSecondsText(s.startSeconds)},
                     {loadStepKindName(s.kind)},
                     {loadStepPercentText(s.voltage.deviationPercent)},
                     {loadStepSecondsText(s.voltage.recoverySeconds)},
@@ -481,7 +481,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
                     {loadStepPercentText(s.frequency.deviationPercent)},
                     {loadStepSecondsText(s.frequency.recoverySeconds)},
                     {loadStepPercentText(s.frequency.overshootPercent)},
-                    s.pass ? Cell{QStringLiteral("pass"), kBrand} : Cell{QStringLiteral("fail"), kFailure}};
+                    Cell{loadStepVerdictWord(s.pass), s.pass ? kBrand : kFailure}};
     }
     // The words the window and the command line use for the same test.
     const QString verdict = loadStepVerdictText(a);
@@ -489,7 +489,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
         const LoadStep &s = a.steps[i];
         return QStringLiteral("Step %1 at %2 s: %3, %4")
             .arg(i + 1)
-            .arg(QString::number(s.startSeconds, 'f', 2), loadStepKindName(s.kind), s.pass ? QStringLiteral("pass") : QStringLiteral("fail"));
+            .arg(loadStepSecondsText(s.startSeconds), loadStepKindName(s.kind), loadStepVerdictWord(s.pass));
     };
     const auto chartBlock = [&](qsizetype i) { return p.subheadingHeight(stepTitle(i)) + p.drawnHeight(kStepChartMm); };
 

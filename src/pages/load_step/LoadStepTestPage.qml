@@ -230,9 +230,10 @@ OrvatoScaffold {
                         required property string frequencyText
                         required property string frequencyRecovery
                         required property bool passed
+                        required property string verdict
                         readonly property var cells: root.narrow
                             ? [String(number), startText, voltageText, voltageRecovery, frequencyText, frequencyRecovery]
-                            : [String(number), startText, kind, voltageText, voltageRecovery, frequencyText, frequencyRecovery, passed ? "pass" : "FAIL"]
+                            : [String(number), startText, kind, voltageText, voltageRecovery, frequencyText, frequencyRecovery, verdict]
                         objectName: "stepRow:" + number
                         Repeater {
                             model: stepRow.cells

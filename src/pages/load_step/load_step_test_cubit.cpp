@@ -18,11 +18,10 @@ namespace {
 // step as it happens, seldom enough that the analysis never weighs on the window.
 constexpr qint64 kRefreshMs = 500;
 
-QString percentText(double v) { return (v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', 2) + QStringLiteral(" %"); }
-QString recoveryText(const QuantityResponse &r) {
-    if (!r.leftBand) return QStringLiteral("in band");
-    return r.recoverySeconds ? QString::number(*r.recoverySeconds, 'f', 2) + QStringLiteral(" s") : QStringLiteral("never");
-}
+QString percentText(double v) { return loadStepPercentText(v) + QStringLiteral(" %"); }
+QString secondsText(std::optional<double> s) { return s ? loadStepSecondsText(s) + QStringLiteral(" s") : loadStepSecondsText(s); }
+// A quantity that never left its band has no recovery to speak of.
+QString recoveryText(const QuantityResponse &r) { return r.leftBand ? secondsText(r.recoverySeconds) : QStringLiteral("in band"); }
 QString limitsText(const PerformanceClass &k) {
     return QStringLiteral("Voltage within ±%1 %, dip %2 %, rise +%3 %, back in %4 s; frequency within ±%5 %, dip %6 %, rise +%7 %, back in %8 s")
         .arg(k.voltage.tolerancePercent)
@@ -209,13 +208,14 @@ void LoadStepTestCubit::refresh(bool final) {
         int n = 0;
         for (const LoadStep &step : analysis->steps)
             rows << QVariantList{++n,
-                                 QString::number(step.startSeconds, 'f', 2) + QStringLiteral(" s"),
+                                 secondsText(step.startSeconds),
                                  loadStepKindName(step.kind),
                                  percentText(step.voltage.deviationPercent),
                                  recoveryText(step.voltage),
                                  percentText(step.frequency.deviationPercent),
                                  recoveryText(step.frequency),
-                                 step.pass};
+                                 step.pass,
+                                 loadStepVerdictWord(step.pass)};
     }
     _rows.setRows(rows);
     const bool ended = !capturing && !_capture.samples().isEmpty();

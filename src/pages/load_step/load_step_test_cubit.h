@@ -58,7 +58,7 @@ class LoadStepTestCubit : public orvato::StateHolder {
     QML_ELEMENT
     Q_PROPERTY(orvato::LoadStepTestState state READ state NOTIFY stateChanged)
     // One row a step: number, startText, kind, voltageText, voltageRecovery,
-    // frequencyText, frequencyRecovery, passed.
+    // frequencyText, frequencyRecovery, passed, verdict (its word).
     Q_PROPERTY(orvato::RowsModel *steps READ steps CONSTANT)
 public:
     explicit LoadStepTestCubit(QObject *parent = nullptr);
@@ -106,7 +106,7 @@ private:
     std::optional<BoardSerial> _board; // the board the capture reads
     bool _refreshScheduled = false;
     Published<LoadStepTestState> _state{this};
-    RowsModel _rows{{"number", "startText", "kind", "voltageText", "voltageRecovery", "frequencyText", "frequencyRecovery", "passed"}};
+    RowsModel _rows{{"number", "startText", "kind", "voltageText", "voltageRecovery", "frequencyText", "frequencyRecovery", "passed", "verdict"}};
 };
 
 } // namespace orvato
