@@ -267,6 +267,30 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
     return Result<LoadStepAnalysis>::ok(analysis);
 }
 
+Result<LoadStepAnalysis> LiveLoadStepAnalysis::update(const QList<LoadStepSample> &samples) {
+    if (samples.isEmpty()) return analyzeLoadSteps(samples, _ratedVoltage, _ratedFrequency, _class);
+    _from = std::min(_from, samples.size() - 1);
+    const auto tail = analyzeLoadSteps(samples.mid(_from), _ratedVoltage, _ratedFrequency, _class);
+    if (tail.is_err()) return tail;
+    LoadStepAnalysis a = tail.value();
+    const qint64 t0 = samples.first().timeMs;
+    for (LoadStep &s : a.steps) s.startSeconds = double(s.startMs - t0) / 1000.0;
+    // The next update starts a second before the latest step (the steady
+    // window the step was found against), or a second before the end when
+    // there is none: the earlier readings can change nothing any more.
+    const qint64 restart = (a.steps.isEmpty() ? samples.last().timeMs : a.steps.last().startMs) - kSteadyWindowMs;
+    const auto firstAfter = std::lower_bound(samples.cbegin() + _from, samples.cend(), restart,
+                                             [](const LoadStepSample &s, qint64 t) { return s.timeMs < t; });
+    const qsizetype next = std::max(_from, qsizetype(firstAfter - samples.cbegin()) - 1);
+    QList<LoadStep> steps = _kept + a.steps;
+    if (!a.steps.isEmpty()) _kept += a.steps.first(a.steps.size() - 1);
+    _from = next;
+    a.steps = steps;
+    a.pass = std::all_of(steps.cbegin(), steps.cend(), [](const LoadStep &s) { return s.pass; });
+    a.sampleRateHz = samples.size() < 2 || samples.last().timeMs == t0 ? 0 : double(samples.size() - 1) * 1000.0 / double(samples.last().timeMs - t0);
+    return Result<LoadStepAnalysis>::ok(a);
+}
+
 QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis) {
     QJsonArray steps;
     for (const LoadStep &s : analysis.steps) {

@@ -121,6 +121,29 @@ struct LoadStepAnalysis {
 Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, double ratedVoltage,
                                           double ratedFrequency, const PerformanceClass &performanceClass);
 
+// The steps of a capture while it grows, for the window to follow them live:
+// each update analyses only the readings from a second before the latest step
+// found (or, before any, the last second), so its cost follows the time since
+// that step, not the capture's length. A step is kept as found once a later one
+// has started: its figures no longer change. The stretch analysed is taken as
+// a capture of its own (its own gap length), so the figures may differ a little
+// from the whole capture's analysis, which the end of the capture gives.
+class LiveLoadStepAnalysis {
+public:
+    LiveLoadStepAnalysis(double ratedVoltage, double ratedFrequency, PerformanceClass performanceClass)
+        : _ratedVoltage(ratedVoltage), _ratedFrequency(ratedFrequency), _class(std::move(performanceClass)) {}
+    // samples: the capture so far, in time order, those of the last update a prefix of them.
+    Result<LoadStepAnalysis> update(const QList<LoadStepSample> &samples);
+    // Where the next update starts reading (for the benchmark and the tests).
+    qsizetype from() const { return _from; }
+
+private:
+    double _ratedVoltage, _ratedFrequency;
+    PerformanceClass _class;
+    qsizetype _from = 0;
+    QList<LoadStep> _kept;
+};
+
 // The analysis as `orvato-cli step-test --json` prints it: percents to two
 // decimals, seconds to three, the sample rate to one; an absent recovery is null.
 QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis);

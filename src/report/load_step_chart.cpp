@@ -324,6 +324,13 @@ void drawLoadStepChart(QPainter &p, const QRectF &box, const LoadStepChartView &
     // limit at the left over the second before the step (a dip's above its
     // line, a rise's below); a recovery limit left of its line, halfway
     // between the deviation limits, a row each.
+    // A limit's label on a white ground, so a line that crosses it does not cut its words.
+    const auto label = [&](const QRectF &r, Qt::Alignment align, const QString &text, const QColor &colour) {
+        const QRectF used = metrics.boundingRect(r, int(align), text).adjusted(-u / 6, 0, u / 6, 0);
+        p.fillRect(used, QColor(255, 255, 255, 210));
+        p.setPen(colour);
+        p.drawText(r, int(align), text);
+    };
     if (limits) {
         const double start = step->startSeconds;
         const double between = mapY((deviationLimit(*step, *q[0].limits) + deviationLimit(*step, *q[1].limits)) / 2);
@@ -333,15 +340,17 @@ void drawLoadStepChart(QPainter &p, const QRectF &box, const LoadStepChartView &
             const double y = mapY(limit);
             p.setPen(deviationLimitPen(colour, width(0.09)));
             p.drawLine(QLineF(area.left(), y, area.right(), y));
-            p.setPen(colour);
-            p.drawText(QRectF(area.left() + u / 2, limit < 0 ? y - u : y, area.width(), u), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("%1 limit %2 %").arg(k.name, QString::number(limit, 'g', 6)));
+            label(QRectF(area.left() + u / 2, limit < 0 ? y - u : y, area.width(), u), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("%1 limit %2 %").arg(k.name, QString::number(limit, 'g', 6)), colour);
             const double x = mapX(start + k.limits->recoverySeconds);
             p.setPen(recoveryLimitPen(colour, width(0.09)));
             p.drawLine(QLineF(x, area.top(), x, area.bottom()));
-            p.setPen(colour);
-            p.drawText(QRectF(area.left(), between - u + double(k.style) * u, x - u / 3 - area.left(), u), Qt::AlignRight | Qt::AlignVCenter,
-                       QStringLiteral("%1 recovery limit %2 s").arg(k.name, QString::number(k.limits->recoverySeconds, 'g', 6)));
+        }
+        // Over both lines, so neither cuts the other's label.
+        for (const Quantity &k : q) {
+            const double x = mapX(start + k.limits->recoverySeconds);
+            label(QRectF(area.left(), between - u + double(k.style) * u, x - u / 3 - area.left(), u), Qt::AlignRight | Qt::AlignVCenter,
+                  QStringLiteral("%1 recovery limit %2 s").arg(k.name, QString::number(k.limits->recoverySeconds, 'g', 6)), colourOf(k.style));
         }
     }
     p.restore();

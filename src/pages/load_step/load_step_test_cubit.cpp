@@ -153,6 +153,7 @@ void LoadStepTestCubit::start() {
     }
     _board = service<BoardRepository>().checkedBoard();
     _analysis.reset();
+    _live.reset();
     _rows.setRows({});
     _state.update([](LoadStepTestState &s) {
         s.capturing = true;
@@ -199,9 +200,17 @@ void LoadStepTestCubit::refresh(bool final) {
     const auto k = performanceClass();
     const bool capturing = _capture.running();
     // Steps found so far while capturing; the whole capture's once it ended.
+    // While capturing, only the readings since the latest step are analysed again.
     std::optional<LoadStepAnalysis> analysis;
-    if (k && _ratedVolts > 0 && _ratedHertz > 0 && _capture.samples().size() >= 2)
-        if (const auto analysed = analyzeLoadSteps(_capture.samples(), _ratedVolts, _ratedHertz, *k); analysed.is_ok()) analysis = analysed.value();
+    if (k && _ratedVolts > 0 && _ratedHertz > 0 && _capture.samples().size() >= 2) {
+        if (capturing && !(_live && _liveOf == std::tuple(_ratedVolts, _ratedHertz, *k))) {
+            _live.emplace(_ratedVolts, _ratedHertz, *k);
+            _liveOf = std::tuple(_ratedVolts, _ratedHertz, *k);
+        }
+        const auto analysed = capturing ? _live->update(_capture.samples()) : analyzeLoadSteps(_capture.samples(), _ratedVolts, _ratedHertz, *k);
+        if (analysed.is_ok()) analysis = analysed.value();
+    }
+    if (!capturing) _live.reset();
     _analysis = analysis;
     QList<QVariantList> rows;
     if (analysis) {

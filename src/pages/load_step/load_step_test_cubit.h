@@ -7,6 +7,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <tuple>
+
 #include "model/load_step.h"
 #include "pages/rows_model.h"
 #include "pages/state_holder.h"
@@ -100,6 +102,9 @@ private:
     LoadStepCapture _capture;
     QList<PerformanceClass> _classes;
     std::optional<LoadStepAnalysis> _analysis;
+    // The capture's steps followed as it grows, for the rated values and class it was made for.
+    std::optional<LiveLoadStepAnalysis> _live;
+    std::tuple<double, double, PerformanceClass> _liveOf;
     double _ratedVolts = 0, _ratedHertz = 0;          // in force: typed, else the board's
     double _boardVolts = 0, _boardHertz = 0;          // as read from the board (0: not read)
     std::optional<double> _typedVolts, _typedHertz;
