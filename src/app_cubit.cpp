@@ -1,5 +1,6 @@
 #include "app_cubit.h"
 
+#include "fleet/fleet_service.h"
 #include "repository/alarm_reader.h"
 #include "repository/connection_manager.h"
 #include "repository/current_session_repository.h"
@@ -13,6 +14,7 @@ namespace orvato {
 AppCubit::AppCubit(ServiceRegistry &registry, QObject *parent)
     : StateHolder(registry, parent), _alarmReader(registry.get<AlarmReader>()), _boardRepository(registry.get<BoardRepository>()),
       _currentSessionRepository(registry.get<CurrentSessionRepository>()), _connectionManager(registry.get<ConnectionManager>()) {
+    if (registry.contains<FleetService>() && registry.get<FleetService>().enabled()) _fleet = &registry.get<FleetService>();
     _initialize();
 }
 
@@ -25,11 +27,20 @@ AppCubit *AppCubit::create(QQmlEngine *, QJSEngine *) {
 
 QVariantList AppCubit::menuItems() const {
     QVariantList out;
-    for (const MenuItem &item : drawerSections()) out << QVariant::fromValue(item);
+    for (const MenuItem &item : drawerSections()) {
+        // A board's history is the fleet's: without one there is nothing to show.
+        if (item.routeName == QStringLiteral("boardHistory") && !_fleet) continue;
+        out << QVariant::fromValue(item);
+    }
     return out;
 }
 
 void AppCubit::_initialize() {
+    if (_fleet) {
+        const auto onFleet = [this] { _state.update([this](AppState &s) { s.fleetStatus = _fleet->statusText(); }); };
+        connect(_fleet, &FleetService::statusChanged, this, onFleet);
+        onFleet();
+    }
     // Each of these streams hands its present value to a new listener first.
     auto onSession = [this] {
         if (!_currentSessionRepository.isActiveSession()) return; // an ended session is timed no longer
@@ -42,6 +53,8 @@ void AppCubit::_initialize() {
         if (ended) {
             _activeAlarmsSubscription = {};
             _alarmsFollowed = false;
+            // The store has finished the session's file by now.
+            if (_fleet) _fleet->pushSoon();
         }
         // A session lost with its link keeps its length on screen until the
         // technician has read the dialog that says so.

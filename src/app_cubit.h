@@ -22,6 +22,8 @@ class QJSEngine;
 
 namespace orvato {
 
+class FleetService;
+
 class AlarmReader;
 class ConnectionManager;
 class CurrentSessionRepository;
@@ -43,6 +45,7 @@ struct AppState {
     Q_PROPERTY(QString recordingFailure MEMBER recordingFailure CONSTANT)
     Q_PROPERTY(QString lostSessionPath MEMBER lostSessionPath CONSTANT)
     Q_PROPERTY(QString lostSessionText MEMBER lostSessionText CONSTANT)
+    Q_PROPERTY(QString fleetStatus MEMBER fleetStatus CONSTANT)
 public:
     int activeSessionTimer = 0;
     QList<Alarm> activeAlarms;
@@ -61,6 +64,7 @@ public:
     // kept) and what the connection-lost dialog says of it.
     QString lostSessionPath;
     QString lostSessionText;
+    QString fleetStatus; // how far the fleet's push got; empty without a fleet
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
     QStringList activeAlarmDescriptions() const {
@@ -104,6 +108,7 @@ private:
     BoardRepository &_boardRepository;
     CurrentSessionRepository &_currentSessionRepository;
     ConnectionManager &_connectionManager;
+    FleetService *_fleet = nullptr; // none when no fleet is set
     RegisterStream::Subscription _activeAlarmsSubscription;
     bool _alarmsFollowed = false; // refreshStreams() asked for the board's alarms
     bool _endingWithLoss = false;  // the session now ending was lost with its link

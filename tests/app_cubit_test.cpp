@@ -250,10 +250,10 @@ TEST_F(AppStateHolder, AResumedSessionFollowsTheBoardsAlarmsAgain) {
     EXPECT_FALSE(cubit.state().showDisconnectedDialog);
 }
 
-TEST(DrawerSections, AreTheSevenScreensInOrder) {
+TEST(DrawerSections, AreTheScreensInOrder) {
     QStringList routes;
     for (const MenuItem &item : drawerSections()) routes << item.routeName;
-    EXPECT_EQ(routes, (QStringList{"home", "settings", "archive", "alarmHistory", "loadStepTest", "helpParameters", "info"}));
+    EXPECT_EQ(routes, (QStringList{"home", "settings", "archive", "alarmHistory", "loadStepTest", "boardHistory", "helpParameters", "info"}));
 }
 
 } // namespace

@@ -38,7 +38,8 @@ ApplicationWindow {
         "helpParameters": helpParametersRoute,
         "communication": communicationRoute,
         "scanner": scannerRoute,
-        "loadStepTest": loadStepTestRoute
+        "loadStepTest": loadStepTestRoute,
+        "boardHistory": boardHistoryRoute
     })
 
     Component { id: homeRoute; HomePage {} }
@@ -50,6 +51,7 @@ ApplicationWindow {
     Component { id: alarmHistoryRoute; AlarmsInfoPage { title: "Alarms History" } }
     Component { id: infoRoute; InfoPage {} }
     Component { id: loadStepTestRoute; LoadStepTestPage {} }
+    Component { id: boardHistoryRoute; BoardHistoryPage {} }
     Component { id: invertedInfoRoute; InfoPage { inverted: true } }
     Component { id: helpParametersRoute; HelpParametersPage {} }
     Component { id: communicationRoute; CommunicationPage {} }

@@ -149,6 +149,21 @@ Rectangle {
                         Navigation.openDialog("commissioningReport");
                     }
                 }
+                // How far the push to the company's fleet archive got; only with a fleet.
+                Text {
+                    objectName: "fleetStatus"
+                    width: parent.width
+                    visible: AppCubit.state.fleetStatus.length > 0
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 12
+                    text: AppCubit.state.fleetStatus
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.grey
+                }
             }
         }
     }

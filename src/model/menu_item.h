@@ -19,7 +19,7 @@ public:
     bool operator==(const MenuItem &) const = default;
 };
 
-// The drawer sections, in the order shown.
+// The drawer sections, in the order shown; the board history only with a fleet.
 inline QList<MenuItem> drawerSections() {
     return {
         {QStringLiteral("DASHBOARD"), QStringLiteral(u"\ue6e1"), QStringLiteral("home")},          // show_chart
@@ -27,6 +27,7 @@ inline QList<MenuItem> drawerSections() {
         {QStringLiteral("ARCHIVE"), QStringLiteral(u"\ue149"), QStringLiteral("archive")},         // archive
         {QStringLiteral("ALARMS"), QStringLiteral(u"\ue001"), QStringLiteral("alarmHistory")},     // error_outline
         {QStringLiteral("LOAD STEP TEST"), QStringLiteral(u"\ue922"), QStringLiteral("loadStepTest")}, // timeline
+        {QStringLiteral("BOARD HISTORY"), QStringLiteral(u"\ue889"), QStringLiteral("boardHistory")},  // history
         {QStringLiteral("HELP PARAMETERS"), QStringLiteral(u"\ue8fd"), QStringLiteral("helpParameters")}, // help_outline
         {QStringLiteral("INFO"), QStringLiteral(u"\ue88e"), QStringLiteral("info")},               // info_outline
     };

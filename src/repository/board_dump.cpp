@@ -221,33 +221,25 @@ QCoro::Task<Result<bool>> saveDump(ServiceRegistry &registry, StoreDump store) {
     co_return stored;
 }
 
-QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm) {
-    using R = Result<DumpLoadOutcome>;
+QCoro::Task<Result<DumpLoadPlan>> compareDumpWithBoard(ServiceRegistry &registry, QString text, DumpLog &log, BoardSerial board) {
+    using R = Result<DumpLoadPlan>;
     const BoardConfiguration &config = registry.get<BoardConfiguration>();
     BoardRepository &repository = registry.get<BoardRepository>();
     Clock &clock = registry.get<Clock>();
 
-    // The whole file is checked before the first write: a regulator is never left half loaded.
     const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters());
     if (rows.is_err()) co_return R::err(rows.error());
-    const PhaseScope busy(log, DumpLog::Phase::loading);
-    // The board compared is the only one written and verified.
-    const std::optional<BoardSerial> board = repository.checkedBoard();
-    if (!board) {
-        log.publish(DumpLog::errorReadingTheBoard);
-        co_return R::err(repository.refusal(std::nullopt, true)->message());
-    }
 
     struct Writable {
         DumpRow row;
         BoardRegister reg;
     };
     QList<Writable> writable;
-    DumpLoadOutcome outcome;
+    DumpLoadPlan plan;
     for (const DumpRow &row : rows.value()) {
         const BoardRegister reg = config.getBoardRegister(row.address).value();
         if (reg.accessType == BoardRegisterAccessType::readWrite) writable.append({row, reg});
-        else ++outcome.plan.readOnly;
+        else ++plan.readOnly;
     }
 
     QList<int> toCompare;
@@ -263,9 +255,32 @@ QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, 
             const auto refused = repository.refusal(board, false);
             co_return R::err(QStringLiteral("Register %1 could not be read (%2): nothing written").arg(w.row.address).arg(refused ? refused->message() : onBoard.error()));
         }
-        if (onBoard.value() == w.row.value) ++outcome.plan.unchanged;
-        else outcome.plan.changes.append(DumpChange{w.row.address, w.reg.description, w.reg.dataType, onBoard.value(), w.row.value});
+        if (onBoard.value() == w.row.value) ++plan.unchanged;
+        else plan.changes.append(DumpChange{w.row.address, w.reg.description, w.reg.dataType, onBoard.value(), w.row.value});
     }
+    co_return R::ok(std::move(plan));
+}
+
+QCoro::Task<Result<DumpLoadOutcome>> loadDumpOnBoard(ServiceRegistry &registry, QString text, DumpLog &log, ConfirmDumpLoad confirm) {
+    using R = Result<DumpLoadOutcome>;
+    const BoardConfiguration &config = registry.get<BoardConfiguration>();
+    BoardRepository &repository = registry.get<BoardRepository>();
+    Clock &clock = registry.get<Clock>();
+
+    // The whole file is checked before the first write: a regulator is never left half loaded.
+    if (const Result<QList<DumpRow>> rows = validateDump(text, config.boardRegisters()); rows.is_err()) co_return R::err(rows.error());
+    const PhaseScope busy(log, DumpLog::Phase::loading);
+    // The board compared is the only one written and verified.
+    const std::optional<BoardSerial> board = repository.checkedBoard();
+    if (!board) {
+        log.publish(DumpLog::errorReadingTheBoard);
+        co_return R::err(repository.refusal(std::nullopt, true)->message());
+    }
+    auto comparing = compareDumpWithBoard(registry, std::move(text), log, *board);
+    Result<DumpLoadPlan> compared = co_await std::move(comparing);
+    if (compared.is_err()) co_return R::err(compared.error());
+    DumpLoadOutcome outcome;
+    outcome.plan = std::move(compared.value());
     // Only the rows that would be written must lie in their registers' ranges,
     // and all of them before the first write.
     for (const DumpChange &change : outcome.plan.changes) {

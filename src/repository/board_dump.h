@@ -160,6 +160,10 @@ QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, 
 QCoro::Task<Expected<quint32, QString>> queryBoardPaced(BoardRepository &repository, Clock &clock, int relativeAddress, std::function<bool()> keepTrying = {},
                                                         std::optional<BoardSerial> board = std::nullopt);
 
+// Checks the whole text and reads the board's value of every writable row:
+// what a load would write, without writing. Reads name board. Progress on log.
+QCoro::Task<Result<DumpLoadPlan>> compareDumpWithBoard(ServiceRegistry &registry, QString text, DumpLog &log, BoardSerial board);
+
 // Checks the whole text, reads the board's value of every writable row, asks
 // confirm about the rows that differ, writes those and reads each back, runs
 // of consecutive registers in one request each. An

@@ -8,14 +8,20 @@
 
 namespace orvato {
 
+QString archiveFolder() {
+    const QString overridden = qEnvironmentVariable("ORVATO_ARCHIVE_DIR");
+    if (!overridden.isEmpty()) return overridden;
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\Orvato");
+#else
+    return QDir::homePath() + QStringLiteral("/Orvato");
+#endif
+}
+
 QString storageFolder() {
     const QString overridden = qEnvironmentVariable("ORVATO_SESSIONS_DIR");
     if (!overridden.isEmpty()) return overridden;
-#ifdef Q_OS_WIN
-    return qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\Orvato\\Sessions");
-#else
-    return QDir::homePath() + QStringLiteral("/Orvato/Sessions");
-#endif
+    return QDir(archiveFolder()).filePath(QStringLiteral("Sessions"));
 }
 
 Result<QByteArray> readFile(const QString &path) {

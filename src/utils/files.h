@@ -12,9 +12,13 @@
 
 namespace orvato {
 
+// The local archive: the sessions folder and the kept copies of the settings
+// files and reports written. ORVATO_ARCHIVE_DIR when set; on Windows
+// %USERPROFILE%\Orvato; elsewhere $HOME/Orvato.
+QString archiveFolder();
+
 // Where the recorded sessions live, and on phones the exports before they are
-// shared. ORVATO_SESSIONS_DIR when set; on Windows %USERPROFILE%\Orvato\Sessions;
-// elsewhere $HOME/Orvato/Sessions.
+// shared. ORVATO_SESSIONS_DIR when set; else archiveFolder()/Sessions.
 QString storageFolder();
 
 // The whole file; an error for a missing, unreadable or empty file.

@@ -17,6 +17,7 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable() {
         qputenv("ORVATO_SESSIONS_DIR", _sessions.path().toUtf8());
+        qputenv("ORVATO_ARCHIVE_DIR", _archive.path().toUtf8());
         orvato::StartupOptions options;
         options.forceSimulate = true;
         auto made = orvato::setup(options);
@@ -29,6 +30,7 @@ public slots:
 
 private:
     QTemporaryDir _sessions;
+    QTemporaryDir _archive;
     std::unique_ptr<orvato::ServiceRegistry> _registry;
 };
 

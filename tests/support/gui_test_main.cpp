@@ -1,5 +1,5 @@
 // Entry point of the tests that run the QML application: a GUI application
-// object on the offscreen platform and throw-away sessions and settings folders.
+// object on the offscreen platform and throw-away sessions, archive and settings folders.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +16,8 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir sessions;
     qputenv("ORVATO_SESSIONS_DIR", sessions.path().toUtf8());
+    QTemporaryDir archive;
+    qputenv("ORVATO_ARCHIVE_DIR", archive.path().toUtf8());
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     return RUN_ALL_TESTS();
