@@ -93,7 +93,7 @@ public:
     // "durationSecs" in this order; with load-step tests, "loadSteps":{"tests":[...]}
     // between "samples" and "boardName" (see loadStepJson). Readers that do not
     // know that key skip it, and the listing's summary still finds the file's
-    // first and last bytes as it expects: the part ends in "}" as "samples" does.
+    // first and last bytes as it expects: the key's value ends in "}" as "samples" does.
     QByteArray toJson() const;
     // The same text handed to sink piece by piece; stops and returns false when sink does.
     bool writeJson(const std::function<bool(const char *, qsizetype)> &sink) const;

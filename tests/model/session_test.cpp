@@ -243,11 +243,11 @@ TEST(SessionLoadSteps, TheMapFormKeepsEachTestAsItWas) {
     }
 }
 
-// The tests are a part of its own between the samples and the board name: a
+// The tests are a key of their own between the samples and the board name: a
 // session without them is written as before, and what reads the file without
-// knowing the part (the listing's summary from the file's two ends, a reader
+// knowing the key (the listing's summary from the file's two ends, a reader
 // that skips keys it does not know) reads the session it did before.
-TEST(SessionLoadSteps, TheTestsAreAPartOfTheirOwnThatOtherReadersSkip) {
+TEST(SessionLoadSteps, TheTestsAreAKeyOfTheirOwnThatOtherReadersSkip) {
     Session plain = sessionWith({{30, 230.5, kStart}, {44, 50.0, kStart}, {30, 231.0, kStart + 250}});
     plain.setBoardName(QStringLiteral("Orvato-7"));
     plain.setDurationSecs(12);
@@ -259,7 +259,7 @@ TEST(SessionLoadSteps, TheTestsAreAPartOfTheirOwnThatOtherReadersSkip) {
     ASSERT_GT(at, 0);
     const qsizetype end = after.indexOf(",\"boardName\":", at);
     ASSERT_GT(end, at);
-    EXPECT_EQ(after.left(at) + after.mid(end), before) << "the part cut out leaves the file as it was";
+    EXPECT_EQ(after.left(at) + after.mid(end), before) << "the key cut out leaves the file as it was";
     EXPECT_EQ(after[end - 1], '}') << "the samples' closing brace comes before the name as before";
 
     const auto summary = summaryOfOwnForm(after.left(64), after.right(4096));
@@ -268,10 +268,10 @@ TEST(SessionLoadSteps, TheTestsAreAPartOfTheirOwnThatOtherReadersSkip) {
     EXPECT_EQ(summary->boardName, QStringLiteral("Orvato-7"));
     EXPECT_EQ(summary->durationSecs, 12);
 
-    // A part under a key this reader does not know stands for the tests as a
-    // reader from before them sees the file.
+    // The tests under a key this reader does not know: the file as a reader
+    // from before them sees it.
     QByteArray unknown = after;
-    unknown.replace("\"loadSteps\":", "\"laterPart\":");
+    unknown.replace("\"loadSteps\":", "\"laterKey\":");
     const Session skipped = Session::fromJson(unknown);
     EXPECT_EQ(skipped.toJson(), before);
     EXPECT_TRUE(skipped.loadSteps().isEmpty());
