@@ -190,6 +190,13 @@ OrvatoScaffold {
                 color: root.cubit.state.passed ? Theme.success : Theme.error
             }
 
+            OrvatoButton {
+                objectName: "exportReadings"
+                visible: root.cubit.state.hasResult
+                text: "Save readings (CSV)"
+                onClicked: root.cubit.exportReadings()
+            }
+
             // One row a step found: while capturing, those so far.
             Column {
                 id: table

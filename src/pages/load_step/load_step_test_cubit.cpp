@@ -5,6 +5,7 @@
 #include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/load_step_results.h"
+#include "service/file_dialogs.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
@@ -135,6 +136,16 @@ void LoadStepTestCubit::setSimulatedLoad(int percent) {
     if (!board) return;
     board->setLoadPercent(std::clamp(percent, 0, 100));
     _state.update([&](LoadStepTestState &s) { s.simulatedLoad = std::clamp(percent, 0, 100); });
+}
+
+QCoro::Task<Result<Unit>> LoadStepTestCubit::exportReadings() {
+    const QString name = _board ? Session::boardNameOf(_board->number) + QStringLiteral("_load_step") : QStringLiteral("load_step");
+    const QByteArray csv = loadStepSamplesCsv(_capture.samples()).toUtf8();
+    return follow(saveAndShare(registry(), name, QStringLiteral("csv"), csv), [this](const Result<Unit> &saved) {
+        if (saved.is_ok()) return;
+        logError(lcUi, saved.error());
+        _state.update([&](LoadStepTestState &s) { s.error = QStringLiteral("The readings could not be saved: ") + saved.error(); });
+    });
 }
 
 void LoadStepTestCubit::start() {

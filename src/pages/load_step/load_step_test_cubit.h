@@ -85,6 +85,9 @@ public:
     Q_INVOKABLE void setRatedFrequency(const QString &text);
     // The simulated generator's load, 0 to 100 %.
     Q_INVOKABLE void setSimulatedLoad(int percent);
+    // The capture's readings as CSV (loadStepSamplesCsv), saved where the user
+    // picks (the storage folder and the share sheet on a phone); why not in error.
+    Q_INVOKABLE QCoro::Task<Result<Unit>> exportReadings();
     void close() override;
 
 signals:

@@ -9,11 +9,14 @@
 #include "utils/clock.h"
 
 #include "support/await.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -121,6 +124,44 @@ TEST_F(LoadStepPage, ATestTakenWhileRecordingGoesIntoTheSession) {
         ASSERT_TRUE(again.is_ok());
         EXPECT_EQ(loadStepAnalysisJson(again.value()), loadStepAnalysisJson(*cubit.analysis()));
         recorder.stopSession();
+    }
+}
+
+// The capture's readings are saved as CSV where the user picks, one row a
+// reading; a dialog closed saves nothing and says nothing, a place that
+// cannot be written is said.
+TEST_F(LoadStepPage, TheReadingsAreSavedAsCsv) {
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    registry->add<FileDialogs>(dialogs);
+    registry->add<ShareSheet>(std::make_shared<NoShare>());
+    LoadStepTestCubit cubit(*registry, nullptr);
+    run(50ms);
+    captureAStep(cubit, 50);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.csv"));
+    const struct {
+        const char *why;
+        Result<QString> picked;
+        bool saved, said;
+    } cases[] = {
+        {"saved", Result<QString>::ok(path), true, false},
+        {"dialog closed", Result<QString>::err(noFileSelected), false, false},
+        {"a place that cannot be written", Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/capture.csv")), false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(path);
+        dialogs->savePath = c.picked;
+        const auto result = awaitAdvancing(cubit.exportReadings(), *clock);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->is_err(), c.said);
+        EXPECT_EQ(cubit.state().error.startsWith(QStringLiteral("The readings could not be saved")), c.said) << cubit.state().error.toStdString();
+        QFile file(path);
+        ASSERT_EQ(file.open(QIODevice::ReadOnly), c.saved);
+        if (!c.saved) continue;
+        const QByteArray text = file.readAll();
+        EXPECT_EQ(text, loadStepSamplesCsv(cubit.samples()).toUtf8());
+        EXPECT_EQ(text.count('\n'), cubit.samples().size()) << "the heading and a row a reading";
     }
 }
 
