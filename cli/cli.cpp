@@ -7,6 +7,7 @@
 #include "repository/board_repository.h"
 #include "utils/environment.h"
 #include "utils/parsing.h"
+#include "utils/program_version.h"
 
 #include <cmath>
 
@@ -49,6 +50,10 @@ const char *const kUsage =
     "                                         only read; exit 3 when a step fails the class\n"
     "  hash-password                          the register editor's password read from standard input, as the\n"
     "                                         line for the system-wide settings file (a salted hash)\n"
+    "  fleet init                             the fleet archive's tables made or brought up to date (FLEET_URL)\n"
+    "  fleet push                             every session, settings file and report of the local archive that\n"
+    "                                         the fleet lacks; exit 1 when the fleet cannot be reached or an item fails\n"
+    "  fleet history SERIAL [--json]          the board's sessions, reports and settings files in the fleet\n"
     "  serve --tcp [HOST:]PORT | --rtu DEVICE [--serial N] [--load-steps S:P,...]  the simulated board (serial number N,\n"
     "                                         100001 unless given) as Modbus slave 1 until SIGINT or SIGTERM; its\n"
     "                                         generator's load switched to P % at S seconds after the start\n";
@@ -57,7 +62,7 @@ namespace {
 
 // Every family of commands, each in its own file: a new family is one more line.
 constexpr std::span<const Command> (*kFamilies[])() = {
-    registerCommands, sessionCommands, alarmCommands, dumpCommands, reportCommands, passwordCommands, stepTestCommands,
+    registerCommands, sessionCommands, alarmCommands, dumpCommands, reportCommands, passwordCommands, stepTestCommands, fleetCommands,
 };
 
 const Command *findCommand(const QString &name) {
@@ -198,7 +203,8 @@ std::optional<QString> parse(const QStringList &args, Options &o, LinkSettings l
 std::optional<QString> reportOptionsMisplaced(const QString &command, const Options &o) {
     if (command != QLatin1String("report") && (o.sessionFile || o.technician || o.notes))
         return QStringLiteral("--session, --technician and --notes go with report");
-    if (command != QLatin1String("step-test") && (o.performanceClass || o.ratedVoltage || o.ratedFrequency || o.json))
+    // fleet checks its own --json.
+    if (command != QLatin1String("step-test") && (o.performanceClass || o.ratedVoltage || o.ratedFrequency || (o.json && command != QLatin1String("fleet"))))
         return QStringLiteral("--class, --rated-voltage, --rated-frequency and --json go with step-test");
     return std::nullopt;
 }
@@ -219,7 +225,7 @@ QCoro::Task<int> run(QStringList arguments) {
         co_return 0;
     }
     if (arguments.contains(QStringLiteral("--version"))) {
-        std::printf("orvato-cli %s\n", ORVATO_VERSION);
+        std::printf("orvato-cli %s\n", qPrintable(programVersion()));
         co_return 0;
     }
     // serve has options of its own and runs until it is stopped.

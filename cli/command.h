@@ -93,6 +93,7 @@ std::span<const Command> dumpCommands();     // dumps.cpp
 std::span<const Command> reportCommands();   // report.cpp
 std::span<const Command> passwordCommands(); // password.cpp
 std::span<const Command> stepTestCommands(); // step_test.cpp
+std::span<const Command> fleetCommands();    // fleet.cpp
 
 inline void out(const QString &line) {
     std::fputs(qPrintable(line), stdout);

@@ -2,8 +2,11 @@
 #include "command.h"
 
 #include "boards/board_configuration.h"
+#include "repository/archive_copies.h"
 #include "repository/board_dump.h"
 #include "repository/file_repository.h"
+
+#include <QFileInfo>
 
 namespace orvato::cli {
 
@@ -14,9 +17,12 @@ void showProgress(ServiceRegistry &registry, QObject *scope) {
     QObject::connect(&registry.get<DumpLog>(), &DumpLog::message, scope, [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 }
 
-QCoro::Task<Result<bool>> writeDumpFile(QString path, QString text) {
-    const auto written = FileRepository::writeAtomically(path, text.toUtf8());
+// The file, then its copy in the archive: a copy that cannot be kept is logged and fails nothing.
+QCoro::Task<Result<bool>> writeDumpFile(ServiceRegistry &registry, QString path, QString text) {
+    const QByteArray data = text.toUtf8();
+    const auto written = FileRepository::writeAtomically(path, data);
     if (written.is_err()) co_return Result<bool>::err(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
+    keepCopyOfSaved(settingsFileFacts(registry, text), settingsFileCopyName, QStringLiteral("dat"), data, QFileInfo(path).absoluteFilePath());
     co_return Result<bool>::ok(true);
 }
 
@@ -26,9 +32,9 @@ QCoro::Task<int> dumpBoard(Context &c) {
     QObject scope;
     showProgress(registry, &scope);
     bool read = false; // the board was read: a failure after it is the file's
-    auto dumping = saveDump(registry, [&read, path](QString text) {
+    auto dumping = saveDump(registry, [&registry, &read, path](QString text) {
         read = true;
-        return writeDumpFile(path, std::move(text));
+        return writeDumpFile(registry, path, std::move(text));
     });
     const Result<bool> saved = co_await std::move(dumping);
     if (saved.is_ok()) co_return 0;

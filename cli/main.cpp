@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "utils/program_version.h"
 
 int main(int argc, char *argv[]) {
     QStringList arguments;
@@ -22,7 +23,7 @@ int main(int argc, char *argv[]) {
     }
     QCoreApplication::setApplicationName(QStringLiteral("Orvato"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvato"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    QCoreApplication::setApplicationVersion(orvato::programVersion());
     // Our own copy of the arguments: a GUI application takes some for itself
     // ("--session" is its session-management option), and they are ours.
     return QCoro::waitFor(orvato::cli::run(arguments));

@@ -3,9 +3,12 @@
 
 #include "report/commissioning_report.h"
 #include "report/report_pdf.h"
+#include "repository/archive_copies.h"
 #include "repository/file_repository.h"
 #include "repository/session_repository.h"
 #include "repository/voltage_manager.h"
+
+#include <QFileInfo>
 
 namespace orvato::cli {
 
@@ -48,6 +51,8 @@ QCoro::Task<int> writeReport(Context &c) {
     const auto written = FileRepository::writeAtomically(path, pdf.value());
     if (written.is_err()) co_return failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     author.save();
+    // A copy that cannot be kept is logged; the report is written all the same.
+    keepCopyOfSaved(reportCopyFacts(report.value()), reportCopyName, QStringLiteral("pdf"), pdf.value(), QFileInfo(path).absoluteFilePath());
     co_return 0;
 }
 

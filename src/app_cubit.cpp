@@ -14,7 +14,7 @@ namespace orvato {
 AppCubit::AppCubit(ServiceRegistry &registry, QObject *parent)
     : StateHolder(registry, parent), _alarmReader(registry.get<AlarmReader>()), _boardRepository(registry.get<BoardRepository>()),
       _currentSessionRepository(registry.get<CurrentSessionRepository>()), _connectionManager(registry.get<ConnectionManager>()) {
-    if (registry.contains<FleetService>() && registry.get<FleetService>().enabled()) _fleet = &registry.get<FleetService>();
+    if (registry.contains<FleetService>()) _fleet = &registry.get<FleetService>();
     _initialize();
 }
 
@@ -29,7 +29,7 @@ QVariantList AppCubit::menuItems() const {
     QVariantList out;
     for (const MenuItem &item : drawerSections()) {
         // A board's history is the fleet's: without one there is nothing to show.
-        if (item.routeName == QStringLiteral("boardHistory") && !_fleet) continue;
+        if (item.routeName == QStringLiteral("boardHistory") && !(_fleet && _fleet->enabled())) continue;
         out << QVariant::fromValue(item);
     }
     return out;

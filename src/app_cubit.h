@@ -64,7 +64,7 @@ public:
     // kept) and what the connection-lost dialog says of it.
     QString lostSessionPath;
     QString lostSessionText;
-    QString fleetStatus; // how far the fleet's push got; empty without a fleet
+    QString fleetStatus; // how far the fleet's push got, or why there is none; empty when none was asked for
 
     int activeAlarmCount() const { return int(activeAlarms.size()); }
     QStringList activeAlarmDescriptions() const {
@@ -108,7 +108,7 @@ private:
     BoardRepository &_boardRepository;
     CurrentSessionRepository &_currentSessionRepository;
     ConnectionManager &_connectionManager;
-    FleetService *_fleet = nullptr; // none when no fleet is set
+    FleetService *_fleet = nullptr; // none in a registry made without one
     RegisterStream::Subscription _activeAlarmsSubscription;
     bool _alarmsFollowed = false; // refreshStreams() asked for the board's alarms
     bool _endingWithLoss = false;  // the session now ending was lost with its link

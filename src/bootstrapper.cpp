@@ -1,10 +1,13 @@
 #include "bootstrapper.h"
 
+#include "fleet/fleet_service.h"
+
 #include "boards/alarm_config_loader.h"
 #include "boards/alarm_configuration.h"
 #include "boards/board_configuration.h"
 #include "repository/board_info_reader.h"
 #include "boards/status_configuration.h"
+#include "fleet/fleet_services.h"
 #include "libmodbus/bus_traffic.h"
 #include "model/session.h"
 #include "repository/alarm_exporter.h"
@@ -168,6 +171,7 @@ Result<std::unique_ptr<ServiceRegistry>> setup(const StartupOptions &options, st
         registry->add<DumpLog>(std::make_shared<DumpLog>());
         registry->add<SavedFiles>(std::make_shared<SavedFiles>());
         registry->add<LoadStepResults>(std::make_shared<LoadStepResults>());
+        registry->add<FleetService>(options.fleet ? options.fleet : makeFleetService(registry->get<Environment>().fleetUrl()));
     } catch (const std::exception &e) {
         return Result<std::unique_ptr<ServiceRegistry>>::err(QString::fromUtf8(e.what()));
     }

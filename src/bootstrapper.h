@@ -16,6 +16,8 @@
 
 namespace orvato {
 
+class FleetService;
+
 class Clock;
 class SessionStore;
 
@@ -30,6 +32,8 @@ struct StartupOptions {
     std::shared_ptr<SessionStore> sessionStore;
     // The system-wide settings file (none: systemSettingsPath(), which tests leave alone with "").
     std::optional<QString> systemSettingsFile;
+    // The company's fleet archive in place of the one FLEET_URL names (tests, tools).
+    std::shared_ptr<FleetService> fleet;
 };
 
 // What the window's command line asks for.

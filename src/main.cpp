@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "bootstrapper.h"
+#include "fleet/fleet_service.h"
 #include "libmodbus/modbus_worker.h"
 #include "plugins/plugin_loader.h"
 #include "service/quick/platform_links.h"
 #include "service/quick/quick_file_dialogs.h"
 #include "service/quick/scene_renderer.h"
 #include "service/quick/window_memory.h"
+#include "utils/program_version.h"
 #include "utils/window_placement.h"
 
 Q_IMPORT_QML_PLUGIN(OrvatoPlugin)
@@ -57,7 +59,7 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     if (command.value().version) {
-        std::printf("orvato_app %s\n", ORVATO_VERSION);
+        std::printf("orvato_app %s\n", qPrintable(orvato::programVersion()));
         return 0;
     }
     auto setUp = orvato::setup(command.value().startup);
@@ -71,7 +73,7 @@ int main(int argc, char *argv[]) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the one language of the program
     QGuiApplication::setApplicationName(QStringLiteral("Orvato"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvato"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ORVATO_VERSION));
+    QGuiApplication::setApplicationVersion(orvato::programVersion());
     // The installed desktop entry (packaging/orvato.desktop): its icon and name for the window on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvato"));
     // Qt has taken its own options out of the arguments: whatever is left must be ours.
@@ -99,6 +101,8 @@ int main(int argc, char *argv[]) {
         registry->add<orvato::ShareSheet>(std::make_shared<orvato::FolderShareSheet>());
         registry->add<orvato::UrlLauncher>(std::make_shared<orvato::DesktopUrlLauncher>());
         registry->add<orvato::InternetReachability>(std::make_shared<orvato::SystemReachability>());
+        // Whatever the archive gathered while offline goes out first.
+        registry->get<orvato::FleetService>().pushSoon();
         code = QGuiApplication::exec();
     }
     // The screens first, then the services they use, all while the application

@@ -1,5 +1,7 @@
 // The application process itself: its command line, and a bad configuration
 // that ends it before any window, with one clear line on standard error.
+#include "utils/program_version.h"
+
 #include "support/asset_folder.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ TEST(AppStartup, BadConfigurationEndsTheProcessWithOneLine) {
 TEST(AppStartup, CommandLine) {
     // Every run here ends on its own: none of them opens the window.
     AssetFolder badConfiguration(QStringLiteral("startup_failures/max_errors_not_integer"));
-    const QString versionLine = QStringLiteral("orvato_app " ORVATO_VERSION "\n");
+    const QString versionLine = QStringLiteral("orvato_app ") + orvato::programVersion() + QStringLiteral("\n");
     struct Case {
         const char *name;
         QStringList arguments;

@@ -1,9 +1,13 @@
 // orvato-cli against the pymodbus board peer, as a script would use it.
+#include "boards/dump_file.h"
 #include "model/long_word.h"
 #include "model/session.h"
 #include "repository/session_repository.h"
+#include "repository/stored_copies.h"
 #include "utils/advanced_password.h"
+#include "utils/program_version.h"
 
+#include "support/archive_folder.h"
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/modbus_peer.h"
@@ -65,6 +69,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVATO_SESSIONS_DIR"), sessionsFolder);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path()); // the program's settings file
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         QStringList all{QStringLiteral("--assets"), folder.path(), QStringLiteral("--link"), QStringLiteral("wifi"), QStringLiteral("--host"),
                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(peer->port())};
@@ -82,6 +87,7 @@ protected:
     QTemporaryDir sessions;
     QString sessionsDir = sessions.path();
     QTemporaryDir settings;
+    QHash<QString, QString> environment; // for the program, over this process's
     RegisterTable table;
     std::unique_ptr<ModbusPeer> peer;
 };
@@ -624,6 +630,68 @@ TEST_F(Cli, DumpWritesTheSettingsFile) {
     EXPECT_FALSE(QFile::exists(never));
 }
 
+// dump and report keep a copy of the file they wrote in the archive, byte for
+// byte, with the board, the technician (ORVATO_TECHNICIAN over the setting),
+// the version and the time; the report's registers are the dump's rows.
+TEST_F(Cli, DumpAndReportKeepACopyInTheArchive) {
+    ArchiveFolder archive;
+    environment.insert(QStringLiteral("ORVATO_TECHNICIAN"), QStringLiteral("C. Bianchi"));
+    const QString dumpPath = sessions.filePath(QStringLiteral("kept.dat"));
+    const QString reportPath = sessions.filePath(QStringLiteral("kept.pdf"));
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    const CliRun dumped = cli({QStringLiteral("dump"), dumpPath});
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+    const CliRun reported = cli({QStringLiteral("report"), reportPath});
+    ASSERT_EQ(reported.exitCode, 0) << reported.err.toStdString();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    const struct {
+        StoredCopyKind kind;
+        QString path;
+    } written[] = {{StoredCopyKind::settingsFile, dumpPath}, {StoredCopyKind::report, reportPath}};
+    for (const auto &w : written) {
+        SCOPED_TRACE(w.path.toStdString());
+        const QList<StoredCopy> copies = listStoredCopies(w.kind);
+        ASSERT_EQ(copies.size(), 1);
+        const StoredCopyFacts &facts = copies[0].facts;
+        EXPECT_EQ(fileBytes(copies[0].filePath), fileBytes(w.path));
+        EXPECT_EQ(facts.serial, std::optional<quint32>(4242));
+        EXPECT_EQ(facts.technician, QStringLiteral("C. Bianchi"));
+        EXPECT_EQ(facts.programVersion, programVersion());
+        EXPECT_EQ(facts.savedAs, w.path);
+        EXPECT_TRUE(facts.time >= before && facts.time <= after) << facts.time.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(facts.time.time().msec(), 0);
+    }
+    const StoredCopyFacts settingsFile = listStoredCopies(StoredCopyKind::settingsFile).value(0).facts;
+    const StoredCopyFacts report = listStoredCopies(StoredCopyKind::report).value(0).facts;
+    EXPECT_EQ(settingsFile.dump.toUtf8(), fileBytes(dumpPath));
+    EXPECT_EQ(report.boardType, QStringLiteral("summit"));
+    EXPECT_EQ(dumpToRawList(report.dump).value(), dumpToRawList(settingsFile.dump).value());
+    // The figures as the report shows them.
+    QStringList active;
+    for (const QJsonValue &a : report.values.value(QStringLiteral("alarmsActive")).toArray()) active << a.toObject().value(QStringLiteral("mnemonic")).toString();
+    EXPECT_EQ(active, (QStringList{QStringLiteral("UV"), QStringLiteral("OE")}));
+    const QJsonArray groups = report.values.value(QStringLiteral("settings")).toArray();
+    const auto autotuning = std::find_if(groups.begin(), groups.end(), [](const QJsonValue &g) { return g.toObject().value(QStringLiteral("title")) == QStringLiteral("AUTOTUNING"); });
+    ASSERT_NE(autotuning, groups.end());
+    EXPECT_EQ((*autotuning).toObject().value(QStringLiteral("entries")).toArray().first().toObject(),
+              (QJsonObject{{QStringLiteral("label"), QStringLiteral("Disconnect hardware autotuning?")}, {QStringLiteral("value"), QStringLiteral("Yes")}}));
+}
+
+// An archive that cannot be written fails neither command: the file is
+// written, the exit status is 0, and the missing copy is said.
+TEST_F(Cli, ACopyThatCannotBeKeptFailsNoSave) {
+    ArchiveFolder archive(ArchiveFolder::Kind::aFile);
+    for (const QString &command : {QStringLiteral("dump"), QStringLiteral("report")}) {
+        SCOPED_TRACE(command.toStdString());
+        const QString path = sessions.filePath(command == QStringLiteral("dump") ? QStringLiteral("saved.dat") : QStringLiteral("saved.pdf"));
+        const CliRun r = cli({command, path});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The archive's copy of %1 could not be written: ").arg(path))) << r.err.toStdString();
+    }
+}
+
 TEST_F(Cli, LoadPrintsTheDifferencesAndWritesThemUnlessDryRun) {
     peer->kill();
     putLongWord(table, 2, floatWord(230.5));
@@ -837,7 +905,7 @@ TEST_F(Cli, StepTestJudgesAKnownDipAgainstTheClassAndOnlyReads) {
         peer = std::make_unique<ModbusPeer>(ModbusPeer::Mode::tcp, table, QString(), 0, QList<int>{}, 0, QJsonObject{{QStringLiteral("4"), dip}});
         const CliRun r = cli({QStringLiteral("step-test"), QStringLiteral("--class"), QLatin1String(c.performanceClass), QStringLiteral("--seconds"),
                               QStringLiteral("7"), QStringLiteral("--json")});
-        ASSERT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.err.toStdString() << r.out.toStdString();
         const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
         EXPECT_EQ(json[QStringLiteral("class")].toString(), QLatin1String(c.performanceClass));
         EXPECT_EQ(json[QStringLiteral("ratedVoltage")].toDouble(), 230.0) << "the board's set point";
@@ -856,7 +924,7 @@ TEST_F(Cli, StepTestJudgesAKnownDipAgainstTheClassAndOnlyReads) {
         EXPECT_NEAR(step[QStringLiteral("startSeconds")].toDouble(), leaves, 2 * period + 0.01);
         const QJsonObject volts = step[QStringLiteral("voltage")].toObject();
         EXPECT_NEAR(volts[QStringLiteral("deviationPercent")].toDouble(), -17.0, 100.0 * (230.0 - 190.9) / 0.2 * 2 * period / 230.0 + 0.02);
-        EXPECT_NEAR(volts[QStringLiteral("recoverySeconds")].toDouble(), reenters - leaves, 2 * period + 0.01);
+        EXPECT_NEAR(volts[QStringLiteral("recoverySeconds")].toDouble(), reenters - leaves, 2 * period + 0.01) << r.out.toStdString();
         EXPECT_EQ(volts[QStringLiteral("pass")].toBool(), c.exitCode == 0);
         const QJsonObject hertz = step[QStringLiteral("frequency")].toObject();
         EXPECT_EQ(hertz[QStringLiteral("deviationPercent")].toDouble(), 0.0);
@@ -953,7 +1021,7 @@ TEST(CliCommandLine, HelpAndVersionAnswerOnStandardOutput) {
     ASSERT_TRUE(wrong.err.startsWith(QStringLiteral("orvato-cli: unknown option --simulat\n"))) << wrong.err.toStdString();
     const QString usage = wrong.err.section(QLatin1Char('\n'), 1);
     ASSERT_TRUE(usage.startsWith(QStringLiteral("usage: orvato-cli"))) << usage.toStdString();
-    const QString version = QStringLiteral("orvato-cli " ORVATO_VERSION "\n");
+    const QString version = QStringLiteral("orvato-cli ") + programVersion() + QStringLiteral("\n");
     struct Case {
         const char *name;
         QStringList args;

@@ -3,9 +3,12 @@
 #include "app_driver.h"
 
 #include "boards/board_configuration.h"
+#include "boards/dump_file.h"
+#include "fleet/fleet_service.h"
 #include "model/long_word.h"
 #include "model/session.h"
 #include "repository/autotuning_manager.h"
+#include "repository/board_dump.h"
 #include "repository/board_repository.h"
 #include "repository/configuration_manager.h"
 #include "repository/connection_manager.h"
@@ -326,6 +329,8 @@ bool infoTour(AppDriver &app, const QString &dir, const QString &formFactor) {
          app.waitFor([&] { return app.currentPage() == QStringLiteral("scanner"); }) && app.waitForShown(QStringLiteral("cameraMissing")) &&
          shoot(app, dir, formFactor, QStringLiteral("info-06-scanner-no-camera"));
     ok = ok && app.click(QStringLiteral("back")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("info"); });
+    ok = ok && app.click(QStringLiteral("tab:TECHNICIAN")) && app.waitForShown(QStringLiteral("technicianField")) &&
+         shoot(app, dir, formFactor, QStringLiteral("info-10-technician"));
     ok = ok && menu(QStringLiteral("helpParameters")) && app.waitForShown(QStringLiteral("helpRows")) && (QTest::qWait(800), true) && shoot(app, dir, formFactor, QStringLiteral("info-04-help-parameters"));
     ok = ok && app.click(QStringLiteral("Communications")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("communication"); }) &&
          (QTest::qWait(1500), true) && // the session's first transactions reach the list
@@ -555,6 +560,86 @@ bool loadStepTour(const QString &dir, const QString &formFactor) {
     return ok && shoot(app, dir, formFactor, QStringLiteral("loadstep-03-step"));
 }
 
+// The company's fleet as the tour shows it: this board's visits by two
+// technicians, and the settings its last visit left, three of them since changed.
+class TourFleet final : public orvato::FleetService {
+public:
+    explicit TourFleet(AppDriver &app) : _app(app) {}
+    bool enabled() const override { return true; }
+    QString statusText() const override { return QStringLiteral("Fleet: 2 items waiting"); }
+    void pushSoon() override {}
+    QCoro::Task<orvato::Result<orvato::BoardHistory>> history(quint32 serial) override {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        orvato::BoardHistory h;
+        h.serial = serial;
+        h.board = QStringLiteral("summitMax");
+        h.sessions = {{QStringLiteral("s3"), now.addDays(-2), QStringLiteral("A. Rossi"), 1260, 5040},
+                      {QStringLiteral("s2"), now.addDays(-305), QStringLiteral("M. Okafor"), 3725, 14900},
+                      {QStringLiteral("s1"), now.addDays(-306), QStringLiteral("M. Okafor"), 600, 2400}};
+        h.reports = {{QStringLiteral("r2"), now.addDays(-2).addSecs(1500), QStringLiteral("A. Rossi"), 0, 0},
+                     {QStringLiteral("r1"), now.addDays(-305).addSecs(4000), QStringLiteral("M. Okafor"), 0, 0}};
+        h.dumps = {{QStringLiteral("d1"), now.addDays(-305).addSecs(3900), QStringLiteral("M. Okafor"), 0, 0}};
+        co_return orvato::Result<orvato::BoardHistory>::ok(h);
+    }
+    QCoro::Task<orvato::Result<QString>> fetchSession(QString) override {
+        co_return orvato::Result<QString>::err(QStringLiteral("not in the tour"));
+    }
+    QCoro::Task<orvato::Result<QString>> fetchReport(QString) override {
+        co_return orvato::Result<QString>::err(QStringLiteral("not in the tour"));
+    }
+    QCoro::Task<orvato::Result<std::optional<orvato::FleetVisit>>> lastVisit(quint32) override {
+        using R = orvato::Result<std::optional<orvato::FleetVisit>>;
+        auto reading = orvato::getDump(*_app.registry);
+        const orvato::Result<QString> now = co_await std::move(reading);
+        if (now.is_err()) co_return R::err(now.error());
+        const auto rows = orvato::dumpToRawList(now.value());
+        if (rows.is_err()) co_return R::err(rows.error());
+        const auto &config = _app.registry->get<orvato::BoardConfiguration>();
+        QString then;
+        int changed = 0;
+        for (orvato::DumpRow row : rows.value()) {
+            const auto reg = config.getBoardRegister(row.address);
+            if (changed < 3 && reg && reg->accessType == orvato::BoardRegisterAccessType::readWrite &&
+                reg->dataType == orvato::BoardRegisterDataType::float_) {
+                row.value = orvato::LongWord::fromDouble(orvato::LongWord::fromUInt(row.value).toDouble() * 0.9).toUInt();
+                ++changed;
+            }
+            then += orvato::_formatRow(row);
+        }
+        co_return R::ok(orvato::FleetVisit{QDateTime::currentDateTimeUtc().addDays(-305).addSecs(3900), QStringLiteral("M. Okafor"), then});
+    }
+
+private:
+    AppDriver &_app;
+};
+
+// The board's history from the company's fleet, and its settings since the last visit.
+bool boardHistoryTour(const QString &dir, const QString &formFactor) {
+    AppDriver app;
+    orvato::StartupOptions options = orvato::tools::simulatedBoard(formFactor);
+    options.fleet = std::make_shared<TourFleet>(app);
+    // A stand-in holds its settings still, as a real board does between two reads.
+    std::shared_ptr<orvato::SimulatedDataSource> board;
+    options.dataSourceFactory = [&app, &board](orvato::DataSourceType) -> std::shared_ptr<orvato::BoardDataSource> {
+        if (!board) board = std::make_shared<orvato::SimulatedDataSource>(*app.registry, nullptr, orvato::SimulatedDataSource::Mode::standIn);
+        return board;
+    };
+    if (const QString error = startSized(app, options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const bool desktop = formFactor == QLatin1String("desktop");
+    bool ok = connectToTheDashboard(app);
+    if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true) && shoot(app, dir, formFactor, QStringLiteral("history-00-drawer"));
+    ok = ok && app.click(QStringLiteral("menu:boardHistory")) && app.waitFor([&] { return app.currentPage() == QStringLiteral("boardHistory"); });
+    ok = ok && app.waitFor([&] {
+        const QObject *since = app.findShown(QStringLiteral("sinceLastVisit"));
+        return since && since->property("text").toString().contains(QStringLiteral("differ"));
+    }, 30000);
+    QTest::qWait(300);
+    return ok && shoot(app, dir, formFactor, QStringLiteral("history-01-board"));
+}
+
 bool failedConnection(const QString &dir, const QString &formFactor) {
     QTcpServer probe; // a local port nobody listens on
     if (!probe.listen(QHostAddress::LocalHost)) return false;
@@ -603,6 +688,7 @@ int main(int argc, char **argv) {
         ok = simulatedTour(dir, formFactor) && ok;
         ok = lostSessionTour(dir, formFactor) && ok;
         ok = loadStepTour(dir, formFactor) && ok;
+        ok = boardHistoryTour(dir, formFactor) && ok;
         ok = failedConnection(dir, formFactor) && ok;
     }
     return ok ? 0 : 1;

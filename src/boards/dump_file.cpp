@@ -71,4 +71,12 @@ Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegist
     return rows;
 }
 
+std::optional<quint32> dumpSerialNumber(const QString &text, int serialAddress) {
+    const Result<QList<DumpRow>> rows = dumpToRawList(text);
+    if (rows.is_err()) return std::nullopt;
+    for (const DumpRow &row : rows.value())
+        if (row.address == serialAddress) return row.value;
+    return std::nullopt;
+}
+
 } // namespace orvato

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "boards/board_register.h"
 #include "functional_programming_utils/result.h"
 
@@ -29,5 +31,8 @@ Result<QList<DumpRow>> dumpToRawList(const QString &text);
 // The rows of a dump file checked against the register map: every address
 // known and every value 0 to 4294967295; otherwise the first fault.
 Result<QList<DumpRow>> validateDump(const QString &text, const QList<BoardRegister> &registerMap);
+// The value of the text's row at serialAddress, the board's serial number in
+// the register map: none for a text without that row or that cannot be parsed.
+std::optional<quint32> dumpSerialNumber(const QString &text, int serialAddress);
 
 } // namespace orvato

@@ -247,7 +247,7 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
     std::vector<qint64> intervals;
     for (qsizetype i = 1; i < c.n(); ++i) intervals.push_back(c.t(i) - c.t(i - 1));
     std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
-    const double gapMs = kGapFactor * double(std::max<qint64>(1, intervals[intervals.size() / 2]));
+    const double gapMs = std::max(double(kMinGapMs), kGapFactor * double(intervals[intervals.size() / 2]));
     c.gapsUpTo.assign(c.s.size(), 0);
     for (qsizetype i = 1; i < c.n(); ++i)
         c.gapsUpTo[size_t(i)] = c.gapsUpTo[size_t(i - 1)] + (double(c.t(i) - c.t(i - 1)) > gapMs ? 1 : 0);

@@ -24,7 +24,7 @@
 //   before, to the reading from which every reading up to the next step stays in
 //   the band around the steady value after. Times are those of real readings,
 //   never interpolated. A gap (more than kGapFactor times the median interval
-//   between readings) within kSettleWindowMs after the re-entry moves the
+//   between readings, and more than kMinGapMs) within kSettleWindowMs after the re-entry moves the
 //   re-entry to the first reading after the gap: nothing unseen counts as in band.
 // - A quantity still not holding still at the end of the capture has no
 //   recovery and fails. A quantity that never left its band passes, recovery 0.
@@ -43,6 +43,10 @@ namespace orvato {
 inline constexpr qint64 kSteadyWindowMs = 1000;
 inline constexpr qint64 kSettleWindowMs = 2000;
 inline constexpr double kGapFactor = 4;
+// Never less than this is a gap: on a quick link the readings come a fraction of
+// a millisecond apart, their stamps whole milliseconds, and the system's pause
+// of a few milliseconds hides nothing of a generator's answer.
+inline constexpr qint64 kMinGapMs = 50;
 
 // One reading of the board during a load-step test.
 struct LoadStepSample {

@@ -1,5 +1,5 @@
 // Short news the window shows for a few seconds over whatever is on screen:
-// where an exported file went. One per engine; UI thread.
+// where an exported file went, and when the archive's copy of it could not be kept. One per engine; UI thread.
 #pragma once
 
 #include <QObject>

@@ -8,6 +8,7 @@
 #include "boards/status_configuration.h"
 #include "boards/switch_settings.h"
 #include "repository/alarm_reader.h"
+#include "repository/archive_copies.h"
 #include "repository/autotuning_manager.h"
 #include "repository/board_dump.h"
 #include "repository/board_info_reader.h"
@@ -19,9 +20,13 @@
 #include "repository/voltage_manager.h"
 #include "utils/clock.h"
 #include "utils/formatter.h"
+#include "utils/program_version.h"
 #include "utils/service_registry.h"
+#include "utils/technician.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <algorithm>
@@ -239,15 +244,46 @@ QString reportFileName(const CommissioningReport &report) {
     return report.serialNumber == kUnknown ? name : name + QStringLiteral("_") + report.serialNumber;
 }
 
-ReportAuthor ReportAuthor::load() {
-    QSettings file(QStringLiteral("Orvato"), QStringLiteral("Orvato"));
-    return ReportAuthor{file.value(QStringLiteral("report/technician")).toString()};
-}
+ReportAuthor ReportAuthor::load() { return ReportAuthor{technicianName()}; }
 
 void ReportAuthor::save() const {
+    saveTechnicianName(technician);
     QSettings file(QStringLiteral("Orvato"), QStringLiteral("Orvato"));
-    file.setValue(QStringLiteral("report/technician"), technician);
     file.remove(QStringLiteral("report/notes")); // what earlier versions kept of the last customer's
+}
+
+StoredCopyFacts reportCopyFacts(const CommissioningReport &report) {
+    StoredCopyFacts facts;
+    facts.kind = StoredCopyKind::report;
+    bool known = false;
+    const quint32 serial = report.serialNumber.toUInt(&known);
+    if (known) facts.serial = serial;
+    if (report.boardType != kUnknown) facts.boardType = report.boardType;
+    facts.technician = report.technician;
+    facts.programVersion = programVersion();
+    facts.time = copyTime(report.createdAt);
+    const auto text = [](QJsonObject &json, const char *key, const QString &value) {
+        if (!value.isEmpty()) json.insert(QLatin1String(key), value);
+    };
+    QJsonArray settings;
+    for (const ReportGroup &group : report.settings) {
+        QJsonArray entries;
+        for (const ReportEntry &e : group.entries) {
+            QJsonObject entry{{QStringLiteral("label"), e.label}};
+            text(entry, "value", e.value);
+            text(entry, "remark", e.remark);
+            text(entry, "error", e.error);
+            entries.append(entry);
+        }
+        settings.append(QJsonObject{{QStringLiteral("title"), group.title}, {QStringLiteral("entries"), entries}});
+    }
+    QJsonArray active;
+    for (const Alarm &a : report.alarms.active)
+        active.append(QJsonObject{{QStringLiteral("mnemonic"), a.mnemonic}, {QStringLiteral("description"), a.description}});
+    facts.values = QJsonObject{{QStringLiteral("settings"), settings}, {QStringLiteral("alarmsActive"), active}};
+    text(facts.values, "alarmsActiveError", report.alarms.activeError);
+    facts.dump = report.appendix.dump;
+    return facts;
 }
 
 std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial) {
@@ -557,6 +593,7 @@ QCoro::Task<Result<CommissioningReport>> gatherReport(ServiceRegistry &registry,
     if (dumped.is_err()) {
         report.appendix.error = dumped.error();
     } else {
+        report.appendix.dump = dumpFileText(registry.get<Clock>(), dumped.value());
         for (const DumpedRegister &r : dumped.value()) {
             // A voltage no section could convert is never printed as volts.
             if (r.reg.relativeAddress == config.trimmerVOLTRegisterAddress() && !shown.contains(r.reg.relativeAddress))

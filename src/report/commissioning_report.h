@@ -20,6 +20,7 @@
 #include "model/alarm_records.h"
 #include "model/session.h"
 #include "repository/load_step_results.h"
+#include "repository/stored_copies.h"
 
 namespace orvato {
 
@@ -133,6 +134,7 @@ QString hexWordText(quint32 word);
 struct ReportAppendix {
     QList<ReportRegister> registers;
     QString error; // not empty: the registers could not all be read
+    QString dump;  // the registers read as a settings file's text; empty with error
     bool operator==(const ReportAppendix &) const = default;
 };
 
@@ -159,6 +161,11 @@ struct CommissioningReport {
 // The name a saved report is offered under, before the time stamp of the export.
 QString reportFileName(const CommissioningReport &report);
 
+// The facts of the report's copy in the local archive: its board, technician
+// and time, the settings and active alarms as the report shows them, and the
+// appendix's registers as a settings file. savedAs is the keeper's.
+StoredCopyFacts reportCopyFacts(const CommissioningReport &report);
+
 // What the technician adds to the report.
 struct ReportRequest {
     QString technician;
@@ -166,9 +173,10 @@ struct ReportRequest {
     std::optional<Session> session;
 };
 
-// The technician's name of the last report, remembered in the program's
-// settings file for the next one. The notes are not: they speak of one
-// customer's machine, and start empty for each report.
+// The technician's name of the report: technicianName() at first, and the
+// name given for a report is that setting from then on. The notes are not
+// remembered: they speak of one customer's machine, and start empty for each
+// report.
 struct ReportAuthor {
     QString technician;
     static ReportAuthor load();

@@ -113,6 +113,9 @@ private:
     DumpLog::Phase _before;
 };
 
+// A register read, as its row of a dump file.
+DumpRow dumpRow(const DumpedRegister &r) { return DumpRow{r.reg.relativeAddress, r.value, r.reg.description}; }
+
 } // namespace
 
 void DumpLog::setPhase(Phase phase) {
@@ -179,7 +182,7 @@ QCoro::Task<Result<QList<DumpRow>>> _getRawDumpData(ServiceRegistry &registry, D
     co_return read.map([](const QList<DumpedRegister> &registers) {
         QList<DumpRow> rows;
         rows.reserve(registers.size());
-        for (const DumpedRegister &r : registers) rows.append(DumpRow{r.reg.relativeAddress, r.value, r.reg.description});
+        for (const DumpedRegister &r : registers) rows.append(dumpRow(r));
         return rows;
     });
 }
@@ -199,13 +202,17 @@ QString _datFileHeader(const Clock &clock) {
     return header.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+QString dumpFileText(const Clock &clock, const QList<DumpedRegister> &registers) {
+    QString text = _datFileHeader(clock);
+    for (const DumpedRegister &r : registers) text += _formatRow(dumpRow(r));
+    return text;
+}
+
 QCoro::Task<Result<QString>> getDump(ServiceRegistry &registry) {
-    auto reading = _getRawDumpData(registry, registry.get<DumpLog>());
-    const Result<QList<DumpRow>> rows = co_await std::move(reading);
-    if (rows.is_err()) co_return Result<QString>::err(rows.error());
-    QString text = _datFileHeader(registry.get<Clock>());
-    for (const DumpRow &row : rows.value()) text += _formatRow(row);
-    co_return Result<QString>::ok(text);
+    auto reading = readDumpRegisters(registry, registry.get<DumpLog>());
+    const Result<QList<DumpedRegister>> read = co_await std::move(reading);
+    const Clock &clock = registry.get<Clock>();
+    co_return read.map([&clock](const QList<DumpedRegister> &registers) { return dumpFileText(clock, registers); });
 }
 
 QCoro::Task<Result<bool>> saveDump(ServiceRegistry &registry, StoreDump store) {

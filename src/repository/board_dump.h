@@ -153,6 +153,9 @@ struct DumpedRegister {
 QCoro::Task<Result<QList<DumpedRegister>>> readDumpRegisters(ServiceRegistry &registry, DumpLog &log, std::function<bool()> keepTrying = {});
 // The nine comment lines that start a dump file, stamped with the clock's local time.
 QString _datFileHeader(const Clock &clock);
+// A dump file's whole text for registers read: the header, then one row each
+// in their order. Every settings-file text the program makes is this one.
+QString dumpFileText(const Clock &clock, const QList<DumpedRegister> &registers);
 
 // The register's current value as unsigned.
 QCoro::Task<Expected<quint32, QString>> queryBoard(BoardRepository &repository, int relativeAddress, std::optional<BoardSerial> board = std::nullopt);

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "functional_programming_utils/result.h"
+#include "repository/stored_copies.h"
 
 namespace orvato {
 
@@ -36,13 +37,14 @@ public:
 };
 
 // Where each file saved through a dialog went, for the window to say so
-// ("Saved to ..."): every export passes through saveAndShareFile.
+// ("Saved to ..."): every export passes through saveAndShareFile. copyError:
+// not empty when the file is saved but the archive's copy of it is not.
 class SavedFiles : public QObject {
     Q_OBJECT
 public:
-    void announce(const QString &path) { emit saved(path); }
+    void announce(const QString &path, const QString &copyError = {}) { emit saved(path, copyError); }
 signals:
-    void saved(const QString &path);
+    void saved(const QString &path, const QString &copyError);
 };
 
 // Desktop variant (save dialog) or the narrow mobile one (storage folder + share sheet).
@@ -63,6 +65,17 @@ QCoro::Task<Result<QString>> importFileDialog(FileDialogs &dialogs);
 // True once a file is written. name may come from a board or a file: it is
 // made safe before it becomes part of a file name.
 QCoro::Task<Result<bool>> saveAndShareFile(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
+// What saveShareAndKeep did.
+struct KeptSave {
+    bool written = false; // false: the technician chose no file, and nothing is kept
+    QString copyError;    // not empty: the file is saved, but the archive's copy of it could not be written
+};
+// saveAndShareFile, and once the file is written a copy of it in the local
+// archive (repository/archive_copies.h) with facts, savedAs the path written,
+// under copyName. A copy that cannot be written fails nothing: it is logged
+// and announced with the save, on phones too.
+QCoro::Task<Result<KeptSave>> saveShareAndKeep(ServiceRegistry &registry, QString name, QString extension, QByteArray data, StoredCopyFacts facts,
+                                              QString copyName);
 // The same, for callers with nothing to say about a file written.
 QCoro::Task<Result<Unit>> saveAndShare(ServiceRegistry &registry, QString name, QString extension, QByteArray data);
 

@@ -4,6 +4,7 @@
 #include "utils/config_error.h"
 #include "utils/dot_env.h"
 #include "utils/parsing.h"
+#include "fleet/fleet_url.h"
 
 namespace orvato {
 
@@ -47,6 +48,7 @@ Result<std::shared_ptr<EnvironmentImpl>> EnvironmentImpl::init(const AssetBundle
                 throw ConfigError(fileName, QStringLiteral("key \"RECONNECT_SECONDS\": \"%1\" is not a number of seconds from 0 to %2").arg(*text, QString::number(maxReconnectSeconds)));
             env->_reconnectSeconds = int(*seconds);
         }
+        env->_fleetUrl = resolveFleetUrl(dotEnv.get(kFleetUrlKey).value_or(QString()));
         return env;
     });
 }

@@ -35,6 +35,9 @@ public:
     virtual int reconnectSeconds() const = 0;
     // The maker's support site; a serial number's page is under "/app/".
     virtual QUrl supportUrl() const = 0;
+    // The fleet archive's connection URI (FLEET_URL; the environment's wins over
+    // ".env"'s), unchecked; empty: no fleet.
+    virtual QString fleetUrl() const = 0;
 };
 
 class EnvironmentImpl final : public Environment {
@@ -67,6 +70,7 @@ public:
     bool acceptsAdvancedPassword(const QString &typed) const override { return _advancedPassword.accepts(typed); }
     int reconnectSeconds() const override { return _reconnectSeconds; }
     QUrl supportUrl() const override { return _supportUrl; }
+    QString fleetUrl() const override { return _fleetUrl; }
 
 private:
     EnvironmentImpl() = default;
@@ -77,6 +81,7 @@ private:
     int _reconnectSeconds = defaultReconnectSeconds;
     QUrl _websiteUrl, _productsUrl, _downloadsUrl, _faqUrl, _contactsUrl, _supportUrl;
     QString _advancedSettingsPassword;
+    QString _fleetUrl;
     AdvancedPassword _advancedPassword = AdvancedPassword::clearText(QString());
 };
 

@@ -313,6 +313,25 @@ TEST(LoadStepAnalysis, AGapIsNeverTakenForARecovery) {
     }
 }
 
+// A quick link: four readings a millisecond, stamped in whole milliseconds, and
+// now and then the system's pause of a few milliseconds after the re-entry.
+TEST(LoadStepAnalysis, AShortPauseOnAQuickLinkIsNoGap) {
+    const Waveform v = excursion(3.0, -0.18, 0.16, 0.4);
+    QList<LoadStepSample> samples;
+    for (qint64 us = 0; us <= 8'000'000; us += 250) {
+        const qint64 ms = us / 1000;
+        if (ms % 97 > 90) continue; // 6 ms unseen every 97 ms
+        const double t = double(ms) / 1000.0;
+        samples.append({.timeMs = ms, .voltage = kRatedV * (1 + v(t)), .frequency = kRatedF});
+    }
+    const LoadStepAnalysis a = analyze(samples, classNamed("G2"));
+    ASSERT_EQ(a.steps.size(), 1);
+    ASSERT_TRUE(a.steps[0].voltage.recoverySeconds.has_value());
+    const double leave = leaveTime(3.0, {-0.18, 0.16, 0.4}, 0.025);
+    const double reentry = reentryTime(3.0, {-0.18, 0.16, 0.4}, 0.025);
+    EXPECT_NEAR(*a.steps[0].voltage.recoverySeconds, reentry - leave, 0.01);
+}
+
 TEST(LoadStepAnalysis, RiseFirstIsARejection) {
     struct Case {
         const char *name;

@@ -3,7 +3,10 @@
 #include "utils/clock.h"
 #include "utils/service_registry.h"
 
+#include "support/archive_folder.h"
 #include "support/await.h"
+
+#include "support/fake_fleet_service.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,64 @@ TEST_F(SaveAndShare, TellsAFileWrittenFromACancelledDialog) {
         EXPECT_EQ(announced, c.desktop && c.written ? QStringList{dir.path() + QStringLiteral("/picked.csv")} : QStringList{});
     }
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/picked.csv")));
+}
+
+// The copy follows the file written, on both variants; one that cannot be
+// written fails no save and is announced with it, on phones too.
+TEST_F(SaveAndShare, KeepsACopyOfTheFileWrittenAndAnnouncesOneNotKept) {
+    using Kind = ArchiveFolder::Kind;
+    const QString picked = dir.path() + QStringLiteral("/picked.dat");
+    const QString stored = dir.path() + QStringLiteral("/store/settings_data_2024-03-05_15-07-09.dat");
+    const struct {
+        const char *name;
+        bool desktop;
+        Kind archive;
+        Result<QString> answer;
+        QString written;        // empty: no file
+        bool announcedFailure;  // the announcement carries the copy's failure
+        QStringList announced;
+    } cases[] = {
+        {"desktop", true, Kind::writable, Result<QString>::ok(picked), picked, false, {picked}},
+        {"desktop, cancelled", true, Kind::writable, Result<QString>::err(noFileSelected), QString(), false, {}},
+        {"desktop, archive not writable", true, Kind::aFile, Result<QString>::ok(picked), picked, true, {picked}},
+        {"mobile", false, Kind::writable, Result<QString>::err(noFileSelected), stored, false, {}},
+        {"mobile, archive not writable", false, Kind::aFile, Result<QString>::err(noFileSelected), stored, true, {stored}},
+    };
+    SavedFiles &saved = registry.add<SavedFiles>(std::make_shared<SavedFiles>());
+    // Every copy kept is pushed to the fleet; nothing else is.
+    auto fleet = std::make_shared<FakeFleetService>();
+    registry.add<FleetService>(fleet);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pushes = fleet->pushes;
+        QFile::remove(picked);
+        QFile::remove(stored);
+        ArchiveFolder archive(c.archive);
+        formFactor->desktop = c.desktop;
+        dialogs->answer = c.answer;
+        QStringList announced;
+        QStringList failures;
+        QObject::connect(&saved, &SavedFiles::saved, &saved, [&](const QString &path, const QString &copyError) {
+            announced << path;
+            if (!copyError.isEmpty()) failures << copyError;
+        });
+        StoredCopyFacts facts;
+        facts.time = QDateTime::fromSecsSinceEpoch(1'709'651'229, Qt::UTC);
+        const auto r = awaitFor(saveShareAndKeep(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), "rows", facts, QStringLiteral("settings_data")));
+        QObject::disconnect(&saved, &SavedFiles::saved, nullptr, nullptr);
+        ASSERT_TRUE(r && r->is_ok());
+        EXPECT_EQ(r->value().written, !c.written.isEmpty());
+        EXPECT_EQ(r->value().copyError.isEmpty(), !c.announcedFailure);
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(failures.size(), c.announcedFailure ? 1 : 0);
+        const QList<StoredCopy> copies = listStoredCopies(StoredCopyKind::settingsFile);
+        ASSERT_EQ(copies.size(), !c.written.isEmpty() && !c.announcedFailure ? 1 : 0);
+        EXPECT_EQ(fleet->pushes - pushes, copies.size());
+        if (copies.isEmpty()) continue;
+        EXPECT_EQ(copies[0].facts.savedAs, c.written);
+        EXPECT_EQ(fileBytes(copies[0].filePath), QByteArray("rows"));
+        EXPECT_EQ(fileBytes(c.written), QByteArray("rows"));
+    }
 }
 
 TEST_F(SaveAndShare, MobileWritesIntoTheStorageFolderAndShares) {

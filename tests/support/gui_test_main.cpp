@@ -20,5 +20,7 @@ int main(int argc, char **argv) {
     qputenv("ORVATO_ARCHIVE_DIR", archive.path().toUtf8());
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // The name the tests give, never the developer's own.
+    qunsetenv("ORVATO_TECHNICIAN");
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "support/file_bytes.h"
+
 namespace orvato::testing {
 
 // One text per page, each with its runs of white space as one space ("label
@@ -26,11 +28,5 @@ inline std::optional<QStringList> pdfPages(const QString &path) {
 
 // All pages as one text.
 inline QString pdfText(const QString &path) { return pdfPages(path).value_or(QStringList()).join(QLatin1Char(' ')); }
-
-// The bytes of a file, for looking into the PDF's own structure.
-inline QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace orvato::testing

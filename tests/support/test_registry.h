@@ -13,9 +13,9 @@ namespace orvato::testing {
 
 inline std::unique_ptr<ServiceRegistry> makeRegistry(const AssetFolder &folder, LinkSettings links = {}, std::shared_ptr<Clock> clock = nullptr,
                                                      std::function<std::shared_ptr<BoardDataSource>(DataSourceType)> factory = nullptr,
-                                                     std::shared_ptr<SessionStore> store = nullptr) {
+                                                     std::shared_ptr<SessionStore> store = nullptr, std::shared_ptr<FleetService> fleet = nullptr) {
     // No system-wide settings file: the machine's own must not change a test.
-    auto registry = setup(StartupOptions{folder.path(), false, {}, links, std::move(factory), std::move(store), QString()}, std::move(clock));
+    auto registry = setup(StartupOptions{folder.path(), false, {}, links, std::move(factory), std::move(store), QString(), std::move(fleet)}, std::move(clock));
     EXPECT_TRUE(registry.is_ok()) << registry.errorMessage().value_or(QString()).toStdString();
     return registry.is_ok() ? std::move(registry.value()) : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "boards/board_configuration.h"
 #include "service/web_links.h"
 #include "utils/environment.h"
+#include "utils/technician.h"
 
 namespace orvato {
 
@@ -34,6 +35,17 @@ QUrl SupportViewModel::supportPage(const QString &serial) const {
 }
 
 void SupportViewModel::pushWebViewPage(const QString &serial) { service<UrlLauncher>().launch(supportPage(serial)); }
+
+TechnicianCubit::TechnicianCubit(QObject *parent) : TechnicianCubit(*ServiceRegistry::global(), parent) {}
+
+TechnicianCubit::TechnicianCubit(ServiceRegistry &registry, QObject *parent) : StateHolder(registry, parent) { _read(); }
+
+void TechnicianCubit::save(const QString &name) {
+    saveTechnicianName(name);
+    _read();
+}
+
+void TechnicianCubit::_read() { _state.publish({technicianName(), technicianFromEnvironment()}); }
 
 HelpParametersCubit::HelpParametersCubit(QObject *parent) : HelpParametersCubit(*ServiceRegistry::global(), parent) {}
 

@@ -1,5 +1,6 @@
 // The holders of the information pages: the maker's links, the support
-// search by serial number, and the list of every register. UI thread.
+// search by serial number, the technician's name, and the list of every
+// register. UI thread.
 #pragma once
 
 #include <QUrl>
@@ -56,6 +57,35 @@ public:
 
 private:
     bool _connected = false;
+};
+
+// The technician's name every kept item is stamped with (utils/technician.h).
+struct TechnicianState {
+    Q_GADGET
+    QML_VALUE_TYPE(technicianState)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(bool fromEnvironment MEMBER fromEnvironment CONSTANT)
+public:
+    QString name;
+    bool fromEnvironment = false; // ORVATO_TECHNICIAN names the technician: the field only shows it
+    bool operator==(const TechnicianState &) const = default;
+};
+
+class TechnicianCubit : public orvato::StateHolder {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(orvato::TechnicianState state READ state NOTIFY stateChanged)
+public:
+    explicit TechnicianCubit(QObject *parent = nullptr);
+    TechnicianCubit(ServiceRegistry &registry, QObject *parent);
+
+    const TechnicianState &state() const { return _state.get(); }
+    // The name from now on, the report dialog's too.
+    Q_INVOKABLE void save(const QString &name);
+
+private:
+    void _read();
+    Published<TechnicianState> _state{this};
 };
 
 class HelpParametersCubit : public orvato::StateHolder {

@@ -3,6 +3,7 @@
 #include "model/session_filter.h"
 #include "report/commissioning_report.h"
 #include "report/report_pdf.h"
+#include "repository/archive_copies.h"
 #include "repository/board_repository.h"
 #include "repository/current_session_repository.h"
 #include "repository/session_repository.h"
@@ -18,6 +19,7 @@ namespace {
 struct MadeReport {
     QString name;
     QByteArray pdf;
+    StoredCopyFacts facts; // of its copy in the archive
 };
 
 // The chosen stored session is read first: a file that cannot be read stops
@@ -34,7 +36,7 @@ QCoro::Task<Result<MadeReport>> makeReport(ServiceRegistry &registry, ReportRequ
     if (report.is_err()) co_return Result<MadeReport>::err(report.error());
     const Result<QByteArray> pdf = renderReportPdf(report.value());
     if (pdf.is_err()) co_return Result<MadeReport>::err(pdf.error());
-    co_return Result<MadeReport>::ok(MadeReport{reportFileName(report.value()), pdf.value()});
+    co_return Result<MadeReport>::ok(MadeReport{reportFileName(report.value()), pdf.value(), reportCopyFacts(report.value())});
 }
 
 } // namespace
@@ -108,16 +110,18 @@ void CommissioningReportCubit::create(const QString &technician, const QString &
         }
         _state.update([](CommissioningReportState &s) { s.message = QStringLiteral("Saving the report"); });
         // Offered for saving only while the dialog is still open.
-        launch(saveAndShareFile(registry(), made.value().name, QStringLiteral("pdf"), made.value().pdf), [this, fail](const Result<bool> &saved) {
+        const MadeReport &report = made.value();
+        launch(saveShareAndKeep(registry(), report.name, QStringLiteral("pdf"), report.pdf, report.facts, reportCopyName), [this, fail](const Result<KeptSave> &saved) {
             if (saved.is_err()) {
                 fail(saved.error());
                 return;
             }
-            // A save dialog closed without a file leaves nothing done to announce.
-            const bool written = saved.value();
-            _state.update([written](CommissioningReportState &s) {
+            // A save dialog closed without a file leaves nothing done to announce;
+            // a copy not kept leaves the report saved all the same.
+            const KeptSave kept = saved.value();
+            _state.update([&kept](CommissioningReportState &s) {
                 s.running = false;
-                s.message = written ? QStringLiteral("Done successfully.") : QString();
+                s.message = !kept.written ? QString() : kept.copyError.isEmpty() ? QStringLiteral("Done successfully.") : copyNotKeptText(kept.copyError);
             });
         });
     });

@@ -2,7 +2,8 @@
 // the last report at first), the notes (empty for each report), the session to chart (the one being
 // recorded by default, none, or one of the archive), and the report's making:
 // reads with progress, the PDF, then the save dialog (desktop) or the share
-// sheet (phone) as every export of the program. UI thread.
+// sheet (phone) as every export of the program, and a copy of the saved
+// report in the local archive. UI thread.
 #pragma once
 
 #include <QList>

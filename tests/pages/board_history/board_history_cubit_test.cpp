@@ -44,9 +44,8 @@ protected:
         registry = makeRegistry(folder, {}, clock, [this](DataSourceType) {
             board = std::make_shared<SimulatedDataSource>(*registry, nullptr, SimulatedDataSource::Mode::standIn);
             return board;
-        });
+        }, nullptr, fleet);
         ASSERT_TRUE(registry);
-        registry->add<FleetService>(fleet);
         registry->add<UrlLauncher>(browser);
     }
     void connect() { ASSERT_TRUE(awaitFor(registry->get<BoardRepository>().connect(DataSourceType::wifi))->isSuccess()); }

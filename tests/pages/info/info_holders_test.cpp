@@ -4,6 +4,7 @@
 #include "boards/board_configuration.h"
 #include "service/web_links.h"
 #include "utils/environment.h"
+#include "utils/technician.h"
 
 #include "support/engine_fixture.h"
 
@@ -91,6 +92,21 @@ TEST_F(InfoPages, TheHelpListHoldsEveryRegisterOfTheMapInItsOrder) {
         EXPECT_EQ(row[1].toString(), registers[i].description);
         EXPECT_TRUE(row[2].toBool());
     }
+}
+
+// The field saves the one name the report dialog starts with; while
+// ORVATO_TECHNICIAN names the technician it shows that name, and says so.
+TEST_F(InfoPages, TheTechniciansNameIsSavedForEverythingAndTheEnvironmentWins) {
+    TechnicianCubit technician(*registry, nullptr);
+    technician.save(QStringLiteral(" A. Rossi "));
+    EXPECT_EQ(technician.state(), (TechnicianState{QStringLiteral("A. Rossi"), false}));
+    EXPECT_EQ(technicianName(), QStringLiteral("A. Rossi"));
+
+    qputenv("ORVATO_TECHNICIAN", "C. Bianchi");
+    TechnicianCubit fixed(*registry, nullptr);
+    EXPECT_EQ(fixed.state(), (TechnicianState{QStringLiteral("C. Bianchi"), true}));
+    qunsetenv("ORVATO_TECHNICIAN");
+    saveTechnicianName(QString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pages/settings/dump/dump_setting_view_model.h"
 
+#include "repository/archive_copies.h"
 #include "service/file_dialogs.h"
 #include "utils/files.h"
 #include "utils/logging.h"
@@ -11,15 +12,23 @@ namespace orvato {
 
 namespace {
 
-QCoro::Task<Result<Unit>> saveDumpFile(ServiceRegistry &registry) {
-    StoreDump store = [&registry](QString text) {
-        qCDebug(lcUi) << "dump and share call";
-        return saveAndShareFile(registry, QStringLiteral("settings_data"), QStringLiteral("dat"), text.toUtf8());
-    };
+// The file, and its copy in the archive once the file is written.
+QCoro::Task<Result<bool>> storeDumpText(ServiceRegistry &registry, QString text, std::shared_ptr<KeptSave> outcome) {
+    qCDebug(lcUi) << "dump and share call";
+    auto saving = saveShareAndKeep(registry, settingsFileCopyName, QStringLiteral("dat"), text.toUtf8(), settingsFileFacts(registry, text), settingsFileCopyName);
+    const Result<KeptSave> saved = co_await std::move(saving);
+    if (saved.is_err()) co_return Result<bool>::err(saved.error());
+    *outcome = saved.value();
+    co_return Result<bool>::ok(saved.value().written);
+}
+
+QCoro::Task<Result<KeptSave>> saveDumpFile(ServiceRegistry &registry) {
+    auto outcome = std::make_shared<KeptSave>();
+    StoreDump store = [&registry, outcome](QString text) { return storeDumpText(registry, std::move(text), outcome); };
     auto saving = saveDump(registry, std::move(store));
     const Result<bool> saved = co_await std::move(saving);
-    if (saved.is_err()) co_return Result<Unit>::err(saved.error());
-    co_return Result<Unit>::ok(Unit{});
+    if (saved.is_err()) co_return Result<KeptSave>::err(saved.error());
+    co_return Result<KeptSave>::ok(*outcome);
 }
 
 // The file the technician picks, read off the UI thread, then checked and loaded.
@@ -75,11 +84,13 @@ void DumpSettingViewModel::_showStatus(const QString &text) {
     updateViewWith([&] { _message = text; });
 }
 
-QCoro::Task<Result<Unit>> DumpSettingViewModel::dump() {
+QCoro::Task<Result<KeptSave>> DumpSettingViewModel::dump() {
     updateViewWith([&] { _failures.clear(); });
-    return follow(saveDumpFile(registry()), [this](const Result<Unit> &saved) {
+    return follow(saveDumpFile(registry()), [this](const Result<KeptSave> &saved) {
         // A board that could not be read is already on the status line; a file that could not be written is not.
         if (saved.is_err() && _message != DumpLog::errorReadingTheBoard) _showStatus(QStringLiteral("Save error: ") + saved.error());
+        // The file is saved all the same.
+        if (saved.is_ok() && !saved.value().copyError.isEmpty()) _showStatus(copyNotKeptText(saved.value().copyError));
     });
 }
 

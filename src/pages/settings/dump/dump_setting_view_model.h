@@ -16,13 +16,15 @@
 #include "pages/rows_model.h"
 #include "pages/view_model.h"
 #include "repository/board_dump.h"
+#include "service/file_dialogs.h"
 
 namespace orvato {
 
 class DumpSettingViewModel : public orvato::ViewModel {
     Q_OBJECT
     QML_ELEMENT
-    // The status line: the last dump log text, or a load's or save's failure.
+    // The status line: the last dump log text, a load's or save's failure, or
+    // a save whose copy in the archive could not be written.
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     // What the dump or load running does, whichever page started it; both
     // buttons are enabled only when Idle.
@@ -54,8 +56,9 @@ public:
     const QString &summary() const { return _summary; }
     const QStringList &failures() const { return _failures; }
 
-    // Reads the board and offers the file for saving or sharing.
-    QCoro::Task<Result<Unit>> dump();
+    // Reads the board and offers the file for saving or sharing; a file
+    // written is kept in the archive too.
+    QCoro::Task<Result<KeptSave>> dump();
     Q_INVOKABLE void save() { launch(dump()); }
     // Starts a load from a file the technician picks; returns at once.
     Q_INVOKABLE void loadDump();

@@ -3,8 +3,12 @@
 // the failures a technician must see.
 #include "pages/settings/dump/dump_setting_view_model.h"
 
+#include "repository/archive_copies.h"
 #include "service/file_dialogs.h"
+#include "utils/program_version.h"
+#include "utils/technician.h"
 
+#include "support/archive_folder.h"
 #include "support/engine_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -125,6 +129,52 @@ TEST_F(DumpSetting, ASaveSaysDoneOnlyWhenItsFileIsWritten) {
         EXPECT_EQ(heard.contains(DumpLog::doneSuccessfully), c.written) << heard.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(QFile::exists(picked), c.written);
         EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
+    }
+}
+
+// A file written is kept in the archive, byte for byte, with what is known of
+// it; a save given up keeps nothing; an archive that cannot be written leaves
+// the file saved and says so on the status line.
+TEST_F(DumpSetting, ASavedFileIsKeptInTheArchiveAndACopyNotKeptIsSaid) {
+    saveTechnicianName(QStringLiteral("A. Tester"));
+    const QString picked = dir.filePath(QStringLiteral("kept.dat"));
+    using Kind = ArchiveFolder::Kind;
+    const struct {
+        const char *name;
+        Kind archive;
+        Result<QString> answer;
+        bool kept;
+        QString message; // how the status line starts once the save has ended
+    } cases[] = {
+        {"saved", Kind::writable, Result<QString>::ok(picked), true, DumpLog::doneSuccessfully},
+        {"dialog cancelled", Kind::writable, Result<QString>::err(noFileSelected), false, QString()},
+        {"archive not writable", Kind::aFile, Result<QString>::ok(picked), false, QStringLiteral("Saved; the archive's copy could not be written: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(picked);
+        ArchiveFolder archive(c.archive);
+        dialogs->savePath = c.answer;
+        const QDateTime before = copyTime(clock->now());
+        const auto saved = awaitAdvancing(vm->dump(), *clock);
+        ASSERT_TRUE(saved && saved->is_ok()) << (saved ? saved->error().toStdString() : "unfinished");
+        EXPECT_EQ(QFile::exists(picked), c.answer.is_ok());
+        if (c.message.isEmpty()) EXPECT_TRUE(vm->message().isEmpty()) << vm->message().toStdString();
+        else EXPECT_TRUE(vm->message().startsWith(c.message)) << vm->message().toStdString();
+        EXPECT_EQ(saved->value().copyError.isEmpty(), c.archive == Kind::writable);
+
+        const QList<StoredCopy> copies = listStoredCopies(StoredCopyKind::settingsFile);
+        ASSERT_EQ(copies.size(), c.kept ? 1 : 0);
+        if (!c.kept) continue;
+        const StoredCopyFacts &facts = copies[0].facts;
+        EXPECT_EQ(fileBytes(copies[0].filePath), fileBytes(picked));
+        EXPECT_EQ(facts.dump.toUtf8(), fileBytes(picked));
+        EXPECT_EQ(facts.serial, std::optional<quint32>(board().number));
+        EXPECT_EQ(facts.technician, QStringLiteral("A. Tester"));
+        EXPECT_EQ(facts.programVersion, programVersion());
+        EXPECT_EQ(facts.savedAs, picked);
+        EXPECT_TRUE(facts.time >= before && facts.time <= clock->now()) << facts.time.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(facts.time.time().msec(), 0);
     }
 }
 
