@@ -228,6 +228,12 @@ QJsonObject responseJson(const QuantityResponse &r) {
 
 } // namespace
 
+double loadStepGapMs(std::vector<qint64> intervals) {
+    if (intervals.empty()) return INFINITY;
+    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
+    return std::max(double(kMinGapMs), kGapFactor * double(intervals[intervals.size() / 2]));
+}
+
 Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, double ratedVoltage,
                                           double ratedFrequency, const PerformanceClass &performanceClass) {
     if (!(ratedVoltage > 0) || !(ratedFrequency > 0) || !std::isfinite(ratedVoltage) || !std::isfinite(ratedFrequency))
@@ -246,8 +252,7 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
 
     std::vector<qint64> intervals;
     for (qsizetype i = 1; i < c.n(); ++i) intervals.push_back(c.t(i) - c.t(i - 1));
-    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
-    const double gapMs = std::max(double(kMinGapMs), kGapFactor * double(intervals[intervals.size() / 2]));
+    const double gapMs = loadStepGapMs(std::move(intervals));
     c.gapsUpTo.assign(c.s.size(), 0);
     for (qsizetype i = 1; i < c.n(); ++i)
         c.gapsUpTo[size_t(i)] = c.gapsUpTo[size_t(i - 1)] + (double(c.t(i) - c.t(i - 1)) > gapMs ? 1 : 0);

@@ -35,6 +35,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "functional_programming_utils/result.h"
 
@@ -47,6 +48,9 @@ inline constexpr double kGapFactor = 4;
 // a millisecond apart, their stamps whole milliseconds, and the system's pause
 // of a few milliseconds hides nothing of a generator's answer.
 inline constexpr qint64 kMinGapMs = 50;
+// The gap of readings these intervals (ms) apart, as above: the analysis's and
+// its chart's. Infinite without an interval.
+double loadStepGapMs(std::vector<qint64> intervals);
 
 // One reading of the board during a load-step test.
 struct LoadStepSample {

@@ -81,13 +81,11 @@ const QList<LoadStepSample> &sortedSamples(const QList<LoadStepSample> &samples,
     return copy;
 }
 
-// A stretch without readings, as the analysis takes it: kGapFactor times the median interval.
+// A stretch without readings, as the analysis takes it.
 double gapMsOf(const QList<LoadStepSample> &samples) {
     std::vector<qint64> intervals;
     for (qsizetype i = 1; i < samples.size(); ++i) intervals.push_back(samples[i].timeMs - samples[i - 1].timeMs);
-    if (intervals.empty()) return INFINITY;
-    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
-    return kGapFactor * double(std::max<qint64>(1, intervals[intervals.size() / 2]));
+    return loadStepGapMs(std::move(intervals));
 }
 
 // Where a band lies: around the steady value before the first step, then
