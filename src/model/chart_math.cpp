@@ -1,6 +1,7 @@
 #include "model/chart_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -18,25 +19,40 @@ QString formatSeconds(double seconds) {
     return hours + two(minutes) + QLatin1Char(':') + two(qint64(std::floor(secs + 0.5)));
 }
 
-void BlockIndex::update(const QList<Sample> &samples) {
+void MinMaxIndex::update(const QList<Sample> &samples) {
     const bool same = indexed > 0 && samples.size() >= indexed && samples.first() == first && samples[indexed - 1] == lastIndexed;
     if (!same) {
-        lows.clear();
-        highs.clear();
+        levels.clear();
         gaps.clear();
         indexed = 0;
     }
+    // Of two neighbouring runs the earlier wins a tie, and a run of NaN only loses.
+    auto lower = [&](quint32 a, quint32 b) {
+        const double va = samples[a].value, vb = samples[b].value;
+        return std::isnan(vb) || !(vb < va || std::isnan(va)) ? a : b;
+    };
+    auto higher = [&](quint32 a, quint32 b) {
+        const double va = samples[a].value, vb = samples[b].value;
+        return std::isnan(vb) || !(vb > va || std::isnan(va)) ? a : b;
+    };
     const qsizetype before = indexed;
-    while (indexed + kBlock <= samples.size()) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (qsizetype i = indexed; i < indexed + kBlock; ++i) {
-            const double v = samples[i].value;
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
+    constexpr qsizetype shortest = qsizetype(1) << kShortestRunShift;
+    while (indexed + shortest <= samples.size()) {
+        Run run{quint32(indexed), quint32(indexed)};
+        for (qsizetype i = indexed + 1; i < indexed + shortest; ++i) {
+            run.lowest = lower(run.lowest, quint32(i));
+            run.highest = higher(run.highest, quint32(i));
         }
-        lows.push_back(lo);
-        highs.push_back(hi);
-        indexed += kBlock;
+        indexed += shortest;
+        // Each second run completes one of the level above.
+        for (size_t level = 0;; ++level) {
+            if (levels.size() == level) levels.emplace_back();
+            std::vector<Run> &runs = levels[level];
+            runs.push_back(run);
+            if (runs.size() % 2 != 0) break;
+            const Run &left = runs[runs.size() - 2];
+            run = Run{lower(left.lowest, run.lowest), higher(left.highest, run.highest)};
+        }
     }
     for (qsizetype i = std::max<qsizetype>(before, 1); i < indexed; ++i)
         if (isSampleGap(samples[i - 1], samples[i])) gaps.push_back(i);
@@ -46,7 +62,36 @@ void BlockIndex::update(const QList<Sample> &samples) {
     }
 }
 
-QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns, const BlockIndex *index) {
+std::pair<qsizetype, qsizetype> lowestAndHighest(const QList<Sample> &samples, qsizetype from, qsizetype to, const MinMaxIndex *index) {
+    const Sample *const values = samples.constData();
+    qsizetype lo = from, hi = from;
+    double lowest = values[from].value, highest = lowest;
+    // NaN never compares lower or higher: a NaN first stays, later ones are passed over.
+    auto take = [&](qsizetype low, qsizetype high) {
+        if (values[low].value < lowest) lo = low, lowest = values[low].value;
+        if (values[high].value > highest) hi = high, highest = values[high].value;
+    };
+    constexpr int shift = MinMaxIndex::kShortestRunShift;
+    const qsizetype covered = index ? std::min(to, index->indexed) : 0;
+    for (qsizetype i = from + 1; i < to;) {
+        // The longest run that starts at i and ends by `covered` stands for its samples.
+        if (i % (qsizetype(1) << shift) == 0 && i + (qsizetype(1) << shift) <= covered) {
+            const quint64 unit = quint64(i) >> shift;
+            const int aligned = std::countr_zero(unit);
+            const int fits = std::bit_width(quint64(covered - i) >> shift) - 1;
+            const int level = std::min({aligned, fits, int(index->levels.size()) - 1});
+            const MinMaxIndex::Run &run = index->levels[size_t(level)][size_t(unit >> level)];
+            take(run.lowest, run.highest);
+            i += qsizetype(1) << (shift + level);
+        } else {
+            take(i, i);
+            ++i;
+        }
+    }
+    return {lo, hi};
+}
+
+QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns, const MinMaxIndex *index) {
     QList<QPointF> out;
     if (samples.isEmpty() || columns <= 0 || !(x1 > x0)) return out;
     auto xOf = [&](const Sample &s) { return double(chartX(sessionStartMs, s.time)); };
@@ -81,38 +126,22 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
     }
 
     const double scale = columns / (x1 - x0);
-    const bool indexed = index && index->indexed > 0;
-    const qsizetype block = BlockIndex::kBlock;
     // One slice of samples [a, e) at a time: its first, its extremes in time order, its last.
     const Sample *a = first;
     while (a < last) {
         const int c = int(std::floor((xOf(*a) - x0) * scale));
         const double end = x0 + double(c + 1) / scale;
-        const Sample *e = std::lower_bound(a, last, end, [&](const Sample &s, double x) { return xOf(s) < x; });
+        // The slice ends near a: strides of 1, 2, 4, ... then a search within the last one,
+        // so finding it costs the log of the slice's samples, not of the session's.
+        const auto beforeEnd = [&](const Sample &s, double x) { return xOf(s) < x; };
+        const Sample *from = a;
+        qsizetype stride = 1;
+        while (stride < last - a && beforeEnd(a[stride], end)) from = a + stride, stride *= 2;
+        const Sample *e = std::lower_bound(from, a + std::min(stride, qsizetype(last - a)), end, beforeEnd);
         if (cut != cuts.cend() && begin + *cut < e) e = begin + *cut; // the next gap is past a
         if (e == a) e = a + 1;
-        qsizetype ia = a - begin, ie = e - begin, lo = ia, hi = ia;
-        auto scan = [&](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i) {
-                if (samples[i].value < samples[lo].value) lo = i;
-                if (samples[i].value > samples[hi].value) hi = i;
-            }
-        };
-        if (indexed && ie - ia > 2 * block) {
-            const qsizetype b0 = (ia + block - 1) / block, b1 = std::min(ie / block, qsizetype(index->lows.size()));
-            scan(ia, std::min(ie, b0 * block));
-            // Whole runs by their summaries; only the runs holding a new extreme are read.
-            qsizetype lowRun = -1, highRun = -1;
-            for (qsizetype b = b0; b < b1; ++b) {
-                if (lowRun < 0 || index->lows[size_t(b)] < index->lows[size_t(lowRun)]) lowRun = b;
-                if (highRun < 0 || index->highs[size_t(b)] > index->highs[size_t(highRun)]) highRun = b;
-            }
-            if (lowRun >= 0 && index->lows[size_t(lowRun)] < samples[lo].value) scan(lowRun * block, (lowRun + 1) * block);
-            if (highRun >= 0 && index->highs[size_t(highRun)] > samples[hi].value) scan(highRun * block, (highRun + 1) * block);
-            scan(std::max(ia, b1 * block), ie);
-        } else {
-            scan(ia, ie);
-        }
+        const qsizetype ia = a - begin, ie = e - begin;
+        const auto [lo, hi] = lowestAndHighest(samples, ia, ie, index);
         const QPointF pa(xOf(samples[ia]), samples[ia].value), pz(xOf(samples[ie - 1]), samples[ie - 1].value);
         out.append(pa);
         if (ie - ia > 1) {

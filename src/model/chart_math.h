@@ -28,20 +28,34 @@ inline qint64 chartX(qint64 sessionStartMs, qint64 sampleTimeMs) {
     return d < 0 ? -d : d;
 }
 
-// Lowest and highest value of each run of kBlock samples of a growing list, so
-// a column of thousands of samples is summed up from a few runs, and where the
-// list has gaps (isSampleGap). Extended with the new samples at every update;
-// rebuilt when the list is another one.
-struct BlockIndex {
-    static constexpr qsizetype kBlock = 8;
-    std::vector<double> lows, highs;
-    qsizetype indexed = 0; // samples covered by complete runs
+// Where the lowest and highest value of each run of a growing list lie, for
+// runs of 8, 16, 32, ... samples (each level's runs start at multiples of their
+// length), and where the list has gaps (isSampleGap). Any stretch of samples is
+// then summed up from a few dozen runs, whatever its length. Extended with the
+// new samples at every update; rebuilt when the list is another one.
+struct MinMaxIndex {
+    static constexpr int kShortestRunShift = 3; // shorter runs are read sample by sample
+    // Positions in the list; a run of unreadable values only (NaN) names its first.
+    struct Run {
+        quint32 lowest = 0, highest = 0;
+    };
+    // levels[k]: the complete runs of 2^(kShortestRunShift + k) samples, in order.
+    std::vector<std::vector<Run>> levels;
+    qsizetype indexed = 0; // samples covered by complete shortest runs
     Sample first, lastIndexed;
     // Below indexed: each i with a gap between samples i - 1 and i, in order.
     std::vector<qsizetype> gaps;
 
     void update(const QList<Sample> &samples);
 };
+
+// The first lowest and the first highest of samples [from, to) (from < to), as
+// a reading in time order finds them: a later value displaces one only when
+// strictly lower (higher), and a stretch that starts with an unreadable value
+// (NaN) keeps that one for both. The index, when given, must be of this list;
+// samples past what it covers are read one by one.
+std::pair<qsizetype, qsizetype> lowestAndHighest(const QList<Sample> &samples, qsizetype from, qsizetype to,
+                                                 const MinMaxIndex *index = nullptr);
 
 // Stands between two points of a decimated line where nothing was measured:
 // the line breaks there.
@@ -53,9 +67,10 @@ inline bool isChartBreak(const QPointF &point) { return qIsNaN(point.x()); }
 // the nearest sample on each side so lines run to the edges. A slice never
 // spans a gap in the samples: a chartBreak() stands there instead. Samples are
 // in time order. With an index of the list, the cost follows the number of
-// columns, not the number of samples.
+// columns (times the log of the samples in one), not the number of samples;
+// each column stays exact, its ends are never rounded to a run.
 QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, double x0, double x1, int columns,
-                        const BlockIndex *index = nullptr);
+                        const MinMaxIndex *index = nullptr);
 
 // Round tick positions covering [lo, hi] about `target` apart, for a value axis.
 QList<double> niceTicks(double lo, double hi, int target);

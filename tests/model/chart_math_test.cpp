@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 #include <tuple>
 
 using namespace orvato;
@@ -62,7 +66,7 @@ TEST(Decimate, AZoomedRangeKeepsItsNeighboursAndSkipsTheRest) {
 TEST(Decimate, AnIndexOfTheGrowingListGivesTheSameViewAsAFullScan) {
     const qint64 start = 1'700'000'000'000;
     QList<Sample> samples = noisy(4 * 3600 * 3, start);
-    BlockIndex index;
+    MinMaxIndex index;
     index.update(samples);
     for (const auto &[x0, x1, columns] : {std::tuple{0.0, 10800.0, 1200}, std::tuple{100.0, 2000.0, 700}, std::tuple{5.0, 300.0, 1200}})
         EXPECT_EQ(decimate(samples, start, x0, x1, columns, &index), decimate(samples, start, x0, x1, columns)) << x0 << ".." << x1;
@@ -71,14 +75,134 @@ TEST(Decimate, AnIndexOfTheGrowingListGivesTheSameViewAsAFullScan) {
     for (int i = 0; i < 1001; ++i) samples.append(Sample{300.0 + i, start + 250LL * (samples.size())});
     EXPECT_EQ(decimate(samples, start, 0, 11100, 1200, &index), decimate(samples, start, 0, 11100, 1200));
     index.update(samples);
-    EXPECT_EQ(index.indexed, samples.size() / BlockIndex::kBlock * BlockIndex::kBlock);
+    EXPECT_EQ(index.indexed, samples.size() >> MinMaxIndex::kShortestRunShift << MinMaxIndex::kShortestRunShift);
     EXPECT_EQ(decimate(samples, start, 0, 11100, 1200, &index), decimate(samples, start, 0, 11100, 1200));
 
     // Another list altogether is indexed afresh.
     const QList<Sample> other = noisy(5000, start + 7);
     index.update(other);
-    EXPECT_EQ(index.indexed, 5000 / BlockIndex::kBlock * BlockIndex::kBlock);
+    EXPECT_EQ(index.indexed, 5000 >> MinMaxIndex::kShortestRunShift << MinMaxIndex::kShortestRunShift);
     EXPECT_EQ(decimate(other, start, 0, 1250, 400, &index), decimate(other, start, 0, 1250, 400));
+}
+
+// Readings as a flaky board gives them: `distinct` values only (ties where the
+// first one found counts), some unreadable (NaN) one in `nanEvery`, one every
+// `stepMs` but `gapEvery` of them after a link drop of 3 s.
+QList<Sample> readings(int count, unsigned seed, int distinct, int nanEvery = 0, qint64 stepMs = 1000, int gapEvery = 0) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(0, distinct - 1);
+    QList<Sample> out;
+    qint64 t = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool unreadable = nanEvery > 0 && random() % unsigned(nanEvery) == 0;
+        out.append(Sample{unreadable ? qQNaN() : 200.0 + value(random) * 0.5, t});
+        t += gapEvery > 0 && random() % unsigned(gapEvery) == 0 ? 3000 : stepMs;
+    }
+    return out;
+}
+
+// An index made as the dashboard makes it: updated after every `step` readings
+// (0: once, over the first `covered`).
+MinMaxIndex indexOf(const QList<Sample> &samples, qsizetype covered, int step) {
+    MinMaxIndex index;
+    if (step == 0) index.update(samples.mid(0, covered));
+    for (qsizetype n = step; step > 0 && n < covered + step; n += step) index.update(samples.mid(0, std::min(n, covered)));
+    return index;
+}
+
+// Every stretch of a list, summed up with an index and read sample by sample:
+// the same positions, and (without NaN) the first lowest and first highest.
+TEST(LowestAndHighest, TheIndexFindsWhatAReadingInOrderFinds) {
+    const struct {
+        const char *what;
+        int count;
+        int distinct, nanEvery;
+        int uncovered; // the newest readings the index has not seen yet
+        int step;
+    } cases[] = {
+        {"a single reading", 1, 5, 0, 0, 0},
+        {"fewer than the shortest run", 7, 5, 0, 0, 0},
+        {"one shortest run", 8, 5, 0, 0, 0},
+        {"one run and one", 9, 5, 0, 0, 0},
+        {"just under 64", 63, 4, 0, 0, 0},
+        {"64", 64, 4, 0, 0, 0},
+        {"just over 64", 65, 4, 0, 0, 0},
+        {"just under 128, many ties", 127, 2, 0, 0, 0},
+        {"128, all alike", 128, 1, 0, 0, 0},
+        {"just over 128", 129, 50, 0, 0, 0},
+        {"some unreadable", 129, 6, 5, 0, 0},
+        {"mostly unreadable", 100, 6, 2, 0, 0},
+        {"the newest not indexed yet", 120, 8, 0, 11, 0},
+        {"grown one reading at a time", 130, 8, 7, 3, 1},
+        {"grown five at a time", 129, 8, 0, 0, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<Sample> samples = readings(c.count, unsigned(c.count), c.distinct, c.nanEvery);
+        const MinMaxIndex index = indexOf(samples, c.count - c.uncovered, c.step);
+        EXPECT_EQ(index.indexed, (c.count - c.uncovered) >> MinMaxIndex::kShortestRunShift << MinMaxIndex::kShortestRunShift);
+        for (qsizetype from = 0; from < c.count; ++from) {
+            for (qsizetype to = from + 1; to <= c.count; ++to) {
+                const auto plain = lowestAndHighest(samples, from, to);
+                ASSERT_EQ(lowestAndHighest(samples, from, to, &index), plain) << from << ".." << to;
+                if (c.nanEvery > 0) continue;
+                // Both find the first of equals.
+                const auto byValue = [](const Sample &a, const Sample &b) { return a.value < b.value; };
+                EXPECT_EQ(plain.first, std::min_element(samples.begin() + from, samples.begin() + to, byValue) - samples.begin());
+                EXPECT_EQ(plain.second, std::max_element(samples.begin() + from, samples.begin() + to, byValue) - samples.begin());
+            }
+        }
+    }
+}
+
+// A point as text, so NaN values and breaks compare.
+std::vector<std::string> pictureOf(const QList<QPointF> &points) {
+    std::vector<std::string> out;
+    char text[64];
+    for (const QPointF &p : points) {
+        std::snprintf(text, sizeof text, "%.17g %.17g", p.x(), p.y());
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+// The chart's view with an index is the plain decimation's, point for point,
+// whatever the readings, the window and the width.
+TEST(Decimate, WithAnIndexDrawsWhatThePlainDecimationDraws) {
+    const struct {
+        const char *what;
+        QList<Sample> samples;
+        double x0, x1;
+        int columns;
+        int uncovered;
+        int step;
+    } cases[] = {
+        {"random readings, the whole hour", readings(3600, 1, 1000), 0, 3599, 1200, 0, 0},
+        {"many ties, few columns of over a thousand", readings(4000, 2, 3), 0, 3999, 3, 0, 0},
+        {"a window that starts and ends mid-run", readings(5000, 3, 1000), 8 * 37 + 3, 8 * 400 + 5, 700, 0, 0},
+        {"a window inside one run", readings(5000, 4, 1000), 8 * 90 + 1, 8 * 90 + 6, 100, 0, 0},
+        {"gaps in the readings", readings(6000, 5, 1000, 0, 250, 200), 0, 2000, 900, 0, 0},
+        {"gaps, zoomed", readings(6000, 6, 1000, 0, 250, 50), 317, 1211, 300, 0, 0},
+        {"unreadable values", readings(3000, 7, 100, 9), 0, 2999, 400, 0, 0},
+        {"a single reading", readings(1, 8, 10), 0, 10, 100, 0, 0},
+        {"255 readings", readings(255, 9, 1000), 0, 254, 50, 0, 0},
+        {"256 readings", readings(256, 10, 1000), 0, 255, 50, 0, 0},
+        {"257 readings", readings(257, 11, 1000), 0, 256, 50, 0, 0},
+        {"4095 readings", readings(4095, 12, 1000), 0, 4094, 1000, 0, 0},
+        {"4096 readings", readings(4096, 13, 1000), 0, 4095, 7, 0, 0},
+        {"4097 readings", readings(4097, 14, 1000), 0, 4096, 333, 0, 0},
+        {"four a second, more readings than columns", readings(40000, 15, 1000, 0, 250), 0, 9999, 1234, 0, 0},
+        {"the newest not indexed yet", readings(3000, 16, 1000, 0, 250, 100), 0, 750, 600, 300, 0},
+        {"grown as read, a few at a time", readings(3000, 17, 50, 50, 250, 100), 0, 750, 640, 5, 4},
+        {"more columns than readings", readings(300, 18, 1000), 0, 299, 1280, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MinMaxIndex index = indexOf(c.samples, c.samples.size() - c.uncovered, c.step);
+        const QList<QPointF> plain = decimate(c.samples, 0, c.x0, c.x1, c.columns);
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(pictureOf(decimate(c.samples, 0, c.x0, c.x1, c.columns, &index)), pictureOf(plain));
+    }
 }
 
 // x of each point, -1 for a break (a break's NaN compares unequal to itself).
@@ -127,7 +251,7 @@ TEST(Decimate, AGapInTheReadingsIsOneBreakInTheLineWhateverTheView) {
             for (auto p = brk + 1; p != points.cend(); ++p) EXPECT_GE(p->x(), 160);
         }
         // The index finds the same breaks, whether it covers the gap or the gap is in its unindexed tail.
-        BlockIndex whole, early;
+        MinMaxIndex whole, early;
         whole.update(*c.samples);
         early.update(c.samples->mid(0, 300));
         EXPECT_EQ(xsOf(decimate(*c.samples, start, c.x0, c.x1, c.columns, &whole)), xsOf(points));

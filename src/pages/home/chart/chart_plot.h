@@ -75,7 +75,7 @@ private:
     // session's lists move when it gains a new one.
     bool _placeholders = true;
     std::array<QList<Sample>, 3> _placeholderLines; // one point each
-    std::array<BlockIndex, 3> _indexes; // follow the lists as they grow
+    std::array<MinMaxIndex, 3> _indexes; // follow the lists as they grow
     qint64 _startMs = 0;
     std::optional<std::pair<double, double>> _view;
     QPointF _dragFrom;

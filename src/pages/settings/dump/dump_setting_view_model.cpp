@@ -94,10 +94,10 @@ QCoro::Task<Result<KeptSave>> DumpSettingViewModel::dump() {
     });
 }
 
-void DumpSettingViewModel::loadDump() {
+QCoro::Task<Result<DumpLoadOutcome>> DumpSettingViewModel::load() {
     updateViewWith([&] { _failures.clear(); });
     ConfirmDumpLoad confirm = [self = QPointer<DumpSettingViewModel>(this)](DumpLoadPlan plan) { return askTechnician(self, std::move(plan)); };
-    launch(loadPickedFile(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
+    return follow(loadPickedFile(registry(), std::move(confirm)), [this](const Result<DumpLoadOutcome> &loaded) {
         if (loaded.is_err()) {
             // Closing the dialog is no failure; anything else is said.
             if (loaded.error() != noFileSelected) {

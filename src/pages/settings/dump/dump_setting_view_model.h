@@ -60,8 +60,10 @@ public:
     // written is kept in the archive too.
     QCoro::Task<Result<KeptSave>> dump();
     Q_INVOKABLE void save() { launch(dump()); }
-    // Starts a load from a file the technician picks; returns at once.
-    Q_INVOKABLE void loadDump();
+    // Loads a file the technician picks, once confirmed; ends with its outcome.
+    QCoro::Task<Result<DumpLoadOutcome>> load();
+    // The same from the page; returns at once.
+    Q_INVOKABLE void loadDump() { launch(load()); }
     Q_INVOKABLE void confirmLoad() { _answer(true); }
     Q_INVOKABLE void cancelLoad() { _answer(false); }
     // A load waiting for an answer writes nothing once its view is gone.

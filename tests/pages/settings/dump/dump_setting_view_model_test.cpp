@@ -236,9 +236,10 @@ TEST_F(DumpSetting, WhyALoadCouldNotStartIsOnTheStatusLine) {
         SCOPED_TRACE(c.name);
         vm = std::make_unique<DumpSettingViewModel>(*registry, nullptr);
         c.arrange();
-        vm->loadDump();
-        if (c.message.isEmpty()) settle(*clock, [] { return false; }, 200);
-        else EXPECT_TRUE(shows(c.message)) << vm->message().toStdString();
+        // Once the load has ended, whatever it said is on the status line.
+        const auto loaded = awaitAdvancing(vm->load(), *clock);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->is_err());
         EXPECT_EQ(vm->message().toStdString(), c.message.toStdString());
         EXPECT_EQ(vm->phase(), DumpSettingViewModel::Idle);
     }
