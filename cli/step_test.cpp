@@ -39,8 +39,6 @@ std::optional<int> findClass(Context &c) {
 
 QString figure(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
-QString recoveryText(const QuantityResponse &r) { return r.recoverySeconds ? figure(*r.recoverySeconds, 2) : QStringLiteral("never"); }
-
 // The table a technician reads at the set, and the verdict in words for the customer.
 void printTable(const LoadStepAnalysis &a) {
     out(QStringLiteral("Class %1, rated %2 V and %3 Hz, %4 samples/s")
@@ -48,9 +46,10 @@ void printTable(const LoadStepAnalysis &a) {
     out(QStringLiteral("step\tstart s\tkind\tvoltage %\trecovery s\tovershoot %\tfrequency %\trecovery s\tovershoot %\tverdict"));
     int n = 0;
     for (const LoadStep &s : a.steps)
-        out(QStringList{QString::number(++n), figure(s.startSeconds, 2), loadStepKindName(s.kind), figure(s.voltage.deviationPercent, 2),
-                        recoveryText(s.voltage), figure(s.voltage.overshootPercent, 2), figure(s.frequency.deviationPercent, 2),
-                        recoveryText(s.frequency), figure(s.frequency.overshootPercent, 2), s.pass ? QStringLiteral("pass") : QStringLiteral("FAIL")}
+        out(QStringList{QString::number(++n), loadStepSecondsText(s.startSeconds), loadStepKindName(s.kind), loadStepPercentText(s.voltage.deviationPercent),
+                        loadStepSecondsText(s.voltage.recoverySeconds), loadStepPercentText(s.voltage.overshootPercent),
+                        loadStepPercentText(s.frequency.deviationPercent), loadStepSecondsText(s.frequency.recoverySeconds),
+                        loadStepPercentText(s.frequency.overshootPercent), loadStepVerdictWord(s.pass)}
                 .join(QLatin1Char('\t')));
     out(loadStepVerdictText(a));
 }

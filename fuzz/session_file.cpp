@@ -1,7 +1,9 @@
-// A stored session: the map form read whole, and the listing's summary read
-// from the file's first and last bytes. A session that reads must write and
-// read back the same, and the summary of what it writes must agree with it.
+// A stored session: the map form read whole (its load-step tests among it), and
+// the listing's summary read from the file's first and last bytes. A session
+// that reads must write and read back the same, the summary of what it writes
+// must agree with it, and its journal must carry the same load-step tests.
 #include "model/session.h"
+#include "model/session_journal.h"
 #include "model/session_summary_form.h"
 #include "support/input.h"
 
@@ -15,8 +17,17 @@ namespace {
 constexpr qsizetype kHead = 64;
 constexpr qsizetype kTail = 4096;
 
+// Load-step tests by their text: a value that is not a number equals no other.
+bool sameLoadSteps(const QList<SessionLoadStep> &a, const QList<SessionLoadStep> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (loadStepJson(a[i]) != loadStepJson(b[i])) return false;
+    return true;
+}
+
 bool sameSession(const Session &a, const Session &b) {
-    return a.timeMillis() == b.timeMillis() && a.boardName() == b.boardName() && a.durationSecs() == b.durationSecs() && a.samples() == b.samples();
+    return a.timeMillis() == b.timeMillis() && a.boardName() == b.boardName() && a.durationSecs() == b.durationSecs() && a.samples() == b.samples() &&
+           sameLoadSteps(a.loadSteps(), b.loadSteps());
 }
 
 } // namespace
@@ -50,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(summary->boardName == session.boardName());
         FUZZ_CHECK(summary->durationSecs == session.durationSecs());
     }
+    // The journal carries the same tests, a line each.
+    const auto journalled = sessionFromJournal(journalOf(session));
+    FUZZ_CHECK(journalled.has_value());
+    FUZZ_CHECK(sameLoadSteps(journalled->loadSteps(), session.loadSteps()));
     (void)session.toCsv();
     return 0;
 }

@@ -228,6 +228,12 @@ QJsonObject responseJson(const QuantityResponse &r) {
 
 } // namespace
 
+double loadStepGapMs(std::vector<qint64> intervals) {
+    if (intervals.empty()) return INFINITY;
+    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
+    return std::max(double(kMinGapMs), kGapFactor * double(intervals[intervals.size() / 2]));
+}
+
 Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, double ratedVoltage,
                                           double ratedFrequency, const PerformanceClass &performanceClass) {
     if (!(ratedVoltage > 0) || !(ratedFrequency > 0) || !std::isfinite(ratedVoltage) || !std::isfinite(ratedFrequency))
@@ -246,8 +252,7 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
 
     std::vector<qint64> intervals;
     for (qsizetype i = 1; i < c.n(); ++i) intervals.push_back(c.t(i) - c.t(i - 1));
-    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
-    const double gapMs = std::max(double(kMinGapMs), kGapFactor * double(intervals[intervals.size() / 2]));
+    const double gapMs = loadStepGapMs(std::move(intervals));
     c.gapsUpTo.assign(c.s.size(), 0);
     for (qsizetype i = 1; i < c.n(); ++i)
         c.gapsUpTo[size_t(i)] = c.gapsUpTo[size_t(i - 1)] + (double(c.t(i) - c.t(i - 1)) > gapMs ? 1 : 0);
@@ -265,6 +270,30 @@ Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, 
         analysis.steps.append(step);
     }
     return Result<LoadStepAnalysis>::ok(analysis);
+}
+
+Result<LoadStepAnalysis> LiveLoadStepAnalysis::update(const QList<LoadStepSample> &samples) {
+    if (samples.isEmpty()) return analyzeLoadSteps(samples, _ratedVoltage, _ratedFrequency, _class);
+    _from = std::min(_from, samples.size() - 1);
+    const auto tail = analyzeLoadSteps(samples.mid(_from), _ratedVoltage, _ratedFrequency, _class);
+    if (tail.is_err()) return tail;
+    LoadStepAnalysis a = tail.value();
+    const qint64 t0 = samples.first().timeMs;
+    for (LoadStep &s : a.steps) s.startSeconds = double(s.startMs - t0) / 1000.0;
+    // The next update starts a second before the latest step (the steady
+    // window the step was found against), or a second before the end when
+    // there is none: the earlier readings can change nothing any more.
+    const qint64 restart = (a.steps.isEmpty() ? samples.last().timeMs : a.steps.last().startMs) - kSteadyWindowMs;
+    const auto firstAfter = std::lower_bound(samples.cbegin() + _from, samples.cend(), restart,
+                                             [](const LoadStepSample &s, qint64 t) { return s.timeMs < t; });
+    const qsizetype next = std::max(_from, qsizetype(firstAfter - samples.cbegin()) - 1);
+    QList<LoadStep> steps = _kept + a.steps;
+    if (!a.steps.isEmpty()) _kept += a.steps.first(a.steps.size() - 1);
+    _from = next;
+    a.steps = steps;
+    a.pass = std::all_of(steps.cbegin(), steps.cend(), [](const LoadStep &s) { return s.pass; });
+    a.sampleRateHz = samples.size() < 2 || samples.last().timeMs == t0 ? 0 : double(samples.size() - 1) * 1000.0 / double(samples.last().timeMs - t0);
+    return Result<LoadStepAnalysis>::ok(a);
 }
 
 QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis) {
@@ -297,6 +326,19 @@ QString loadStepSamplesCsv(const QList<LoadStepSample> &samples) {
     return CsvWriter{}.convert(rows);
 }
 
+QString loadStepPercentText(double percent) {
+    const QString text = QString::number(percent, 'f', 1);
+    return text == QStringLiteral("-0.0") ? QStringLiteral("0.0") : text;
+}
+
+QString loadStepSecondsText(std::optional<double> seconds) {
+    if (!seconds) return QStringLiteral("never");
+    const QString text = QString::number(*seconds, 'f', 2);
+    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString loadStepVerdictWord(bool pass) { return pass ? QStringLiteral("pass") : QStringLiteral("fail"); }
+
 namespace {
 // Why one quantity of a step fails its class, or empty when it does not.
 QString failureOf(const QuantityResponse &r, const QuantityLimits &limits, LoadStepKind kind, const QString &quantity) {
@@ -306,10 +348,10 @@ QString failureOf(const QuantityResponse &r, const QuantityLimits &limits, LoadS
     const QString move = kind == LoadStepKind::acceptance ? QStringLiteral("a dip") : QStringLiteral("a rise");
     if (beyond)
         return QStringLiteral("the %1 outside the class: %2 of %3 % where it allows %4 %")
-            .arg(quantity, move, QString::number(std::abs(r.deviationPercent), 'f', 1), QString::number(std::abs(limit), 'g', 4));
+            .arg(quantity, move, loadStepPercentText(std::abs(r.deviationPercent)), QString::number(std::abs(limit), 'g', 4));
     if (!r.recoverySeconds) return QStringLiteral("the %1 did not settle back within the test").arg(quantity);
     return QStringLiteral("the %1 took %2 s to recover where the class allows %3 s")
-        .arg(quantity, QString::number(*r.recoverySeconds, 'f', 1), QString::number(limits.recoverySeconds, 'g', 4));
+        .arg(quantity, loadStepSecondsText(r.recoverySeconds), QString::number(limits.recoverySeconds, 'g', 4));
 }
 } // namespace
 

@@ -35,6 +35,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "functional_programming_utils/result.h"
 
@@ -47,6 +48,9 @@ inline constexpr double kGapFactor = 4;
 // a millisecond apart, their stamps whole milliseconds, and the system's pause
 // of a few milliseconds hides nothing of a generator's answer.
 inline constexpr qint64 kMinGapMs = 50;
+// The gap of readings these intervals (ms) apart, as above: the analysis's and
+// its chart's. Infinite without an interval.
+double loadStepGapMs(std::vector<qint64> intervals);
 
 // One reading of the board during a load-step test.
 struct LoadStepSample {
@@ -125,6 +129,29 @@ struct LoadStepAnalysis {
 Result<LoadStepAnalysis> analyzeLoadSteps(const QList<LoadStepSample> &samples, double ratedVoltage,
                                           double ratedFrequency, const PerformanceClass &performanceClass);
 
+// The steps of a capture while it grows, for the window to follow them live:
+// each update analyses only the readings from a second before the latest step
+// found (or, before any, the last second), so its cost follows the time since
+// that step, not the capture's length. A step is kept as found once a later one
+// has started: its figures no longer change. The stretch analysed is taken as
+// a capture of its own (its own gap length), so the figures may differ a little
+// from the whole capture's analysis, which the end of the capture gives.
+class LiveLoadStepAnalysis {
+public:
+    LiveLoadStepAnalysis(double ratedVoltage, double ratedFrequency, PerformanceClass performanceClass)
+        : _ratedVoltage(ratedVoltage), _ratedFrequency(ratedFrequency), _class(std::move(performanceClass)) {}
+    // samples: the capture so far, in time order, those of the last update a prefix of them.
+    Result<LoadStepAnalysis> update(const QList<LoadStepSample> &samples);
+    // Where the next update starts reading (for the benchmark and the tests).
+    qsizetype from() const { return _from; }
+
+private:
+    double _ratedVoltage, _ratedFrequency;
+    PerformanceClass _class;
+    qsizetype _from = 0;
+    QList<LoadStep> _kept;
+};
+
 // The analysis as `orvato-cli step-test --json` prints it: percents to two
 // decimals, seconds to three, the sample rate to one; an absent recovery is null.
 QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis);
@@ -134,6 +161,13 @@ QJsonObject loadStepAnalysisJson(const LoadStepAnalysis &analysis);
 // limit, a recovery longer than allowed, or none within the test); or that no
 // step was found. The window, the command line and the report say the same.
 QString loadStepVerdictText(const LoadStepAnalysis &analysis);
+// A step's figures as the window, the report and the command line's table
+// write them: percents to one decimal, seconds to two, an absent recovery
+// "never"; never "-0.0". Units, where a column does not name them, are the caller's.
+QString loadStepPercentText(double percent);
+QString loadStepSecondsText(std::optional<double> seconds);
+// A step's verdict in a word: "pass" or "fail".
+QString loadStepVerdictWord(bool pass);
 // No step found: nothing was shown, so the test does not pass.
 inline bool loadStepTestPassed(const LoadStepAnalysis &analysis) { return analysis.pass && !analysis.steps.isEmpty(); }
 

@@ -51,7 +51,140 @@ char *writeSample(char *p, const Sample &s) {
     return p;
 }
 
+// A value as the map form writes it: the exact number text, quoted when not finite.
+QByteArray valueJson(double v) {
+    const QByteArray text = numberText(v);
+    return std::isfinite(v) ? text : '"' + text + '"';
+}
+
+// A value written by valueJson.
+double readValue(simdjson::ondemand::value v) {
+    double number = 0;
+    if (!v.get_double().get(number)) return number;
+    bool ok = false;
+    const double value = parseNumberText(std::string_view(v.get_string()), ok);
+    if (!ok) throw std::runtime_error("a value is not a number");
+    return value;
+}
+
+QByteArray limitsJson(const QuantityLimits &l) {
+    return "{\"tolerancePercent\":" + valueJson(l.tolerancePercent) + ",\"acceptanceDeviationPercent\":" + valueJson(l.acceptanceDeviationPercent) +
+           ",\"rejectionDeviationPercent\":" + valueJson(l.rejectionDeviationPercent) + ",\"recoverySeconds\":" + valueJson(l.recoverySeconds) + '}';
+}
+
+QuantityLimits readLimits(simdjson::ondemand::value v) {
+    QuantityLimits l;
+    int found = 0;
+    for (auto field : v.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        double *into = key == "tolerancePercent"             ? &l.tolerancePercent
+                       : key == "acceptanceDeviationPercent" ? &l.acceptanceDeviationPercent
+                       : key == "rejectionDeviationPercent"  ? &l.rejectionDeviationPercent
+                       : key == "recoverySeconds"            ? &l.recoverySeconds
+                                                             : nullptr;
+        if (!into) continue;
+        *into = readValue(field.value());
+        ++found;
+    }
+    if (found != 4) throw std::runtime_error("a load-step class lacks a limit");
+    return l;
+}
+
+QByteArray jsonString(const QString &text) { return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1); }
+
+SessionLoadStep readLoadStep(simdjson::ondemand::value v) {
+    SessionLoadStep step;
+    std::optional<int64_t> first;
+    // Offsets as written, until the first reading's time is known.
+    QList<int64_t> offsets;
+    bool hasClass = false, hasVoltage = false, hasFrequency = false, hasReadings = false;
+    for (auto field : v.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        simdjson::ondemand::value value = field.value();
+        if (key == "class") {
+            hasClass = true;
+            bool named = false, volts = false, hertz = false;
+            for (auto part : value.get_object()) {
+                const std::string_view partKey = part.unescaped_key();
+                if (partKey == "name") {
+                    step.performanceClass.name = QString::fromUtf8(std::string(std::string_view(part.value().get_string())));
+                    named = true;
+                } else if (partKey == "voltage") {
+                    step.performanceClass.voltage = readLimits(part.value());
+                    volts = true;
+                } else if (partKey == "frequency") {
+                    step.performanceClass.frequency = readLimits(part.value());
+                    hertz = true;
+                }
+            }
+            if (!named || !volts || !hertz) throw std::runtime_error("a load-step class is not whole");
+        } else if (key == "ratedVoltage") {
+            step.ratedVoltage = readValue(value);
+            hasVoltage = true;
+        } else if (key == "ratedFrequency") {
+            step.ratedFrequency = readValue(value);
+            hasFrequency = true;
+        } else if (key == "time") {
+            first = int64_t(value.get_int64());
+        } else if (key == "readings") {
+            hasReadings = true;
+            for (auto element : value.get_array()) {
+                // [ms after the first, volts, hertz], each consumed in turn.
+                LoadStepSample s;
+                int count = 0;
+                for (auto item : element.get_array()) {
+                    simdjson::ondemand::value x = item.value();
+                    if (count == 0) offsets.append(int64_t(x.get_int64()));
+                    else if (count == 1) s.voltage = readValue(x);
+                    else if (count == 2) s.frequency = readValue(x);
+                    else throw std::runtime_error("a load-step reading has more than three values");
+                    ++count;
+                }
+                if (count != 3) throw std::runtime_error("a load-step reading lacks a value");
+                step.samples.append(s);
+            }
+        }
+    }
+    if (!hasClass || !hasVoltage || !hasFrequency || !hasReadings || !first) throw std::runtime_error("a load-step test is not whole");
+    for (qsizetype i = 0; i < step.samples.size(); ++i) {
+        // Each time, and its distance from the first, must be a number of ms the writer can give again.
+        qint64 at = 0, since = 0;
+        if (__builtin_add_overflow(*first, offsets[i], &at) || (i > 0 && __builtin_sub_overflow(at, step.samples.first().timeMs, &since)))
+            throw std::runtime_error("a load-step reading's time is out of range");
+        step.samples[i].timeMs = at;
+    }
+    return step;
+}
+
 } // namespace
+
+QByteArray loadStepJson(const SessionLoadStep &step) {
+    const PerformanceClass &k = step.performanceClass;
+    const qint64 first = step.samples.isEmpty() ? 0 : step.samples.first().timeMs;
+    QByteArray out = "{\"class\":{\"name\":" + jsonString(k.name) + ",\"voltage\":" + limitsJson(k.voltage) + ",\"frequency\":" +
+                     limitsJson(k.frequency) + "},\"ratedVoltage\":" + valueJson(step.ratedVoltage) + ",\"ratedFrequency\":" +
+                     valueJson(step.ratedFrequency) + ",\"time\":" + QByteArray::number(first) + ",\"readings\":[";
+    out.reserve(out.size() + step.samples.size() * 32 + 2);
+    for (qsizetype i = 0; i < step.samples.size(); ++i) {
+        const LoadStepSample &s = step.samples[i];
+        if (i) out += ',';
+        out += '[' + QByteArray::number(s.timeMs - first) + ',' + valueJson(s.voltage) + ',' + valueJson(s.frequency) + ']';
+    }
+    return out + "]}";
+}
+
+SessionLoadStep loadStepFromJson(QByteArrayView text) {
+    try {
+        const simdjson::padded_string padded(text.constData(), size_t(text.size()));
+        static thread_local simdjson::ondemand::parser parser;
+        simdjson::ondemand::document doc = parser.iterate(padded);
+        SessionLoadStep step = readLoadStep(doc.get_value());
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) throw std::runtime_error("text follows the load-step test");
+        return step;
+    } catch (const simdjson::simdjson_error &e) {
+        throw std::runtime_error(std::string("not a load-step test: ") + e.what());
+    }
+}
 
 QByteArray Sample::toJson() const {
     char buf[96];
@@ -133,7 +266,17 @@ bool Session::writeJson(const std::function<bool(const char *, qsizetype)> &sink
         }
         *p++ = ']';
     }
-    put("},\"boardName\":");
+    *p++ = '}';
+    if (!_loadSteps.isEmpty()) {
+        // One test's text at a time: a capture is minutes at most, not a day.
+        put(",\"loadSteps\":{\"tests\":[");
+        for (qsizetype i = 0; i < _loadSteps.size(); ++i) {
+            const QByteArray test = (i ? "," : "") + loadStepJson(_loadSteps[i]);
+            if (!drain() || !sink(test.constData(), test.size())) return false;
+        }
+        put("]}");
+    }
+    put(",\"boardName\":");
     if (p - begin >= chunk && !drain()) return false;
     if (_boardName) {
         // The name is the only text of the map form: escaped by the JSON writer.
@@ -175,6 +318,7 @@ Session Session::fromJson(const char *data, size_t size, size_t capacity) {
         int64_t duration = 0;
         bool hasSamples = false;
         SampleLists lists;
+        QList<SessionLoadStep> loadSteps;
         for (auto field : root) {
             const std::string_view key = field.unescaped_key();
             simdjson::ondemand::value v = field.value();
@@ -184,6 +328,10 @@ Session Session::fromJson(const char *data, size_t size, size_t capacity) {
                 if (!v.is_null()) name = QString::fromUtf8(std::string(std::string_view(v.get_string())));
             } else if (key == "durationSecs") {
                 if (!v.is_null()) duration = v.get_int64();
+            } else if (key == "loadSteps") {
+                for (auto part : v.get_object())
+                    if (std::string_view(part.unescaped_key()) == "tests")
+                        for (auto test : part.value().get_array()) loadSteps.append(readLoadStep(test.value()));
             } else if (key == "samples") {
                 hasSamples = true;
                 for (auto list : v.get_object()) {
@@ -219,7 +367,9 @@ Session Session::fromJson(const char *data, size_t size, size_t capacity) {
         if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) throw std::runtime_error("text follows the session");
         if (!time) throw std::runtime_error("time is not an integer");
         if (!hasSamples) throw std::runtime_error("samples is missing");
-        return withSamples(*time, name, duration, std::move(lists));
+        Session session = withSamples(*time, name, duration, std::move(lists));
+        session._loadSteps = std::move(loadSteps);
+        return session;
     } catch (const simdjson::simdjson_error &e) {
         throw std::runtime_error(std::string("not a session: ") + e.what());
     }

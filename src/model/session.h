@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "functional_programming_utils/result.h"
+#include "model/load_step.h"
 
 namespace orvato {
 
@@ -31,6 +32,27 @@ struct Sample {
 // measured in between, and a chart draws no line across. 8 sampling periods.
 inline constexpr qint64 kSampleGapMs = 2000;
 inline bool isSampleGap(const Sample &before, const Sample &after) { return after.time - before.time > kSampleGapMs; }
+
+// A load-step test taken while the session was recorded: what it was judged
+// against and its readings, their times moved onto the wall clock (ms since the
+// Unix epoch) so that they line up with the session's samples.
+struct SessionLoadStep {
+    PerformanceClass performanceClass;
+    double ratedVoltage = 0;
+    double ratedFrequency = 0;
+    QList<LoadStepSample> samples;
+    bool operator==(const SessionLoadStep &) const = default;
+};
+
+// One test as the map form and the journal hold it, compact JSON on one line:
+// {"class":{"name":N,"voltage":{LIMITS},"frequency":{LIMITS}},"ratedVoltage":V,
+//  "ratedFrequency":F,"time":T,"readings":[[MS,VOLTS,HERTZ],...]}
+// LIMITS: tolerancePercent, acceptanceDeviationPercent, rejectionDeviationPercent,
+// recoverySeconds. T is the first reading's time, MS each reading's ms after it; a
+// value that is not finite is a JSON text ("NaN"), as in the samples.
+QByteArray loadStepJson(const SessionLoadStep &step);
+// Throws std::runtime_error for a text that is not one test.
+SessionLoadStep loadStepFromJson(QByteArrayView text);
 
 class Session {
 public:
@@ -54,6 +76,9 @@ public:
     const SampleLists &samples() const { return _samples; }
     const QList<Sample> *samplesAt(int address) const;
     qsizetype sampleCount() const;
+    // The load-step tests taken during the recording, in the order they ended.
+    const QList<SessionLoadStep> &loadSteps() const { return _loadSteps; }
+    void appendLoadStep(SessionLoadStep step) { _loadSteps.append(std::move(step)); }
 
     QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(_timeMillis); }
     // boardName (empty when absent), "-", the start in whole seconds. Two
@@ -64,7 +89,11 @@ public:
     const std::optional<QString> &storedPath() const { return _storedPath; }
     void setStoredPath(QString path) { _storedPath = std::move(path); }
 
-    // The map form as compact JSON: keys "time", "samples", "boardName", "durationSecs" in this order.
+    // The map form as compact JSON: keys "time", "samples", "boardName",
+    // "durationSecs" in this order; with load-step tests, "loadSteps":{"tests":[...]}
+    // between "samples" and "boardName" (see loadStepJson). Readers that do not
+    // know that key skip it, and the listing's summary still finds the file's
+    // first and last bytes as it expects: the key's value ends in "}" as "samples" does.
     QByteArray toJson() const;
     // The same text handed to sink piece by piece; stops and returns false when sink does.
     bool writeJson(const std::function<bool(const char *, qsizetype)> &sink) const;
@@ -83,6 +112,7 @@ private:
     std::optional<QString> _boardName;
     qint64 _durationSecs = 0;
     SampleLists _samples;
+    QList<SessionLoadStep> _loadSteps;
     std::optional<QString> _storedPath;
 };
 

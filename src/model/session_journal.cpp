@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QList>
 
+#include <stdexcept>
 #include <string_view>
 
 namespace orvato {
@@ -27,6 +28,20 @@ std::optional<std::optional<QString>> nameOfField(const QByteArray &field) {
     return std::nullopt;
 }
 
+// "INDEX TEST" of a load-step line: the test appended when it is the next the session lacks.
+void foldLoadStep(Session &session, QByteArrayView fields) {
+    const qsizetype space = fields.indexOf(' ');
+    if (space < 0) return;
+    bool ok = false;
+    const qsizetype index = fields.first(space).toLongLong(&ok);
+    if (!ok || index != session.loadSteps().size()) return;
+    try {
+        session.appendLoadStep(loadStepFromJson(fields.sliced(space + 1)));
+    } catch (const std::runtime_error &) {
+        // Damaged as any other line may be: left out.
+    }
+}
+
 } // namespace
 
 QByteArray journalStartLine(qint64 timeMillis, const std::optional<QString> &boardName) {
@@ -39,10 +54,15 @@ QByteArray journalSampleLine(int address, qsizetype index, const Sample &sample)
 
 QByteArray journalDurationLine(qint64 durationSecs) { return "d " + QByteArray::number(durationSecs) + '\n'; }
 
+QByteArray journalLoadStepLine(qsizetype index, const SessionLoadStep &step) {
+    return "l " + QByteArray::number(index) + ' ' + loadStepJson(step) + '\n';
+}
+
 QByteArray journalOf(const Session &session) {
     QByteArray text = journalStartLine(session.timeMillis(), session.boardName());
     for (const auto &[address, list] : session.samples())
         for (qsizetype i = 0; i < list.size(); ++i) text += journalSampleLine(address, i, list[i]);
+    for (qsizetype i = 0; i < session.loadSteps().size(); ++i) text += journalLoadStepLine(i, session.loadSteps()[i]);
     return text + journalDurationLine(session.durationSecs());
 }
 
@@ -52,7 +72,13 @@ void foldJournal(Session &session, QByteArrayView journal) {
         // Every line is written with its break: a last line without one was
         // cut by a power loss, even where its fields still parse.
         if (end < 0) break;
-        const QList<QByteArray> parts = journal.sliced(at, end - at).toByteArray().trimmed().split(' ');
+        const QByteArrayView line = journal.sliced(at, end - at);
+        if (line.startsWith("l ")) {
+            at = end + 1;
+            foldLoadStep(session, line.sliced(2));
+            continue;
+        }
+        const QList<QByteArray> parts = line.toByteArray().trimmed().split(' ');
         at = end + 1;
         if (parts.size() == 2 && parts[0] == "d") {
             bool ok = false;

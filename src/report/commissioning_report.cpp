@@ -286,17 +286,6 @@ StoredCopyFacts reportCopyFacts(const CommissioningReport &report) {
     return facts;
 }
 
-QString loadStepPercentText(double percent) {
-    const QString text = QString::number(percent, 'f', 1);
-    return text == QStringLiteral("-0.0") ? QStringLiteral("0.0") : text;
-}
-
-QString loadStepSecondsText(std::optional<double> seconds) {
-    if (!seconds) return QStringLiteral("never");
-    const QString text = QString::number(*seconds, 'f', 2);
-    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
-}
-
 std::optional<QString> otherBoardsSession(const Session &session, quint32 connectedSerial) {
     const QString connected = Session::boardNameOf(connectedSerial);
     if (session.boardName() == connected) return std::nullopt;

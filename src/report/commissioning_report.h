@@ -158,11 +158,6 @@ struct CommissioningReport {
     bool operator==(const CommissioningReport &) const = default;
 };
 
-// A load-step figure as the report prints it: percents to one decimal, seconds
-// to two, an absent recovery "never"; never "-0.0".
-QString loadStepPercentText(double percent);
-QString loadStepSecondsText(std::optional<double> seconds);
-
 // The name a saved report is offered under, before the time stamp of the export.
 QString reportFileName(const CommissioningReport &report);
 

@@ -2,6 +2,7 @@
 
 #include "model/chart_math.h"
 #include "model/load_step.h"
+#include "report/load_step_chart.h"
 #include "model/session_filter.h"
 #include "repository/alarm_exporter.h"
 
@@ -92,10 +93,8 @@ struct Plot {
     QString caption; // the value axis's unit
     double x0 = 0, x1 = 1;
     QList<PlotLine> lines;
-    QList<double> alsoShown; // values the value axis reaches besides the lines' (limits, bands)
     QList<double> xTicks;
     std::function<QString(double)> xLabel;
-    std::function<void(const PlotFrame &)> under; // drawn under the lines, clipped to the area
 };
 
 // One entry of a chart's legend: its swatch drawn into the rectangle given.
@@ -350,18 +349,20 @@ private:
     }
 
 public:
-    // The line's colour; the frequency's dashed too, so that print in grey
-    // tells it from the others as well.
-    static QPen linePen(size_t line, double w) {
-        QPen pen(QColor::fromRgba(sessionLineColours[line]), w);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(line == 1 ? Qt::FlatCap : Qt::RoundCap);
-        if (line == 1) pen.setDashPattern({4, 2});
-        return pen;
+    static QPen linePen(size_t line, double w) { return sessionLinePen(line, w); }
+    // A block heightMm high drawn by fn into the box the layout gives it, on one page.
+    void drawn(double heightMm, const std::function<void(QPainter &, const QRectF &)> &fn) {
+        ensure(drawnHeight(heightMm));
+        if (_painter) {
+            _painter->save();
+            fn(*_painter, QRectF(0, _y, width(), mm(heightMm)));
+            _painter->restore();
+        }
+        _y += drawnHeight(heightMm);
     }
-    // Text drawn where the layout has placed a plot (the labels of its limits).
-    void drawLabel(const QRectF &r, const QString &text, const QColor &colour, Qt::Alignment align) { draw(r, text, font(7), colour, align); }
-    QPainter *painter() const { return _painter; }
+    double drawnHeight(double heightMm) const { return mm(heightMm) + mm(3); }
+    // The charts' labels: a plot's small print.
+    QFont chartFont() const { return font(7.5); }
 
 private:
 
@@ -400,8 +401,6 @@ private:
         for (const PlotLine &l : plot.lines)
             for (const QPointF &p : l.points)
                 if (std::isfinite(p.y())) lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
-        for (double y : plot.alsoShown)
-            if (std::isfinite(y)) lo = std::min(lo, y), hi = std::max(hi, y);
         frame.axis = valueAxis(lo, hi, 6);
         const QRectF &area = frame.area;
 
@@ -422,11 +421,6 @@ private:
 
         _painter->save();
         _painter->setClipRect(area);
-        if (plot.under) {
-            _painter->save();
-            plot.under(frame);
-            _painter->restore();
-        }
         _painter->setBrush(Qt::NoBrush);
         for (const PlotLine &l : plot.lines) {
             _painter->setPen(linePen(l.style, mm(0.35)));
@@ -458,176 +452,6 @@ private:
     double _y = 0;
 };
 
-// The quantities of a load-step test in the order of the session lines (and
-// so in their colours and dashes): voltage, frequency.
-struct StepQuantity {
-    QString name;
-    size_t style;
-    double rated;
-    const QuantityLimits *limits;
-    const QuantityResponse *response;
-    double value(const LoadStepSample &s) const { return style == 0 ? s.voltage : s.frequency; }
-};
-std::array<StepQuantity, 2> stepQuantities(const LoadStepAnalysis &a, const LoadStep &step) {
-    return {StepQuantity{QStringLiteral("Voltage"), 0, a.ratedVoltage, &a.performanceClass.voltage, &step.voltage},
-            StepQuantity{QStringLiteral("Frequency"), 1, a.ratedFrequency, &a.performanceClass.frequency, &step.frequency}};
-}
-
-double percentOf(double value, double rated) { return (value / rated - 1) * 100; }
-
-double deviationLimit(const LoadStep &step, const QuantityLimits &limits) {
-    return step.kind == LoadStepKind::acceptance ? limits.acceptanceDeviationPercent : limits.rejectionDeviationPercent;
-}
-
-// A band's shade, the colour of its line, light enough for the line to show over it.
-QColor bandShade(size_t style) {
-    QColor c = QColor::fromRgba(sessionLineColours[style]);
-    c.setAlphaF(0.16);
-    return c;
-}
-// Band edges, deviation limits and recovery limits told apart by their dashes
-// as well as by colour, for print in grey.
-QPen bandEdgePen(size_t style, double w) {
-    QPen pen(QColor::fromRgba(sessionLineColours[style]), w, Qt::SolidLine, Qt::FlatCap);
-    if (style == 1) pen.setDashPattern({6, 4});
-    return pen;
-}
-QPen deviationLimitPen(const QColor &colour, double w) {
-    QPen pen(colour, w, Qt::SolidLine, Qt::FlatCap);
-    pen.setDashPattern({1, 2});
-    return pen;
-}
-QPen recoveryLimitPen(const QColor &colour, double w) {
-    QPen pen(colour, w, Qt::SolidLine, Qt::FlatCap);
-    pen.setDashPattern({8, 3, 1, 3});
-    return pen;
-}
-
-QString stepSecondsLabel(double x) { return QString::number(x, 'g', 6) + QStringLiteral(" s"); }
-
-// One step from a second before it to the end of its recovery (or the
-// capture's, or the next step's start), reaching at least the recovery limits
-// so their lines show; voltage and frequency in percent of their rated values.
-Plot stepPlot(Pages &p, const LoadStepRecord &record, qsizetype index) {
-    const LoadStepAnalysis &a = record.analysis;
-    const LoadStep &step = a.steps[index];
-    QList<LoadStepSample> samples = record.samples;
-    std::sort(samples.begin(), samples.end(), [](const LoadStepSample &l, const LoadStepSample &r) { return l.timeMs < r.timeMs; });
-    const qint64 t0 = samples.isEmpty() ? 0 : samples.first().timeMs;
-    const double captureEnd = samples.isEmpty() ? step.startSeconds : double(samples.last().timeMs - t0) / 1000.0;
-    const auto quantities = stepQuantities(a, step);
-
-    double end = step.startSeconds;
-    bool recovered = true;
-    double limitReach = 0;
-    for (const StepQuantity &q : quantities) {
-        if (q.response->recoverySeconds) end = std::max(end, step.startSeconds + *q.response->recoverySeconds);
-        else recovered = false;
-        limitReach = std::max(limitReach, q.limits->recoverySeconds);
-    }
-    end = recovered ? std::max(end, step.startSeconds + limitReach) + 0.5 : captureEnd;
-    if (index + 1 < a.steps.size()) end = std::min(end, a.steps[index + 1].startSeconds);
-    end = std::min(end, captureEnd);
-
-    Plot plot;
-    plot.caption = QStringLiteral("% from rated");
-    plot.x0 = std::max(0.0, step.startSeconds - 1);
-    plot.x1 = std::max(end, plot.x0 + 1);
-    // A stretch without readings breaks the line, as the analysis takes it.
-    std::vector<qint64> intervals;
-    for (qsizetype i = 1; i < samples.size(); ++i) intervals.push_back(samples[i].timeMs - samples[i - 1].timeMs);
-    std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
-    const double gapMs = intervals.empty() ? INFINITY : kGapFactor * double(intervals[intervals.size() / 2]);
-    for (const StepQuantity &q : quantities) {
-        PlotLine l{{}, q.style};
-        for (qsizetype i = 0; i < samples.size(); ++i) {
-            const double x = double(samples[i].timeMs - t0) / 1000.0;
-            // One reading beyond each edge, so the line runs to the frame.
-            const bool next = i + 1 < samples.size() && double(samples[i + 1].timeMs - t0) / 1000.0 >= plot.x0;
-            const bool previous = i > 0 && double(samples[i - 1].timeMs - t0) / 1000.0 <= plot.x1;
-            if (!next || !previous) {
-                if (!(x >= plot.x0 && x <= plot.x1)) continue;
-            }
-            if (i > 0 && double(samples[i].timeMs - samples[i - 1].timeMs) > gapMs) l.points << QPointF(x, qQNaN());
-            const double v = q.value(samples[i]);
-            l.points << QPointF(x, std::isfinite(v) ? percentOf(v, q.rated) : qQNaN());
-        }
-        plot.lines << l;
-        const double tol = q.limits->tolerancePercent;
-        plot.alsoShown << percentOf(q.response->steadyBefore, q.rated) - tol << percentOf(q.response->steadyBefore, q.rated) + tol
-                       << percentOf(q.response->steadyAfter, q.rated) - tol << percentOf(q.response->steadyAfter, q.rated) + tol
-                       << deviationLimit(step, *q.limits);
-    }
-    plot.xTicks = niceTicks(plot.x0, plot.x1, 7);
-    plot.xLabel = stepSecondsLabel;
-    Pages *pages = &p;
-    const double w = p.millimetres(0.3), edge = p.millimetres(0.15), labelH = p.millimetres(3.2);
-    plot.under = [pages, quantities, step, w, edge, labelH](const PlotFrame &f) {
-        QPainter &painter = *pages->painter();
-        const double start = step.startSeconds;
-        for (const StepQuantity &q : quantities) {
-            const double tol = q.limits->tolerancePercent;
-            // The band around the steady value before the step, then around the one after.
-            const std::pair<double, double> spans[] = {{f.x0, start}, {start, f.x1}};
-            const double centres[] = {percentOf(q.response->steadyBefore, q.rated), percentOf(q.response->steadyAfter, q.rated)};
-            for (int k = 0; k < 2; ++k) {
-                const QRectF band(QPointF(f.mapX(spans[k].first), f.mapY(centres[k] + tol)), QPointF(f.mapX(spans[k].second), f.mapY(centres[k] - tol)));
-                painter.fillRect(band, bandShade(q.style));
-                painter.setPen(bandEdgePen(q.style, edge));
-                painter.drawLine(QLineF(band.topLeft(), band.topRight()));
-                painter.drawLine(QLineF(band.bottomLeft(), band.bottomRight()));
-            }
-        }
-        for (size_t k = 0; k < quantities.size(); ++k) {
-            const StepQuantity &q = quantities[k];
-            const QColor colour = QColor::fromRgba(sessionLineColours[q.style]);
-            const double limit = deviationLimit(step, *q.limits);
-            const double y = f.mapY(limit);
-            painter.setPen(deviationLimitPen(colour, w));
-            painter.drawLine(QLineF(f.area.left(), y, f.area.right(), y));
-            // Labels where the lines are steady: a limit's at the left, over
-            // the second before the step; a dip's above its line, a rise's below.
-            const QRectF label(f.area.left() + labelH / 2, limit < 0 ? y - labelH : y, f.area.width(), labelH);
-            pages->drawLabel(label, QStringLiteral("%1 limit %2 %").arg(q.name, QString::number(limit, 'g', 6)), colour,
-                             Qt::AlignLeft | Qt::AlignVCenter);
-            const double x = f.mapX(start + q.limits->recoverySeconds);
-            painter.setPen(recoveryLimitPen(colour, w));
-            painter.drawLine(QLineF(x, f.area.top(), x, f.area.bottom()));
-            // A recovery limit's on the left of its line, halfway between the
-            // deviation limits, where the lines are back in band; one row each.
-            const double between = f.mapY((deviationLimit(step, *quantities[0].limits) + deviationLimit(step, *quantities[1].limits)) / 2);
-            const double row = between - labelH + double(k) * labelH;
-            pages->drawLabel(QRectF(f.area.left(), row, x - labelH / 3 - f.area.left(), labelH),
-                             QStringLiteral("%1 recovery limit %2 s").arg(q.name, QString::number(q.limits->recoverySeconds, 'g', 6)), colour,
-                             Qt::AlignRight | Qt::AlignVCenter);
-        }
-    };
-    return plot;
-}
-
-QList<LegendItem> stepLegend(Pages &p) {
-    const double w = p.millimetres(0.3), edge = p.millimetres(0.15);
-    const QColor grey = kMuted;
-    return {p.lineLegend(QStringLiteral("Voltage"), 0), p.lineLegend(QStringLiteral("Frequency"), 1),
-            {QStringLiteral("Tolerance band"),
-             [edge](QPainter &painter, const QRectF &r) {
-                 const QRectF box = r.adjusted(0, r.height() * 0.2, 0, -r.height() * 0.2);
-                 painter.fillRect(box, bandShade(0));
-                 painter.setPen(bandEdgePen(0, edge));
-                 painter.drawLine(QLineF(box.topLeft(), box.topRight()));
-                 painter.drawLine(QLineF(box.bottomLeft(), box.bottomRight()));
-             }},
-            {QStringLiteral("Class deviation limit"),
-             [w, grey](QPainter &painter, const QRectF &r) {
-                 painter.setPen(deviationLimitPen(grey, w));
-                 painter.drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
-             }},
-            {QStringLiteral("Recovery time limit"), [w, grey](QPainter &painter, const QRectF &r) {
-                 painter.setPen(recoveryLimitPen(grey, w));
-                 painter.drawLine(QLineF(r.center().x(), r.top(), r.center().x(), r.bottom()));
-             }}};
-}
-
 constexpr double kStepChartMm = 62;
 
 void loadStepSection(Pages &p, const LoadStepRecord &record) {
@@ -649,7 +473,7 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
     for (qsizetype i = 0; i < a.steps.size(); ++i) {
         const LoadStep &s = a.steps[i];
         rows << Row{{QString::number(i + 1)},
-                    {QString::number(s.startSeconds, 'f', 2)},
+                    {loadStepSecondsText(s.startSeconds)},
                     {loadStepKindName(s.kind)},
                     {loadStepPercentText(s.voltage.deviationPercent)},
                     {loadStepSecondsText(s.voltage.recoverySeconds)},
@@ -657,18 +481,17 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
                     {loadStepPercentText(s.frequency.deviationPercent)},
                     {loadStepSecondsText(s.frequency.recoverySeconds)},
                     {loadStepPercentText(s.frequency.overshootPercent)},
-                    s.pass ? Cell{QStringLiteral("pass"), kBrand} : Cell{QStringLiteral("fail"), kFailure}};
+                    Cell{loadStepVerdictWord(s.pass), s.pass ? kBrand : kFailure}};
     }
     // The words the window and the command line use for the same test.
     const QString verdict = loadStepVerdictText(a);
-    const QList<LegendItem> legend = stepLegend(p);
     const auto stepTitle = [&a](qsizetype i) {
         const LoadStep &s = a.steps[i];
         return QStringLiteral("Step %1 at %2 s: %3, %4")
             .arg(i + 1)
-            .arg(QString::number(s.startSeconds, 'f', 2), loadStepKindName(s.kind), s.pass ? QStringLiteral("pass") : QStringLiteral("fail"));
+            .arg(loadStepSecondsText(s.startSeconds), loadStepKindName(s.kind), loadStepVerdictWord(s.pass));
     };
-    const auto chartBlock = [&](qsizetype i) { return p.subheadingHeight(stepTitle(i)) + p.plotHeight(kStepChartMm, legend); };
+    const auto chartBlock = [&](qsizetype i) { return p.subheadingHeight(stepTitle(i)) + p.drawnHeight(kStepChartMm); };
 
     // The heading, the figures and the first chart share a page; the whole
     // section does when it fits on one.
@@ -691,7 +514,10 @@ void loadStepSection(Pages &p, const LoadStepRecord &record) {
             p.newPage();
         p.keepTogether(chartBlock(i) / p.millimetres(1));
         p.subheading(stepTitle(i));
-        p.plot(stepPlot(p, record, i), kStepChartMm, legend);
+        // The window's chart of the step, drawn at print resolution.
+        LoadStepChartView view{.samples = &record.samples, .ratedVoltage = a.ratedVoltage, .ratedFrequency = a.ratedFrequency,
+                               .performanceClass = a.performanceClass, .analysis = &a, .stepIndex = i, .font = p.chartFont()};
+        p.drawn(kStepChartMm, [&view](QPainter &painter, const QRectF &box) { drawLoadStepChart(painter, box, view); });
     }
 }
 

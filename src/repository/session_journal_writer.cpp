@@ -83,10 +83,13 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
         if (list.size() > from) fresh.append({address, list.mid(from)});
         handed[address] = list.size();
     }
+    qsizetype &stepsHanded = _loadStepsHandedOver[path];
+    const QList<SessionLoadStep> freshSteps = session->loadSteps().mid(stepsHanded);
+    stepsHanded = session->loadSteps().size();
     const qint64 time = session->timeMillis();
     const auto name = session->boardName();
     const qint64 duration = session->durationSecs();
-    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, path, time, name, fresh = std::move(fresh), duration] {
+    _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, path, time, name, fresh = std::move(fresh), freshSteps, duration] {
         auto &p = (*pending)[path];
         if (!p) {
             p = std::make_shared<Pending>();
@@ -103,6 +106,10 @@ Result<QString> SessionJournalWriter::save(const std::shared_ptr<Session> &sessi
                 lines += journalSampleLine(address, index++, s);
                 p->mirror.appendSample(address, s);
             }
+        }
+        for (const SessionLoadStep &step : freshSteps) {
+            lines += journalLoadStepLine(p->mirror.loadSteps().size(), step);
+            p->mirror.appendLoadStep(step);
         }
         p->mirror.setDurationSecs(duration);
         lines += journalDurationLine(duration);
@@ -158,6 +165,7 @@ void SessionJournalWriter::finish(const std::shared_ptr<Session> &session) {
     if (!session->storedPath()) return; // never saved: nothing of it is on disk
     const QString path = *session->storedPath();
     _handedOver.remove(path);
+    _loadStepsHandedOver.remove(path);
     _writer.post([pending = _pending, bytes = _bytesWritten, failure = _failure, path] {
         const auto release = qScopeGuard([&path] { SessionFiles::releasePath(path); });
         auto p = pending->take(path);

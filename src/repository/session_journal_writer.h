@@ -1,5 +1,6 @@
-// Records sessions into the store: a save appends only the new samples to the
-// session's journal (one line per sample, model/session_journal); the session
+// Records sessions into the store: a save appends only the new samples and
+// load-step tests to the session's journal (one line each,
+// model/session_journal); the session
 // file is rewritten atomically at checkpoints (first save, journal as large as
 // the file, end of recording) and the journal then emptied. Until the first
 // checkpoint succeeds the journal starts with the session's start line and holds
@@ -61,6 +62,8 @@ private:
 
     // UI thread: how many samples of each list the writer already has, per session file.
     QHash<QString, QHash<int, qsizetype>> _handedOver;
+    // UI thread: how many of its load-step tests, per session file.
+    QHash<QString, qsizetype> _loadStepsHandedOver;
     // Writer thread only.
     std::shared_ptr<QHash<QString, std::shared_ptr<Pending>>> _pending;
     std::shared_ptr<std::atomic<qint64>> _bytesWritten = std::make_shared<std::atomic<qint64>>(0);

@@ -453,4 +453,50 @@ TEST(LoadStepAnalysis, CsvFormHasOneRowPerReadingInSecondsFromTheFirst) {
     EXPECT_EQ(loadStepSamplesCsv({}), QStringLiteral("seconds,voltage,frequency"));
 }
 
+// Followed live, update by update as the readings come, a capture gives the
+// steps the whole capture's analysis gives at each moment, while each update
+// reads only from a second before the latest step.
+TEST(LiveLoadStepAnalysis, FollowsTheWholeAnalysisReadingOnlySinceTheLatestStep) {
+    const struct {
+        const char *why;
+        Waveform v, f;
+        QList<Stretch> missing;
+        bool jitter;
+    } cases[] = {
+        {"one dip", excursion(3, -0.12, 0.2, 0.4), excursion(3, -0.03, 0.3, 0.5), {}, false},
+        {"a dip, a rise, a dip", excursion(3, -0.12, 0.2, 0.4) + excursion(12, 0.1, 0.1, 0.3) + excursion(21, -0.22, 0.2, 0.6),
+         excursion(3, -0.03, 0.3, 0.5) + excursion(12, 0.02, 0.2, 0.4) + excursion(21, -0.05, 0.3, 0.8), {}, true},
+        {"a gap in a recovery", excursion(3, -0.12, 0.2, 0.4) + excursion(14, -0.1, 0.2, 0.5), flat(), {{3.6, 3.9}}, false},
+        {"a second dip before the first is over", excursion(3, -0.12, 0.2, 1.5) + excursion(4, -0.1, 0.1, 0.4) + excursion(15, 0.08, 0.1, 0.3),
+         flat(), {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QList<LoadStepSample> all = capture(30, c.v, c.f, c.missing, c.jitter);
+        LiveLoadStepAnalysis live(kRatedV, kRatedF, classNamed("G2"));
+        for (qsizetype n = 12; n <= all.size(); n += 12) { // every half second
+            const QList<LoadStepSample> sofar = all.first(n);
+            const auto followed = live.update(sofar);
+            const auto whole = analyzeLoadSteps(sofar, kRatedV, kRatedF, classNamed("G2"));
+            ASSERT_TRUE(followed.is_ok() && whole.is_ok());
+            const QList<LoadStep> &a = followed.value().steps, &b = whole.value().steps;
+            ASSERT_EQ(a.size(), b.size()) << "after " << n << " readings";
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].startMs, b[i].startMs);
+                EXPECT_DOUBLE_EQ(a[i].startSeconds, b[i].startSeconds);
+                EXPECT_EQ(a[i].kind, b[i].kind);
+                EXPECT_EQ(a[i].voltage.deviationPercent, b[i].voltage.deviationPercent);
+                EXPECT_EQ(a[i].voltage.recoverySeconds.has_value(), b[i].voltage.recoverySeconds.has_value());
+                if (a[i].voltage.recoverySeconds && b[i].voltage.recoverySeconds)
+                    EXPECT_NEAR(*a[i].voltage.recoverySeconds, *b[i].voltage.recoverySeconds, 1e-9);
+                EXPECT_EQ(a[i].pass, b[i].pass);
+            }
+            EXPECT_EQ(followed.value().pass, whole.value().pass);
+            // Nothing before a second ahead of the latest step is read again.
+            const qint64 latest = b.isEmpty() ? sofar.last().timeMs : b.last().startMs;
+            EXPECT_GE(sofar[live.from() + 1].timeMs, latest - kSteadyWindowMs - 1) << "after " << n << " readings";
+        }
+    }
+}
+
 } // namespace

@@ -64,6 +64,53 @@ TEST(SessionJournal, AJournalWithItsStartLineStandsForItsSession) {
     }
 }
 
+SessionLoadStep aLoadStep(const QString &className, qint64 firstMs) {
+    SessionLoadStep t{.performanceClass = {.name = className, .voltage = {2.5, -20, 25, 6}, .frequency = {1.5, -10, 12, 5}},
+                      .ratedVoltage = 230,
+                      .ratedFrequency = 50};
+    for (int i = 0; i < 5; ++i) t.samples << LoadStepSample{firstMs + 5 * i, 230.0 - 4.5 * i, 50.0};
+    return t;
+}
+
+// A test is one line, its place in the session's list before it: a line the
+// session holds already counts once, a damaged one is left out like any other,
+// and the lines after it are still read.
+TEST(SessionJournal, LoadStepTestsAreOneLineEachAndCountOnce) {
+    Session s = recorded(1'700'000'000'123, QStringLiteral("Orvato-42"));
+    s.appendLoadStep(aLoadStep(QStringLiteral("G2 \"yard\""), 1'700'000'000'500));
+    s.appendLoadStep(aLoadStep(QStringLiteral("G3"), 1'700'000'009'000));
+    const QByteArray journal = journalOf(s);
+    const auto back = sessionFromJournal(journal);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->loadSteps(), s.loadSteps());
+    EXPECT_EQ(back->toJson().toStdString(), s.toJson().toStdString());
+
+    const QByteArray first = journalLoadStepLine(0, s.loadSteps()[0]), second = journalLoadStepLine(1, s.loadSteps()[1]);
+    ASSERT_TRUE(first.startsWith("l 0 {") && first.endsWith("}\n") && first.count('\n') == 1) << first.toStdString();
+    const QByteArray sample = "30 5 231.5 1700000002000\n";
+    const struct {
+        const char *why;
+        QByteArray lines;
+        qsizetype tests;
+        qsizetype samplesOf30;
+    } cases[] = {
+        {"both in turn", first + second, 2, 5},
+        {"repeated by a power cut", first + first + second + second, 2, 5},
+        {"the second before the first is in", second + first, 1, 5},
+        {"the first cut inside its text", first.left(40) + '\n' + sample, 0, 6},
+        {"the first with a damaged text", "l 0 {\"class\":7}\n" + sample + first, 1, 6},
+        {"a place that is no number", "l x" + first.mid(3) + first, 1, 5},
+        {"the last without its line break", first + second.chopped(1), 1, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Session file = recorded(1'700'000'000'123, QStringLiteral("Orvato-42"));
+        foldJournal(file, c.lines);
+        EXPECT_EQ(file.loadSteps(), s.loadSteps().first(c.tests));
+        EXPECT_EQ(file.samplesAt(30)->size(), c.samplesOf30);
+    }
+}
+
 TEST(SessionJournal, AJournalWithoutAStartLineHoldsNoSessionOnItsOwn) {
     const QByteArray samples = "30 0 230.5 1\n30 1 231.0 2\nd 1\n";
     const QByteArray notJournals[] = {

@@ -1,4 +1,5 @@
 #include "model/session.h"
+#include "model/session_summary_form.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,129 @@ TEST(SessionCsv, SecondsOfEpochTimesAndSinglePrecisionReadings) {
     EXPECT_EQ(s.toCsv().value().toStdString(),
               "Timestamp(s),Contents of register 1024,Contents of register 1026,Contents of register 1028\r\n"
               "1700000000.0,230.10000610351562,50.0,12.25");
+}
+
+// A load-step test as the page keeps it in the session: G2's limits, a dip
+// of a few readings 5 ms apart on the wall clock.
+SessionLoadStep aLoadStep(const QString &className, qint64 firstMs, int readings = 6) {
+    SessionLoadStep t{.performanceClass = {.name = className, .voltage = {2.5, -20, 25, 6}, .frequency = {1.5, -10, 12, 5}},
+                      .ratedVoltage = double(230.1f),
+                      .ratedFrequency = 50};
+    for (int i = 0; i < readings; ++i) t.samples << LoadStepSample{firstMs + 5 * i, 230.0 - 3.25 * i, 50.0 + 0.01 * i};
+    return t;
+}
+
+// Each test comes back as it was written, whatever its name, values and times.
+TEST(SessionLoadSteps, TheMapFormKeepsEachTestAsItWas) {
+    const auto with = [](SessionLoadStep t, auto change) {
+        change(t);
+        return t;
+    };
+    const struct {
+        const char *why;
+        SessionLoadStep test;
+    } cases[] = {
+        {"a plain test", aLoadStep(QStringLiteral("G2"), kStart + 2000)},
+        {"a name with quotes, spaces, a line break and letters beyond ASCII", aLoadStep(QStringLiteral("Kunde \"Nord\" \\ 1\nGénérateur 発電機"), kStart)},
+        {"no readings", aLoadStep(QStringLiteral("G1"), kStart, 0)},
+        {"readings out of time order and before 1970",
+         with(aLoadStep(QStringLiteral("G3"), -5000), [](SessionLoadStep &t) { std::swap(t.samples[1], t.samples[4]); })},
+        {"values that are not finite", with(aLoadStep(QStringLiteral("G2"), kStart), [](SessionLoadStep &t) {
+             t.samples[2].voltage = std::nan("");
+             t.samples[3].frequency = -INFINITY;
+             t.ratedFrequency = INFINITY;
+         })},
+        {"single-precision limits", with(aLoadStep(QStringLiteral("custom"), kStart), [](SessionLoadStep &t) {
+             t.performanceClass.voltage.tolerancePercent = double(2.1f);
+         })},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Session s = sessionWith({{30, 230.5, kStart}, {30, 231.0, kStart + 250}});
+        s.appendLoadStep(aLoadStep(QStringLiteral("first"), kStart + 100));
+        s.appendLoadStep(c.test);
+        const QByteArray line = loadStepJson(c.test);
+        EXPECT_FALSE(line.contains('\n')) << "one line of the journal";
+        ASSERT_TRUE(QJsonDocument::fromJson(s.toJson()).isObject()) << "the map form is valid JSON";
+        const Session back = Session::fromJson(s.toJson());
+        ASSERT_EQ(back.loadSteps().size(), 2);
+        EXPECT_EQ(back.loadSteps()[0], s.loadSteps()[0]);
+        EXPECT_EQ(back.loadSteps()[1].performanceClass.name, c.test.performanceClass.name);
+        EXPECT_EQ(back.loadSteps()[1].samples.size(), c.test.samples.size());
+        // By their text, where a value that is not a number equals no other.
+        EXPECT_EQ(loadStepJson(back.loadSteps()[1]).toStdString(), line.toStdString());
+        EXPECT_EQ(back.toJson(), s.toJson());
+        EXPECT_EQ(loadStepJson(loadStepFromJson(line)), line);
+    }
+}
+
+// The tests are a key of their own between the samples and the board name: a
+// session without them is written as before, and what reads the file without
+// knowing the key (the listing's summary from the file's two ends, a reader
+// that skips keys it does not know) reads the session it did before.
+TEST(SessionLoadSteps, TheTestsAreAKeyOfTheirOwnThatOtherReadersSkip) {
+    Session plain = sessionWith({{30, 230.5, kStart}, {44, 50.0, kStart}, {30, 231.0, kStart + 250}});
+    plain.setBoardName(QStringLiteral("Orvato-7"));
+    plain.setDurationSecs(12);
+    Session tested = plain;
+    tested.appendLoadStep(aLoadStep(QStringLiteral("G2"), kStart + 100, 400));
+    const QByteArray before = plain.toJson(), after = tested.toJson();
+
+    const qsizetype at = after.indexOf(",\"loadSteps\":{");
+    ASSERT_GT(at, 0);
+    const qsizetype end = after.indexOf(",\"boardName\":", at);
+    ASSERT_GT(end, at);
+    EXPECT_EQ(after.left(at) + after.mid(end), before) << "the key cut out leaves the file as it was";
+    EXPECT_EQ(after[end - 1], '}') << "the samples' closing brace comes before the name as before";
+
+    const auto summary = summaryOfOwnForm(after.left(64), after.right(4096));
+    ASSERT_TRUE(summary.has_value()) << "the listing still reads the file from its ends";
+    EXPECT_EQ(summary->timeMillis, kStart);
+    EXPECT_EQ(summary->boardName, QStringLiteral("Orvato-7"));
+    EXPECT_EQ(summary->durationSecs, 12);
+
+    // The tests under a key this reader does not know: the file as a reader
+    // from before them sees it.
+    QByteArray unknown = after;
+    unknown.replace("\"loadSteps\":", "\"laterKey\":");
+    const Session skipped = Session::fromJson(unknown);
+    EXPECT_EQ(skipped.toJson(), before);
+    EXPECT_TRUE(skipped.loadSteps().isEmpty());
+}
+
+TEST(SessionLoadSteps, ATestThatIsNotWholeIsRefusedAndLaterKeysAreSkipped) {
+    const QByteArray head = R"({"time":10,"samples":{"30":[{"value":230,"time":5}]},"loadSteps":{"tests":[)";
+    const QByteArray tail = R"(]},"boardName":null,"durationSecs":1})";
+    const QByteArray limits = R"({"tolerancePercent":2.5,"acceptanceDeviationPercent":-20,"rejectionDeviationPercent":25,"recoverySeconds":6})";
+    const auto test = [&](const QByteArray &klass, const QByteArray &rest) {
+        return "{\"class\":" + klass + ",\"ratedVoltage\":230,\"ratedFrequency\":50" + rest + '}';
+    };
+    const QByteArray klass = "{\"name\":\"G2\",\"voltage\":" + limits + ",\"frequency\":" + limits + '}';
+
+    const Session read = Session::fromJson(head + test(klass, R"(,"time":7,"readings":[[0,230,50],[5,"NaN",50.5]],"operator":"later key")") + tail);
+    ASSERT_EQ(read.loadSteps().size(), 1);
+    const SessionLoadStep &t = read.loadSteps().first();
+    EXPECT_EQ(t.performanceClass.voltage.recoverySeconds, 6);
+    EXPECT_EQ(t.samples.first(), (LoadStepSample{7, 230, 50}));
+    EXPECT_EQ(t.samples.last().timeMs, 12);
+    EXPECT_TRUE(std::isnan(t.samples.last().voltage));
+
+    const struct {
+        const char *why;
+        QByteArray text;
+    } bad[] = {
+        {"tests not a list", R"({"time":10,"samples":{},"loadSteps":{"tests":{}}})"},
+        {"a reading of two values", head + test(klass, R"(,"time":7,"readings":[[0,230]])") + tail},
+        {"a reading of four values", head + test(klass, R"(,"time":7,"readings":[[0,230,50,1]])") + tail},
+        {"a value that is no number", head + test(klass, R"(,"time":7,"readings":[[0,"abc",50]])") + tail},
+        {"a time that is no integer", head + test(klass, R"(,"time":7,"readings":[[0.5,230,50]])") + tail},
+        {"a time past the clock's range", head + test(klass, R"(,"time":9223372036854775000,"readings":[[0,230,50],[1000,230,50]])") + tail},
+        {"no readings", head + test(klass, R"(,"time":7)") + tail},
+        {"no time", head + test(klass, R"(,"readings":[])") + tail},
+        {"a limit missing", head + test("{\"name\":\"G2\",\"voltage\":{\"tolerancePercent\":2.5},\"frequency\":" + limits + '}', R"(,"time":7,"readings":[])") + tail},
+        {"a class without its name", head + test("{\"voltage\":" + limits + ",\"frequency\":" + limits + '}', R"(,"time":7,"readings":[])") + tail},
+    };
+    for (const auto &c : bad) EXPECT_THROW(Session::fromJson(c.text), std::runtime_error) << c.why;
 }
 
 TEST(SessionProvider, NewSessionReplacesTheSharedOne) {

@@ -262,7 +262,7 @@ TEST_F(ReportPdf, TheLoadStepResultNamesWhatFailedTheClass) {
              a.steps[1].voltage.deviationPercent = -15.0;
              a.steps[1].voltage.recoverySeconds = 7.26;
          },
-         {QStringLiteral("Class G2 not met. Step 2 (load switched on): the voltage took 7.3 s to recover where the class allows 6 s."),
+         {QStringLiteral("Class G2 not met. Step 2 (load switched on): the voltage took 7.26 s to recover where the class allows 6 s."),
           QStringLiteral("2 14.00 acceptance -15.0 7.26 1.0 -4.2 2.00 0.3 fail")}},
         {"no recovery within the test",
          [](LoadStepAnalysis &a) {

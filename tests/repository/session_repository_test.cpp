@@ -337,6 +337,82 @@ TEST_F(Store, SessionsOfOneBoardStartedInTheSameSecondEachKeepTheirOwnFile) {
     }
 }
 
+// A load-step test taken during the recording goes into the journal with the
+// next save, once, so a crash keeps it; the end leaves it in the file.
+TEST_F(Store, ALoadStepTestIsJournalledOnceAndKeptInTheFile) {
+    SessionRepository store;
+    auto s = newSession();
+    // A file larger than what follows, so that stays in the journal.
+    record(*s, 40);
+    const QString path = store.save(s).value();
+    SessionLoadStep test{.performanceClass = {.name = QStringLiteral("G2"), .voltage = {2.5, -20, 25, 6}, .frequency = {1.5, -10, 12, 5}},
+                         .ratedVoltage = 230,
+                         .ratedFrequency = 50};
+    for (int i = 0; i < 50; ++i) test.samples << LoadStepSample{1'700'000'000'300 + 5 * i, i == 20 ? std::nan("") : 230.0 - i, 50.0};
+    s->appendLoadStep(test);
+    record(*s, 1);
+    ASSERT_TRUE(store.save(s).is_ok());
+    record(*s, 1);
+    ASSERT_TRUE(store.save(s).is_ok());
+    store.waitForWrites();
+    const QByteArray journal = contents(SessionRepository::journalPath(path));
+    EXPECT_EQ(journal.count("\nl 0 ") + journal.startsWith("l 0 "), 1) << journal.toStdString();
+
+    // As a crash leaves it: the file without the test, the journal with it.
+    const auto crashed = SessionRepository::loadFile(path);
+    ASSERT_TRUE(crashed.is_ok()) << crashed.error().toStdString();
+    EXPECT_EQ(crashed.value().toJson().toStdString(), s->toJson().toStdString());
+    ASSERT_EQ(crashed.value().loadSteps().size(), 1);
+    EXPECT_EQ(crashed.value().loadSteps()[0].samples.size(), 50);
+
+    store.finish(s);
+    store.waitForWrites();
+    EXPECT_FALSE(QFile::exists(SessionRepository::journalPath(path)));
+    EXPECT_EQ(contents(path).toStdString(), s->toJson().toStdString());
+    const auto listed = SessionRepository::listAllSortedNow();
+    ASSERT_TRUE(listed.is_ok());
+    ASSERT_EQ(listed.value().size(), 1);
+    EXPECT_EQ(listed.value()[0].durationSecs, s->durationSecs()) << "listed from the file's ends";
+}
+
+// The session files and journals the program has shipped as seeds still load:
+// each file whole and from its ends alike, each journal on its own or beside
+// the file it follows, with the load-step tests it holds and no others.
+TEST_F(Store, EveryShippedSessionFileAndJournalStillLoads) {
+    const QDir corpus(QStringLiteral(ORVATO_FUZZ_CORPUS));
+    const auto testsIn = [](const QByteArray &text) { return text.count("\"readings\":"); };
+    QStringList seeds;
+    for (const QString &folder : {QStringLiteral("session_file"), QStringLiteral("session_journal")})
+        for (const QString &name : QDir(corpus.filePath(folder)).entryList(QDir::Files)) seeds << folder + QLatin1Char('/') + name;
+    ASSERT_GE(seeds.size(), 4);
+    for (const QString &seed : seeds) {
+        SCOPED_TRACE(seed.toStdString());
+        QTemporaryDir folder;
+        const QByteArray text = contents(corpus.filePath(seed));
+        QString path = folder.filePath(QStringLiteral("seed.json"));
+        if (seed.endsWith(QLatin1String(".json"))) {
+            QFile::copy(corpus.filePath(seed), path);
+        } else if (!sessionFromJournal(text)) {
+            // A journal after a checkpoint: beside the session it follows.
+            QFile::copy(corpus.filePath(QStringLiteral("session_file/recorded_3s.json")), path);
+            QFile::copy(corpus.filePath(seed), SessionRepository::journalPath(path));
+        } else {
+            QFile::copy(corpus.filePath(seed), SessionRepository::journalPath(path));
+            qputenv("ORVATO_SESSIONS_DIR", folder.path().toUtf8());
+            ASSERT_EQ(SessionRepository::listAllSortedNow().value().size(), 1) << "the journal made its session file";
+        }
+        const auto loaded = SessionRepository::loadFile(path);
+        ASSERT_TRUE(loaded.is_ok()) << loaded.error().toStdString();
+        EXPECT_GE(loaded.value().sampleCount(), 2);
+        EXPECT_EQ(loaded.value().loadSteps().size(), testsIn(text));
+        const auto summary = SessionRepository::readSummary(path);
+        ASSERT_TRUE(summary.is_ok()) << summary.error().toStdString();
+        EXPECT_EQ(summary.value().timeMillis, loaded.value().timeMillis());
+        EXPECT_EQ(summary.value().boardName, loaded.value().boardName());
+        EXPECT_EQ(summary.value().durationSecs, loaded.value().durationSecs());
+    }
+}
+
 TEST_F(Store, AddressOrderOfTheFileIsKept) {
     SessionRepository store;
     auto s = newSession();

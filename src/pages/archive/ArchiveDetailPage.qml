@@ -88,6 +88,20 @@ Page {
                 }
             }
         }
+        Repeater {
+            model: root.loaded ? root.viewModel.loadStepTexts : []
+            Text {
+                required property string modelData
+                objectName: "storedLoadStep"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                wrapMode: Text.WordWrap
+                text: modelData
+                font.pixelSize: 14
+                color: Theme.text
+            }
+        }
         // As on the dashboard: the tiles at their own height, stacked ones a
         // third of the page at least, and the chart the rest.
         ChartBody {

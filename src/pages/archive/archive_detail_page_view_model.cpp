@@ -7,6 +7,23 @@
 
 namespace orvato {
 
+namespace {
+// "Load step test 1:05 into the session, class G2: 2 steps, pass", the verdict
+// as the test's page gives it, from the readings kept.
+QString loadStepLine(const Session &session, const SessionLoadStep &test) {
+    const qint64 at = test.samples.isEmpty() ? 0 : std::max<qint64>(0, test.samples.first().timeMs - session.timeMillis()) / 1000;
+    const QString when = QStringLiteral("%1:%2").arg(at / 60).arg(at % 60, 2, 10, QLatin1Char('0'));
+    const auto analysis = analyzeLoadSteps(test.samples, test.ratedVoltage, test.ratedFrequency, test.performanceClass);
+    const QString outcome = analysis.is_err()           ? analysis.error()
+                            : analysis.value().steps.isEmpty() ? QStringLiteral("no step found")
+                                                               : QStringLiteral("%1 step%2, %3")
+                                                                     .arg(analysis.value().steps.size())
+                                                                     .arg(analysis.value().steps.size() == 1 ? QString() : QStringLiteral("s"))
+                                                                     .arg(loadStepVerdictWord(loadStepTestPassed(analysis.value())));
+    return QStringLiteral("Load step test %1 into the session, class %2: %3").arg(when, test.performanceClass.name, outcome);
+}
+} // namespace
+
 ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(QObject *parent) : ArchiveDetailPageViewModel(*ServiceRegistry::global(), parent) {}
 
 ArchiveDetailPageViewModel::ArchiveDetailPageViewModel(ServiceRegistry &registry, QObject *parent) : IChartControlsViewModel(registry, parent) {
@@ -34,6 +51,8 @@ void ArchiveDetailPageViewModel::setPath(const QString &path) {
                 return samples ? *samples : QList<Sample>{};
             };
             _viewState = {list(volt), list(hertz), list(excitation)};
+            _loadStepTexts.clear();
+            for (const SessionLoadStep &test : _session->loadSteps()) _loadStepTexts << loadStepLine(*_session, test);
             // The page opens on voltage; a session stored without it opens with no line on.
             if (!canShow(volt)) setLines(false, false, false);
         }

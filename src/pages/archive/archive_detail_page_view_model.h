@@ -1,5 +1,6 @@
 // The archive detail page: one stored session's chart and tiles, the voltage
-// line alone at first, and its export as CSV. The session's samples are read
+// line alone at first, its export as CSV, and the load-step tests taken
+// during it, each judged again from its readings. The session's samples are read
 // when the page opens, off the UI thread. UI thread.
 #pragma once
 
@@ -20,6 +21,8 @@ class ArchiveDetailPageViewModel : public orvato::IChartControlsViewModel {
     Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
     Q_PROPERTY(QString startText READ startText NOTIFY stateChanged)
     Q_PROPERTY(QString sessionTimeText READ sessionTimeText NOTIFY stateChanged)
+    // A line for each load-step test taken during the session: when, the class, the steps and the verdict.
+    Q_PROPERTY(QStringList loadStepTexts READ loadStepTexts NOTIFY stateChanged)
 public:
     explicit ArchiveDetailPageViewModel(QObject *parent = nullptr);
     ArchiveDetailPageViewModel(ServiceRegistry &registry, QObject *parent);
@@ -30,6 +33,7 @@ public:
     const QString &loadError() const { return _loadError; }
     QString startText() const;
     QString sessionTimeText() const;
+    const QStringList &loadStepTexts() const { return _loadStepTexts; }
 
     const SessionViewState &viewState() const override { return _viewState; }
     std::shared_ptr<Session> session() const override { return _session; }
@@ -51,6 +55,7 @@ private:
     bool _loading = false;
     QString _loadError;
     std::shared_ptr<Session> _session;
+    QStringList _loadStepTexts;
     SessionViewState _viewState;
     std::array<int, 3> _lineAddresses{}; // voltage, frequency, excitation: by Line
 };

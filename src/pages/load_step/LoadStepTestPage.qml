@@ -190,6 +190,13 @@ OrvatoScaffold {
                 color: root.cubit.state.passed ? Theme.success : Theme.error
             }
 
+            OrvatoButton {
+                objectName: "exportReadings"
+                visible: root.cubit.state.hasResult
+                text: "Save readings (CSV)"
+                onClicked: root.cubit.exportReadings()
+            }
+
             // One row a step found: while capturing, those so far.
             Column {
                 id: table
@@ -230,9 +237,10 @@ OrvatoScaffold {
                         required property string frequencyText
                         required property string frequencyRecovery
                         required property bool passed
+                        required property string verdict
                         readonly property var cells: root.narrow
                             ? [String(number), startText, voltageText, voltageRecovery, frequencyText, frequencyRecovery]
-                            : [String(number), startText, kind, voltageText, voltageRecovery, frequencyText, frequencyRecovery, passed ? "pass" : "FAIL"]
+                            : [String(number), startText, kind, voltageText, voltageRecovery, frequencyText, frequencyRecovery, verdict]
                         objectName: "stepRow:" + number
                         Repeater {
                             model: stepRow.cells

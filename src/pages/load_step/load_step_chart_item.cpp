@@ -29,13 +29,15 @@ void LoadStepChartItem::setStepIndex(int index) {
 
 void LoadStepChartItem::paint(QPainter *painter) {
     LoadStepChartView view;
+    view.font = QFont(QStringLiteral("Nunito"));
+    view.font.setPixelSize(11);
+    view.stepIndex = _stepIndex;
     if (_cubit) {
         view.samples = &_cubit->samples();
         view.ratedVoltage = _cubit->ratedVoltage();
         view.ratedFrequency = _cubit->ratedFrequency();
         view.performanceClass = _cubit->performanceClass();
-        const auto &analysis = _cubit->analysis();
-        if (analysis && _stepIndex >= 0 && _stepIndex < analysis->steps.size()) view.step = &analysis->steps[_stepIndex];
+        if (_cubit->analysis()) view.analysis = &*_cubit->analysis();
     }
     drawLoadStepChart(*painter, QRectF(0, 0, width(), height()), view);
 }

@@ -2,12 +2,13 @@
 
 #include "boards/performance_classes.h"
 #include "repository/board_repository.h"
+#include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/load_step_results.h"
+#include "service/file_dialogs.h"
 #include "utils/assets.h"
 #include "utils/clock.h"
 #include "utils/logging.h"
-
 
 #include <cmath>
 
@@ -18,11 +19,10 @@ namespace {
 // step as it happens, seldom enough that the analysis never weighs on the window.
 constexpr qint64 kRefreshMs = 500;
 
-QString percentText(double v) { return (v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', 2) + QStringLiteral(" %"); }
-QString recoveryText(const QuantityResponse &r) {
-    if (!r.leftBand) return QStringLiteral("in band");
-    return r.recoverySeconds ? QString::number(*r.recoverySeconds, 'f', 2) + QStringLiteral(" s") : QStringLiteral("never");
-}
+QString percentText(double v) { return loadStepPercentText(v) + QStringLiteral(" %"); }
+QString secondsText(std::optional<double> s) { return s ? loadStepSecondsText(s) + QStringLiteral(" s") : loadStepSecondsText(s); }
+// A quantity that never left its band has no recovery to speak of.
+QString recoveryText(const QuantityResponse &r) { return r.leftBand ? secondsText(r.recoverySeconds) : QStringLiteral("in band"); }
 QString limitsText(const PerformanceClass &k) {
     return QStringLiteral("Voltage within ±%1 %, dip %2 %, rise +%3 %, back in %4 s; frequency within ±%5 %, dip %6 %, rise +%7 %, back in %8 s")
         .arg(k.voltage.tolerancePercent)
@@ -138,6 +138,16 @@ void LoadStepTestCubit::setSimulatedLoad(int percent) {
     _state.update([&](LoadStepTestState &s) { s.simulatedLoad = std::clamp(percent, 0, 100); });
 }
 
+QCoro::Task<Result<Unit>> LoadStepTestCubit::exportReadings() {
+    const QString name = _board ? Session::boardNameOf(_board->number) + QStringLiteral("_load_step") : QStringLiteral("load_step");
+    const QByteArray csv = loadStepSamplesCsv(_capture.samples()).toUtf8();
+    return follow(saveAndShare(registry(), name, QStringLiteral("csv"), csv), [this](const Result<Unit> &saved) {
+        if (saved.is_ok()) return;
+        logError(lcUi, saved.error());
+        _state.update([&](LoadStepTestState &s) { s.error = QStringLiteral("The readings could not be saved: ") + saved.error(); });
+    });
+}
+
 void LoadStepTestCubit::start() {
     if (_capture.running()) return;
     if (!performanceClass()) {
@@ -154,6 +164,7 @@ void LoadStepTestCubit::start() {
     }
     _board = service<BoardRepository>().checkedBoard();
     _analysis.reset();
+    _live.reset();
     _rows.setRows({});
     _state.update([](LoadStepTestState &s) {
         s.capturing = true;
@@ -181,34 +192,58 @@ void LoadStepTestCubit::scheduleRefresh() {
     });
 }
 
+void LoadStepTestCubit::keepInSession(const PerformanceClass &k) {
+    if (!registry().contains<CurrentSessionRepository>()) return;
+    const auto &recorder = service<CurrentSessionRepository>();
+    if (!recorder.isActiveSession() || recorder.boardSerialNumber() != _board->number) return;
+    // The capture's times are the monotonic clock's; the session's the wall clock's.
+    Clock &clock = service<Clock>();
+    const qint64 toWall = clock.nowMs() - clock.monotonicMs();
+    SessionLoadStep step{.performanceClass = k, .ratedVoltage = _ratedVolts, .ratedFrequency = _ratedHertz, .samples = _capture.samples()};
+    for (LoadStepSample &s : step.samples) s.timeMs += toWall;
+    // Saved with the session's next samples, into its journal first.
+    service<SessionProvider>().session()->appendLoadStep(std::move(step));
+}
+
 void LoadStepTestCubit::refresh(bool final) {
     _ratedVolts = _typedVolts.value_or(_boardVolts);
     _ratedHertz = _typedHertz.value_or(_boardHertz);
     const auto k = performanceClass();
     const bool capturing = _capture.running();
     // Steps found so far while capturing; the whole capture's once it ended.
+    // While capturing, only the readings since the latest step are analysed again.
     std::optional<LoadStepAnalysis> analysis;
-    if (k && _ratedVolts > 0 && _ratedHertz > 0 && _capture.samples().size() >= 2)
-        if (const auto analysed = analyzeLoadSteps(_capture.samples(), _ratedVolts, _ratedHertz, *k); analysed.is_ok()) analysis = analysed.value();
+    if (k && _ratedVolts > 0 && _ratedHertz > 0 && _capture.samples().size() >= 2) {
+        if (capturing && !(_live && _liveOf == std::tuple(_ratedVolts, _ratedHertz, *k))) {
+            _live.emplace(_ratedVolts, _ratedHertz, *k);
+            _liveOf = std::tuple(_ratedVolts, _ratedHertz, *k);
+        }
+        const auto analysed = capturing ? _live->update(_capture.samples()) : analyzeLoadSteps(_capture.samples(), _ratedVolts, _ratedHertz, *k);
+        if (analysed.is_ok()) analysis = analysed.value();
+    }
+    if (!capturing) _live.reset();
     _analysis = analysis;
     QList<QVariantList> rows;
     if (analysis) {
         int n = 0;
         for (const LoadStep &step : analysis->steps)
             rows << QVariantList{++n,
-                                 QString::number(step.startSeconds, 'f', 2) + QStringLiteral(" s"),
+                                 secondsText(step.startSeconds),
                                  loadStepKindName(step.kind),
                                  percentText(step.voltage.deviationPercent),
                                  recoveryText(step.voltage),
                                  percentText(step.frequency.deviationPercent),
                                  recoveryText(step.frequency),
-                                 step.pass};
+                                 step.pass,
+                                 loadStepVerdictWord(step.pass)};
     }
     _rows.setRows(rows);
     const bool ended = !capturing && !_capture.samples().isEmpty();
     // Kept for the report under the board read, whatever became of the link since.
-    if (final && ended && analysis && _board)
+    if (final && ended && analysis && _board) {
         service<LoadStepResults>().keep(LoadStepRecord{_board->number, service<Clock>().nowMs(), *analysis, _capture.samples()});
+        keepInSession(*k);
+    }
     _state.update([&](LoadStepTestState &s) {
         s.capturing = capturing;
         s.ratedVoltageText = _ratedVolts > 0 ? QString::number(_ratedVolts, 'f', 1) : QString();

@@ -7,6 +7,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <tuple>
+
 #include "model/load_step.h"
 #include "pages/rows_model.h"
 #include "pages/state_holder.h"
@@ -58,7 +60,7 @@ class LoadStepTestCubit : public orvato::StateHolder {
     QML_ELEMENT
     Q_PROPERTY(orvato::LoadStepTestState state READ state NOTIFY stateChanged)
     // One row a step: number, startText, kind, voltageText, voltageRecovery,
-    // frequencyText, frequencyRecovery, passed.
+    // frequencyText, frequencyRecovery, passed, verdict (its word).
     Q_PROPERTY(orvato::RowsModel *steps READ steps CONSTANT)
 public:
     explicit LoadStepTestCubit(QObject *parent = nullptr);
@@ -83,6 +85,9 @@ public:
     Q_INVOKABLE void setRatedFrequency(const QString &text);
     // The simulated generator's load, 0 to 100 %.
     Q_INVOKABLE void setSimulatedLoad(int percent);
+    // The capture's readings as CSV (loadStepSamplesCsv), saved where the user
+    // picks (the storage folder and the share sheet on a phone); why not in error.
+    Q_INVOKABLE QCoro::Task<Result<Unit>> exportReadings();
     void close() override;
 
 signals:
@@ -92,19 +97,24 @@ signals:
 private:
     void readBoardsRatedValues();
     void refresh(bool final);
+    // The test just ended into the session recorded now, when it is this board's.
+    void keepInSession(const PerformanceClass &k);
     void scheduleRefresh();
     std::optional<double> typed(const QString &text, const QString &what, double min, double max);
 
     LoadStepCapture _capture;
     QList<PerformanceClass> _classes;
     std::optional<LoadStepAnalysis> _analysis;
+    // The capture's steps followed as it grows, for the rated values and class it was made for.
+    std::optional<LiveLoadStepAnalysis> _live;
+    std::tuple<double, double, PerformanceClass> _liveOf;
     double _ratedVolts = 0, _ratedHertz = 0;          // in force: typed, else the board's
     double _boardVolts = 0, _boardHertz = 0;          // as read from the board (0: not read)
     std::optional<double> _typedVolts, _typedHertz;
     std::optional<BoardSerial> _board; // the board the capture reads
     bool _refreshScheduled = false;
     Published<LoadStepTestState> _state{this};
-    RowsModel _rows{{"number", "startText", "kind", "voltageText", "voltageRecovery", "frequencyText", "frequencyRecovery", "passed"}};
+    RowsModel _rows{{"number", "startText", "kind", "voltageText", "voltageRecovery", "frequencyText", "frequencyRecovery", "passed", "verdict"}};
 };
 
 } // namespace orvato

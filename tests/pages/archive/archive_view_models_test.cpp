@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <cmath>
+
 using namespace orvato;
 using namespace orvato::testing;
 
@@ -98,6 +100,32 @@ TEST_F(Archive, TheDetailPageStartsWithVoltageAndCannotShowALineItHasNot) {
     EXPECT_TRUE(vm.voltActive()) << "the last line on stays on";
     vm.toggleHertz();
     EXPECT_FALSE(vm.hertzActive()) << "no frequency was stored";
+}
+
+// The load-step tests stored with a session are listed, each judged again from
+// its readings: a dip the class allows, and a capture without a step.
+TEST_F(Archive, TheDetailPageListsTheLoadStepTestsTakenDuringTheSession) {
+    const qint64 start = 1'700'000'000'000;
+    Session s = Session::withSamples(start, QStringLiteral("Orvato-9"), 90, {});
+    for (int i = 0; i < 4; ++i) s.appendSample(config->voltageAverageRegisterAddress(), Sample{230.0, start + i * 250});
+    const PerformanceClass g2{.name = QStringLiteral("G2"), .voltage = {2.5, -20, 25, 6}, .frequency = {1.5, -10, 12, 5}};
+    SessionLoadStep dip{.performanceClass = g2, .ratedVoltage = 230, .ratedFrequency = 50};
+    SessionLoadStep steady = dip;
+    for (qint64 ms = 0; ms <= 8000; ms += 20) {
+        const double t = double(ms) / 1000.0;
+        dip.samples << LoadStepSample{start + 65'000 + ms, t < 2 ? 230 : 230 * (1 - 0.1 * std::exp(-(t - 2) / 0.3)), 50};
+        steady.samples << LoadStepSample{start + 5'000 + ms, 230, 50};
+    }
+    s.appendLoadStep(dip);
+    s.appendLoadStep(steady);
+    const QString path = SessionRepository::sessionPath(s);
+    ASSERT_TRUE(FileRepository::writeAtomically(path, s.toJson()).is_ok());
+
+    ArchiveDetailPageViewModel vm(*registry, nullptr);
+    vm.setPath(path);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading(); }));
+    EXPECT_EQ(vm.loadStepTexts(), (QStringList{QStringLiteral("Load step test 1:05 into the session, class G2: 1 step, pass"),
+                                               QStringLiteral("Load step test 0:05 into the session, class G2: no step found")}));
 }
 
 TEST_F(Archive, TheDetailPageOfAFileThatIsNoSessionSaysSo) {

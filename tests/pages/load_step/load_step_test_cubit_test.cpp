@@ -3,16 +3,20 @@
 #include "boards/board_configuration.h"
 #include "libmodbus/bus_traffic.h"
 #include "repository/board_repository.h"
+#include "repository/current_session_repository.h"
 #include "repository/data_source/simulated_data_source.h"
 #include "repository/load_step_results.h"
 #include "utils/clock.h"
 
 #include "support/await.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -93,6 +97,72 @@ TEST_F(LoadStepPage, AStepOnTheSimulatedGeneratorIsFoundJudgedAndKept) {
     EXPECT_EQ(kept->analysis, *cubit.analysis());
     EXPECT_EQ(kept->samples.size(), cubit.samples().size());
     EXPECT_EQ(writesSent(), 0);
+}
+
+// A test taken while the board's session is recorded goes into that session,
+// on the wall clock, with what it takes to judge it again; without a
+// recording there is no session to hold it.
+TEST_F(LoadStepPage, ATestTakenWhileRecordingGoesIntoTheSession) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        auto &recorder = registry->get<CurrentSessionRepository>();
+        if (recording) ASSERT_TRUE(awaitFor(recorder.startSession())->has_value());
+        const auto session = registry->get<SessionProvider>().session();
+        LoadStepTestCubit cubit(*registry, nullptr);
+        run(50ms);
+        const qint64 before = clock->nowMs();
+        captureAStep(cubit, 50);
+        ASSERT_TRUE(cubit.analysis());
+        ASSERT_EQ(session->loadSteps().size(), recording ? 1 : 0);
+        if (!recording) continue;
+        const SessionLoadStep &kept = session->loadSteps().first();
+        EXPECT_EQ(kept.performanceClass, *cubit.performanceClass());
+        ASSERT_EQ(kept.samples.size(), cubit.samples().size());
+        EXPECT_GE(kept.samples.first().timeMs, before);
+        EXPECT_LE(kept.samples.last().timeMs, clock->nowMs());
+        const auto again = analyzeLoadSteps(kept.samples, kept.ratedVoltage, kept.ratedFrequency, kept.performanceClass);
+        ASSERT_TRUE(again.is_ok());
+        EXPECT_EQ(loadStepAnalysisJson(again.value()), loadStepAnalysisJson(*cubit.analysis()));
+        recorder.stopSession();
+    }
+}
+
+// The capture's readings are saved as CSV where the user picks, one row a
+// reading; a dialog closed saves nothing and says nothing, a place that
+// cannot be written is said.
+TEST_F(LoadStepPage, TheReadingsAreSavedAsCsv) {
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    registry->add<FileDialogs>(dialogs);
+    registry->add<ShareSheet>(std::make_shared<NoShare>());
+    LoadStepTestCubit cubit(*registry, nullptr);
+    run(50ms);
+    captureAStep(cubit, 50);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.csv"));
+    const struct {
+        const char *why;
+        Result<QString> picked;
+        bool saved, said;
+    } cases[] = {
+        {"saved", Result<QString>::ok(path), true, false},
+        {"dialog closed", Result<QString>::err(noFileSelected), false, false},
+        {"a place that cannot be written", Result<QString>::ok(QStringLiteral("/proc/orvato/nowhere/capture.csv")), false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(path);
+        dialogs->savePath = c.picked;
+        const auto result = awaitAdvancing(cubit.exportReadings(), *clock);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->is_err(), c.said);
+        EXPECT_EQ(cubit.state().error.startsWith(QStringLiteral("The readings could not be saved")), c.said) << cubit.state().error.toStdString();
+        QFile file(path);
+        ASSERT_EQ(file.open(QIODevice::ReadOnly), c.saved);
+        if (!c.saved) continue;
+        const QByteArray text = file.readAll();
+        EXPECT_EQ(text, loadStepSamplesCsv(cubit.samples()).toUtf8());
+        EXPECT_EQ(text.count('\n'), cubit.samples().size()) << "the heading and a row a reading";
+    }
 }
 
 // A stiffer stability preset held by the board dips less under the same step,
