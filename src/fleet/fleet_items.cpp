@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include "fleet/fleet_url.h"
+#include "utils/program_version.h"
 #include "model/session.h"
 #include "repository/session_files.h"
 #include "repository/session_repository.h"
@@ -109,7 +110,7 @@ Result<FleetItem> sessionFleetItem(const QString &path, FleetLedger *ledger) {
     item.path = path;
     item.serial = serialOfBoardName(summary.value().boardName);
     item.technician = technicianName();
-    item.programVersion = fleetProgramVersion();
+    item.programVersion = programVersion();
     item.time = summary.value().time().toUTC();
     const auto id = idOfFile(path, item.serial, ledger);
     if (!id) return R::err(path + QStringLiteral(": cannot be read"));
@@ -140,7 +141,7 @@ QList<FleetItem> localFleetItems(FleetLedger &ledger, const QString &sessionsFol
             item.path = copy.filePath;
             item.serial = copy.facts.serial;
             item.technician = copy.facts.technician.isEmpty() ? technicianName() : copy.facts.technician;
-            item.programVersion = copy.facts.programVersion.isEmpty() ? fleetProgramVersion() : copy.facts.programVersion;
+            item.programVersion = copy.facts.programVersion.isEmpty() ? programVersion() : copy.facts.programVersion;
             item.boardType = copy.facts.boardType;
             item.time = copy.facts.time.toUTC();
             item.facts = storedCopyFactsJson(copy.facts, QFileInfo(copy.filePath).fileName());

@@ -1,6 +1,7 @@
 #include "fleet/fleet_schema.h"
 
 #include "fleet/fleet_url.h"
+#include "utils/program_version.h"
 
 #include <array>
 
@@ -125,7 +126,7 @@ Result<int> migrateFleet(PgConnection &db, int target) {
             if (auto applied = db.script(kSteps[size_t(step - 1)]); applied.is_err())
                 return Result<Unit>::err(QStringLiteral("the fleet's schema could not be brought to version %1: %2").arg(step).arg(applied.error()));
             auto noted = db.exec("INSERT INTO schema_version (version, program_version) VALUES ($1, $2)",
-                                 {PgParam::number(step), PgParam::text(fleetProgramVersion())});
+                                 {PgParam::number(step), PgParam::text(programVersion())});
             if (noted.is_err()) return Result<Unit>::err(noted.error());
             reached = step;
         }

@@ -25,6 +25,4 @@ Result<QString> checkFleetUrl(const QString &url) {
     return Result<QString>::ok(url);
 }
 
-QString fleetProgramVersion() { return QStringLiteral(ORVATO_VERSION); }
-
 } // namespace orvato

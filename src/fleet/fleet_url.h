@@ -15,7 +15,4 @@ namespace orvato {
 // sslpassword=). The text of the error never repeats the url.
 Result<QString> checkFleetUrl(const QString &url);
 
-// The program's version, as pushed with every item.
-QString fleetProgramVersion();
-
 } // namespace orvato
