@@ -156,8 +156,11 @@ OrvatoScaffold {
                         columns: root.narrow ? 2 : 4
                         columnSpacing: 12
                         rowSpacing: 2
+                        // One width in every row, so that the dates line up.
                         Text {
-                            Layout.preferredWidth: root.narrow ? 110 : 140
+                            Layout.preferredWidth: root.narrow ? 120 : 140
+                            Layout.minimumWidth: Layout.preferredWidth
+                            Layout.maximumWidth: Layout.preferredWidth
                             text: entry.kind
                             font.pixelSize: 14
                             font.bold: true
