@@ -19,9 +19,11 @@ QString itemsWaiting(qsizetype n) {
     return n == 1 ? QStringLiteral("Fleet: 1 item waiting") : QStringLiteral("Fleet: %1 items waiting").arg(n);
 }
 
-// Where a fetched file goes: one name per fleet item, so a second fetch finds the same file.
+// Where a fetched file goes: one name per fleet item, so a second fetch finds the
+// same file. Every part is the fleet's text, and any technician can write there:
+// none may lead out of the cache.
 QString cachePath(const QString &id, const QString &baseName, const QString &extension) {
-    return QDir(fleetCacheFolder()).filePath(safeFileNamePart(baseName) + QLatin1Char('-') + id.left(12) + QLatin1Char('.') + extension);
+    return QDir(fleetCacheFolder()).filePath(safeFileNamePart(baseName) + QLatin1Char('-') + safeFileNamePart(id.left(12)) + QLatin1Char('.') + extension);
 }
 
 } // namespace
@@ -118,9 +120,10 @@ QCoro::Task<Result<QString>> PgFleetService::fetchReport(QString id) {
     auto work = QtConcurrent::run(&_worker, [this, id] {
         auto document = withClient<FleetDocument>([&id](FleetClient &c) { return c.fetchDocument(id); });
         if (document.is_err()) return Result<QString>::err(document.error());
+        // Opened with whatever the desktop opens a PDF with: never under the
+        // fleet's own extension, which could name a program to run.
         const QFileInfo name(document.value().fileName);
-        const QString extension = name.suffix().isEmpty() ? QStringLiteral("pdf") : safeFileNamePart(name.suffix());
-        return writeFileAtomically(cachePath(id, name.completeBaseName(), extension), document.value().content);
+        return writeFileAtomically(cachePath(id, name.completeBaseName(), QStringLiteral("pdf")), document.value().content);
     });
     co_return co_await std::move(work);
 }

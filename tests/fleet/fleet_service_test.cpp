@@ -13,6 +13,8 @@
 #include "support/fleet_archive.h"
 #include "support/postgres_cluster.h"
 
+#include "fleet/pg_connection.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -135,6 +137,34 @@ TEST_F(FleetServiceTest, fetchedSessionsAndReportsAreLocalFilesTheArchiveOpens) 
     auto unknown = awaitFor(service.fetchSession(QStringLiteral("0000")));
     ASSERT_TRUE(unknown);
     EXPECT_TRUE(unknown->is_err());
+}
+
+// Any technician can write into the fleet: a document whose id and file name
+// would lead out of the cache, or name a program to run, is fetched into the
+// cache as a PDF all the same.
+TEST_F(FleetServiceTest, aFetchedDocumentStaysInTheCacheAndIsAlwaysAPdf) {
+    PgFleetService service(cluster->url(database));
+    ASSERT_EQ(pushAndWait(service), QStringLiteral("Fleet: up to date")); // the schema made
+    auto db = cluster->admin(database);
+    ASSERT_TRUE(db.is_ok()) << db.error().toStdString();
+    const struct {
+        const char *id;
+        const char *fileName;
+    } rogues[] = {{"../../../../../x", "../../evil.desktop"}, {"/tmp/orvato-x", "run.sh"}, {"..\\..\\..\\x", "a/../../b"}};
+    for (const auto &r : rogues) {
+        SCOPED_TRACE(r.id);
+        const auto inserted = db.value()->exec(
+            "INSERT INTO documents (id, kind, serial, board_type, technician, program_version, time, file_name, content, facts, dump) "
+            "VALUES ($1, 'report', 987654, '', '', '', now(), $2, $3, '{}', '')",
+            {PgParam::text(QString::fromLatin1(r.id)), PgParam::text(QString::fromLatin1(r.fileName)), PgParam::bytes("#!/bin/sh\n")});
+        ASSERT_TRUE(inserted.is_ok()) << inserted.error().toStdString();
+        auto fetched = awaitFor(service.fetchReport(QString::fromLatin1(r.id)));
+        ASSERT_TRUE(fetched && fetched->is_ok()) << (fetched ? fetched->error().toStdString() : "timed out");
+        const QFileInfo file(fetched->value());
+        EXPECT_EQ(file.absolutePath(), QFileInfo(fleetCacheFolder()).absoluteFilePath());
+        EXPECT_EQ(file.suffix(), QStringLiteral("pdf"));
+        EXPECT_TRUE(file.exists());
+    }
 }
 
 TEST(FleetServiceChoice, theRegistryHoldsADisabledServiceWithoutAUsableFleetUrl) {
