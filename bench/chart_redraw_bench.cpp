@@ -4,6 +4,9 @@
 // Then the decimation alone as the live dashboard does it at each reading (one
 // reading more, the index brought up to date, the whole session to 1208
 // columns) and, for comparison, without an index (as the report decimates).
+// Last, the dashboard's chart painted alone (1280 x 420, as in the window) with
+// the simulated board's random walks after 5, 10, 30 and 60 minutes: past five
+// minutes every pixel column holds readings and the picture should cost no more.
 #include "bootstrapper.h"
 #include "model/chart_math.h"
 #include "pages/home/chart/chart_plot.h"
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -52,6 +57,67 @@ private:
     qint64 _start;
     SessionViewState _state;
 };
+
+// The three lines as the simulated board walks them (simulated_data_source.cpp):
+// a reading every 250 ms, now and then a step of -10 to 9 within a band.
+class WalkedSession final : public IChartControlsViewModel {
+public:
+    WalkedSession(qint64 start, int samples) : _start(start) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> chance(0, 1);
+        std::uniform_int_distribution<int> step(-10, 9);
+        struct Walk {
+            int value, nominal, span;
+            double probability;
+        };
+        Walk walks[3] = {{229, 229, 46, 0.01}, {50, 50, 10, 0.05}, {100, 100, 20, 0.1}};
+        QList<Sample> *lists[3] = {&_state.voltSamples, &_state.hertzSamples, &_state.excitationSamples};
+        for (int i = 0; i < samples; ++i)
+            for (int l = 0; l < 3; ++l) {
+                Walk &w = walks[l];
+                if (chance(random) < w.probability) {
+                    const int s = step(random);
+                    const int next = std::abs(w.value + s - w.nominal) <= w.span ? w.value + s : w.value - s;
+                    w.value = std::clamp(next, w.nominal - w.span, w.nominal + w.span);
+                }
+                lists[l]->append(Sample{double(w.value), start + 250LL * i});
+            }
+    }
+    const SessionViewState &viewState() const override { return _state; }
+    std::shared_ptr<Session> session() const override { return nullptr; }
+    qint64 sessionTimeMilliseconds() const override { return _start; }
+    bool hasLines() const override { return true; }
+    const QList<Sample> *lineSamples(Line line) const override {
+        return line == volt ? &_state.voltSamples : line == hertz ? &_state.hertzSamples : &_state.excitationSamples;
+    }
+
+private:
+    qint64 _start;
+    SessionViewState _state;
+};
+
+std::map<int, double> g_paintMs;
+
+void BM_DashboardPaint(benchmark::State &state) {
+    const int minutes = int(state.range(0));
+    ChartPlot chart;
+    chart.setSize(QSizeF(1280, 420));
+    WalkedSession model(1'700'000'000'000, minutes * 240);
+    chart.setViewModel(&model);
+    QImage image(1280, 420, QImage::Format_RGB32);
+    std::vector<double> times;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const auto t0 = std::chrono::steady_clock::now();
+        chart.paint(&painter);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    g_paintMs[minutes] = times[times.size() / 2];
+    state.counters["median_ms"] = g_paintMs[minutes];
+}
+BENCHMARK(BM_DashboardPaint)->Arg(5)->Arg(10)->Arg(30)->Arg(60)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 std::map<int, double> g_medianMs;
 
@@ -140,6 +206,9 @@ int main(int argc, char **argv) {
                         indexed ? "with the index" : "without", g_decimateUs[{4 * 60, indexed}], g_decimateUs[{4 * 3600, indexed}],
                         g_decimateUs[{4 * 86400, indexed}]);
     }
+    if (g_paintMs.size() == 4)
+        std::printf("dashboard chart painted (median of 200): 5 min %.2f ms | 10 min %.2f ms | 30 min %.2f ms | 60 min %.2f ms\n", g_paintMs[5],
+                    g_paintMs[10], g_paintMs[30], g_paintMs[60]);
     ServiceRegistry::setGlobal(nullptr);
     return 0;
 }

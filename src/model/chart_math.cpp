@@ -157,6 +157,31 @@ QList<QPointF> decimate(const QList<Sample> &samples, qint64 sessionStartMs, dou
     return out;
 }
 
+QList<QRect> stepAreaRects(int left, const std::vector<int> &tops, int bottom) {
+    QList<QRect> out;
+    struct Band {
+        int start, height;
+    };
+    // Bands still open, each higher than the one under it.
+    std::vector<Band> open;
+    const int n = int(tops.size());
+    for (int c = 0; c <= n; ++c) {
+        const int height = c < n ? std::max(0, bottom - tops[size_t(c)]) : 0;
+        if (c < n && tops[size_t(c)] > bottom) out.append(QRect(left + c, bottom, 1, tops[size_t(c)] - bottom));
+        int start = c;
+        // A lower column closes the bands above it, down to its own height.
+        while (!open.empty() && open.back().height > height) {
+            const Band band = open.back();
+            open.pop_back();
+            const int under = std::max(height, open.empty() ? 0 : open.back().height);
+            out.append(QRect(left + band.start, bottom - band.height, c - band.start, band.height - under));
+            start = band.start;
+        }
+        if (height > 0 && (open.empty() || open.back().height < height)) open.push_back(Band{start, height});
+    }
+    return out;
+}
+
 QList<double> niceTicks(double lo, double hi, int target) {
     QList<double> out;
     if (!std::isfinite(lo) || !std::isfinite(hi) || target < 1) return out;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -56,6 +57,12 @@ struct MinMaxIndex {
 // samples past what it covers are read one by one.
 std::pair<qsizetype, qsizetype> lowestAndHighest(const QList<Sample> &samples, qsizetype from, qsizetype to,
                                                  const MinMaxIndex *index = nullptr);
+
+// The area under whole-pixel steps (column left + i from row tops[i] to row
+// bottom, either the higher) as horizontal bands, each as wide as the area at
+// its rows: a span per run of pixels, where the steps' polygon costs the
+// rasterizer every edge on every row, the more the longer the session.
+QList<QRect> stepAreaRects(int left, const std::vector<int> &tops, int bottom);
 
 // Stands between two points of a decimated line where nothing was measured:
 // the line breaks there.

@@ -277,19 +277,20 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::NoPen);
     painter->setBrush(paint);
-    // The area as whole-pixel steps, one polygon per stretch between breaks:
-    // filled a row at a time, where a rectangle per column would be filled a
-    // pixel at a time. The line as small rectangles, one per column.
+    // The area as whole-pixel steps, cut into bands a row at a time (stepAreaRects),
+    // one stretch between breaks at a time. The line as small rectangles, one per column
+    // or per level stretch.
     QList<QRect> stroke;
     stroke.reserve(width);
-    QPolygonF steps;
+    QList<QRect> bands;
+    std::vector<int> tops;
+    tops.reserve(size_t(width));
+    int stretchLeft = 0;
     const int bottomEdge = int(area.bottom());
     const auto fillSteps = [&] {
-        if (steps.isEmpty()) return;
-        steps.append(QPointF(steps.last().x(), bottomEdge));
-        steps.append(QPointF(steps.first().x(), bottomEdge));
-        painter->drawPolygon(steps);
-        steps.clear();
+        if (tops.empty()) return;
+        bands.append(stepAreaRects(stretchLeft, tops, bottomEdge));
+        tops.clear();
     };
     std::optional<double> previous;
     for (int c = 0; c < width; ++c) {
@@ -300,17 +301,16 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
         }
         const int x = int(area.left()) + c - 1;
         if (fill) {
-            const int fillTop = int(std::lround(col.top));
-            if (!steps.isEmpty() && steps.last().y() == fillTop) {
-                steps.last().setX(x + 1); // the same height: the step grows
-            } else {
-                steps.append(QPointF(x, fillTop));
-                steps.append(QPointF(x + 1, fillTop));
-            }
+            if (tops.empty()) stretchLeft = x;
+            tops.push_back(int(std::lround(col.top)));
         } else {
             const int top = int(std::lround(previous ? std::min(col.top, *previous) : col.top));
             const int bottom = int(std::lround(previous ? std::max(col.bottom, *previous) : col.bottom));
-            stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
+            // A level stretch is one rectangle, a row at a time in one span.
+            if (!stroke.isEmpty() && stroke.last().right() == x - 1 && stroke.last().top() == top - 1 && stroke.last().bottom() == bottom)
+                stroke.last().setRight(x);
+            else
+                stroke.append(QRect(x - 1, top - 1, 2, bottom - top + 2));
         }
         previous = col.last;
         if (breakAfter[size_t(c)]) {
@@ -318,8 +318,12 @@ void ChartPlot::drawDense(QPainter *painter, const QPolygonF &line, const QRectF
             fillSteps();
         }
     }
-    if (fill) fillSteps();
-    else painter->drawRects(stroke);
+    if (fill) {
+        fillSteps();
+        painter->drawRects(bands);
+    } else {
+        painter->drawRects(stroke);
+    }
 }
 
 void ChartPlot::wheelEvent(QWheelEvent *event) {

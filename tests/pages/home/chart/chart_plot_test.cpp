@@ -1,5 +1,6 @@
 #include "pages/home/chart/chart_plot.h"
 
+#include "model/chart_math.h"
 #include "pages/archive/archive_detail_page_view_model.h"
 #include "pages/home/chart/home_page_session_view_model.h"
 #include "repository/file_repository.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+
+#include <random>
 
 using namespace orvato;
 using namespace orvato::testing;
@@ -165,6 +168,68 @@ TEST_F(DashboardChartPlot, AGapInTheReadingsLeavesTheChartEmptyAcrossIt) {
         EXPECT_GT(colouredIn(2.5 * third), 0) << "the readings after";
         EXPECT_EQ(colouredIn(1.5 * third) > 0, !c.gap) << "the middle";
         QFile::remove(SessionRepository::sessionPath(stored));
+    }
+}
+
+// A long session's chart has a step in nearly every column: its area, cut
+// into bands, must cover exactly the pixels the polygon of its steps covers,
+// each band's rows whole runs of the area (a span per run, however jagged).
+TEST(StepAreaRects, CoverThePolygonOfTheStepsARunPerBandRow) {
+    constexpr int left = 3, bottom = 40;
+    std::vector<int> walk;
+    std::mt19937 random(11);
+    for (int top = 20; walk.size() < 200;) walk.push_back(top = std::clamp(top + int(random() % 13) - 6, 0, bottom));
+    struct Case {
+        const char *name;
+        std::vector<int> tops;
+    };
+    const Case cases[] = {
+        {"one column", {12}},
+        {"level", {10, 10, 10, 10}},
+        {"rising", {30, 25, 20, 15, 10}},
+        {"falling", {10, 15, 20, 25, 30}},
+        {"a peak", {30, 5, 30}},
+        {"a valley", {5, 30, 5}},
+        {"down to the bottom between two", {10, bottom, 10}},
+        {"a step back to a lower level", {20, 10, 15, 10, 20}},
+        {"below the bottom", {10, bottom + 2, 10}},
+        {"a walk, a step in every column", walk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = left + int(c.tops.size()) + 2;
+        QImage byPolygon(width, bottom + 4, QImage::Format_RGB32), byRects = byPolygon;
+        byPolygon.fill(Qt::white);
+        byRects.fill(Qt::white);
+        // The steps as one polygon, closed along the bottom.
+        QPolygonF steps;
+        for (size_t i = 0; i < c.tops.size(); ++i) {
+            steps.append(QPointF(left + int(i), c.tops[i]));
+            steps.append(QPointF(left + int(i) + 1, c.tops[i]));
+        }
+        steps.append(QPointF(steps.last().x(), bottom));
+        steps.append(QPointF(steps.first().x(), bottom));
+        const QList<QRect> rects = stepAreaRects(left, c.tops, bottom);
+        for (auto [image, byBands] : {std::pair{&byPolygon, false}, std::pair{&byRects, true}}) {
+            QPainter painter(image);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            if (byBands) painter.drawRects(rects);
+            else painter.drawPolygon(steps);
+        }
+        EXPECT_EQ(byRects, byPolygon) << "the same pixels";
+
+        int runs = 0, pixels = 0;
+        for (int y = 0; y < byRects.height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool filled = byRects.pixelColor(x, y) == Qt::black;
+                pixels += filled;
+                runs += filled && (x == 0 || byRects.pixelColor(x - 1, y) != Qt::black);
+            }
+        int bandRows = 0, bandPixels = 0;
+        for (const QRect &r : rects) bandRows += r.height(), bandPixels += r.width() * r.height();
+        EXPECT_EQ(bandPixels, pixels) << "no pixel twice";
+        EXPECT_EQ(bandRows, runs) << "no run in pieces";
     }
 }
 
