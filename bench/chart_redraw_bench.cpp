@@ -32,10 +32,27 @@ using namespace orvato;
 
 namespace {
 
-// A stored session's three lists, as the archive hands them to the chart.
-class FixedSession final : public IChartControlsViewModel {
+// Three lists of readings from start, as the archive hands them to the chart.
+class BenchSession : public IChartControlsViewModel {
 public:
-    FixedSession(qint64 start, int samples) : _start(start) {
+    explicit BenchSession(qint64 start) : _start(start) {}
+    const SessionViewState &viewState() const override { return _state; }
+    std::shared_ptr<Session> session() const override { return nullptr; }
+    qint64 sessionTimeMilliseconds() const override { return _start; }
+    bool hasLines() const override { return true; }
+    const QList<Sample> *lineSamples(Line line) const override {
+        return line == volt ? &_state.voltSamples : line == hertz ? &_state.hertzSamples : &_state.excitationSamples;
+    }
+
+protected:
+    qint64 _start;
+    SessionViewState _state;
+};
+
+// A stored session: slow waves with noise.
+class FixedSession final : public BenchSession {
+public:
+    FixedSession(qint64 start, int samples) : BenchSession(start) {
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0.0, 1.5);
         for (int i = 0; i < samples; ++i) {
@@ -45,24 +62,13 @@ public:
             _state.excitationSamples.append(Sample{110 + 10 * std::sin(i * 0.002) + noise(random) * 2, t});
         }
     }
-    const SessionViewState &viewState() const override { return _state; }
-    std::shared_ptr<Session> session() const override { return nullptr; }
-    qint64 sessionTimeMilliseconds() const override { return _start; }
-    bool hasLines() const override { return true; }
-    const QList<Sample> *lineSamples(Line line) const override {
-        return line == volt ? &_state.voltSamples : line == hertz ? &_state.hertzSamples : &_state.excitationSamples;
-    }
-
-private:
-    qint64 _start;
-    SessionViewState _state;
 };
 
 // The three lines as the simulated board walks them (simulated_data_source.cpp):
 // a reading every 250 ms, now and then a step of -10 to 9 within a band.
-class WalkedSession final : public IChartControlsViewModel {
+class WalkedSession final : public BenchSession {
 public:
-    WalkedSession(qint64 start, int samples) : _start(start) {
+    WalkedSession(qint64 start, int samples) : BenchSession(start) {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> chance(0, 1);
         std::uniform_int_distribution<int> step(-10, 9);
@@ -83,17 +89,6 @@ public:
                 lists[l]->append(Sample{double(w.value), start + 250LL * i});
             }
     }
-    const SessionViewState &viewState() const override { return _state; }
-    std::shared_ptr<Session> session() const override { return nullptr; }
-    qint64 sessionTimeMilliseconds() const override { return _start; }
-    bool hasLines() const override { return true; }
-    const QList<Sample> *lineSamples(Line line) const override {
-        return line == volt ? &_state.voltSamples : line == hertz ? &_state.hertzSamples : &_state.excitationSamples;
-    }
-
-private:
-    qint64 _start;
-    SessionViewState _state;
 };
 
 std::map<int, double> g_paintMs;

@@ -432,13 +432,17 @@ bool archiveTour(AppDriver &app, const QString &dir, const QString &formFactor, 
 // laptop's screen, a phone held sideways); otherwise the size it is designed for.
 QHash<QString, QSize> windowSizes;
 
-QString startSized(AppDriver &app, const orvato::StartupOptions &options) {
-    const QString error = app.start(options);
-    if (error.isEmpty() && windowSizes.contains(options.formFactor)) {
+// False, saying why, when the window did not start.
+bool startSized(AppDriver &app, const orvato::StartupOptions &options) {
+    if (const QString error = app.start(options); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    if (windowSizes.contains(options.formFactor)) {
         app.window->resize(windowSizes.value(options.formFactor));
         QTest::qWait(200);
     }
-    return error;
+    return true;
 }
 
 // The window on the simulated board behind a link the tour can cut; false, saying why, when it did not start.
@@ -448,11 +452,7 @@ bool startOnABreakableLink(AppDriver &app, const std::shared_ptr<BreakableLink> 
         link->attach(*app.registry);
         return link;
     };
-    if (const QString error = startSized(app, options); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
+    return startSized(app, options);
 }
 
 bool simulatedTour(const QString &dir, const QString &formFactor) {
@@ -535,10 +535,7 @@ bool loadStepTour(const QString &dir, const QString &formFactor) {
         if (!board) board = std::make_shared<orvato::SimulatedDataSource>(*app.registry);
         return board;
     };
-    if (const QString error = startSized(app, options); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
+    if (!startSized(app, options)) return false;
     const bool desktop = formFactor == QLatin1String("desktop");
     bool ok = connectToTheDashboard(app);
     if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true);
@@ -624,10 +621,7 @@ bool boardHistoryTour(const QString &dir, const QString &formFactor) {
         if (!board) board = std::make_shared<orvato::SimulatedDataSource>(*app.registry, nullptr, orvato::SimulatedDataSource::Mode::standIn);
         return board;
     };
-    if (const QString error = startSized(app, options); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
+    if (!startSized(app, options)) return false;
     const bool desktop = formFactor == QLatin1String("desktop");
     bool ok = connectToTheDashboard(app);
     if (!desktop) ok = ok && app.click(QStringLiteral("openDrawer")) && (QTest::qWait(500), true) && shoot(app, dir, formFactor, QStringLiteral("history-00-drawer"));
@@ -647,10 +641,7 @@ bool failedConnection(const QString &dir, const QString &formFactor) {
     options.formFactor = formFactor;
     probe.close();
     AppDriver app;
-    if (const QString error = startSized(app, options); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
+    if (!startSized(app, options)) return false;
     return app.click(QStringLiteral("Connect via Wi-Fi")) && app.click(QStringLiteral("Accept")) && app.waitForShown(QStringLiteral("Error")) &&
            shoot(app, dir, formFactor, QStringLiteral("09-connection-error"));
 }

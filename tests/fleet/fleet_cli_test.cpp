@@ -3,7 +3,7 @@
 // what is tested), a closed port, and FLEET_URLs that must be refused.
 #include "support/asset_folder.h"
 #include "support/fleet_archive.h"
-#include "support/postgres_cluster.h"
+#include "support/fleet_database_test.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +29,12 @@ struct CliRun {
 // The password of the password-login cluster: nothing we write may hold it.
 const QString kPassword = QStringLiteral("Tr0mbone-Quartz-5821");
 
-class FleetCli : public ::testing::Test {
+class FleetCli : public FleetDatabaseTest {
 protected:
     static void SetUpTestSuite() { cluster = new PostgresCluster(kPassword); }
-    static void TearDownTestSuite() {
-        delete cluster;
-        cluster = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(cluster->isUp()) << cluster->failure().toStdString();
-        database = cluster->createDatabase();
-        ASSERT_FALSE(database.isEmpty());
+        FleetDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
         env = QProcessEnvironment::systemEnvironment();
         for (const QString &key : env.keys())
             if (key.startsWith(QLatin1String("PG"))) env.remove(key);
@@ -61,9 +56,7 @@ protected:
         return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
-    static inline PostgresCluster *cluster = nullptr;
     LocalArchive archive;
-    QString database;
     QProcessEnvironment env;
 };
 

@@ -5,7 +5,7 @@
 #include "fleet/fleet_schema.h"
 
 #include "support/fleet_archive.h"
-#include "support/postgres_cluster.h"
+#include "support/fleet_database_test.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,11 @@ namespace {
 // 2026-12-18 09:00:00 UTC.
 constexpr qint64 kStart = 1797584400000;
 
-class FleetClientTest : public ::testing::Test {
+class FleetClientTest : public FleetDatabaseTest {
 protected:
-    static void SetUpTestSuite() { cluster = new PostgresCluster(); }
-    static void TearDownTestSuite() {
-        delete cluster;
-        cluster = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(cluster->isUp()) << cluster->failure().toStdString();
-        database = cluster->createDatabase();
-        ASSERT_FALSE(database.isEmpty());
+        FleetDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
         url = cluster->url(database);
         qputenv("ORVATO_TECHNICIAN", "A. Rossi");
     }
@@ -40,13 +34,6 @@ protected:
         auto client = FleetClient::connect(url);
         EXPECT_TRUE(client.is_ok()) << client.error().toStdString();
         return client.is_ok() ? std::move(client.value()) : nullptr;
-    }
-
-    qint64 count(const char *sql) {
-        auto db = cluster->admin(database);
-        auto rows = db.value()->exec(sql);
-        EXPECT_TRUE(rows.is_ok()) << rows.error().toStdString();
-        return rows.is_ok() ? rows.value().number(0, 0) : -1;
     }
 
     // Sessions whose samples in the fleet are not exactly the ones they counted.
@@ -59,8 +46,6 @@ protected:
         return localFleetItems(ledger, storageFolder());
     }
 
-    static inline PostgresCluster *cluster = nullptr;
-    QString database;
     QString url;
     LocalArchive archive;
 };

@@ -11,7 +11,7 @@
 #include "support/asset_folder.h"
 #include "support/await.h"
 #include "support/fleet_archive.h"
-#include "support/postgres_cluster.h"
+#include "support/fleet_database_test.h"
 
 #include "fleet/pg_connection.h"
 
@@ -26,17 +26,11 @@ namespace {
 
 constexpr qint64 kStart = 1797584400000; // 2026-12-18 09:00:00 UTC
 
-class FleetServiceTest : public ::testing::Test {
+class FleetServiceTest : public FleetDatabaseTest {
 protected:
-    static void SetUpTestSuite() { cluster = new PostgresCluster(); }
-    static void TearDownTestSuite() {
-        delete cluster;
-        cluster = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(cluster->isUp()) << cluster->failure().toStdString();
-        database = cluster->createDatabase();
-        ASSERT_FALSE(database.isEmpty());
+        FleetDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
         qputenv("ORVATO_TECHNICIAN", "A. Rossi");
     }
 
@@ -48,9 +42,7 @@ protected:
         return service.statusText();
     }
 
-    static inline PostgresCluster *cluster = nullptr;
     LocalArchive archive;
-    QString database;
 };
 
 TEST_F(FleetServiceTest, theStatusSaysWhatIsWaitingOfflineAndUpToDateOnceItIsPushed) {

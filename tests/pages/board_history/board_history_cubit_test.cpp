@@ -22,6 +22,8 @@
 #include "support/postgres_cluster.h"
 #include "support/test_registry.h"
 
+#include "support/recording_browser.h"
+
 #include <gtest/gtest.h>
 
 
@@ -30,14 +32,7 @@ using namespace orvato::testing;
 
 namespace {
 
-class Browser final : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-    bool launch(const QUrl &url) override {
-        opened.append(url);
-        return true;
-    }
-};
+using Browser = RecordingBrowser;
 
 QDateTime at(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 

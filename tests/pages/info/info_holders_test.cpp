@@ -7,20 +7,14 @@
 #include "utils/technician.h"
 
 #include "support/engine_fixture.h"
+#include "support/recording_browser.h"
 
 using namespace orvato;
 using namespace orvato::testing;
 
 namespace {
 
-class Browser final : public UrlLauncher {
-public:
-    QList<QUrl> opened;
-    bool launch(const QUrl &url) override {
-        opened.append(url);
-        return true;
-    }
-};
+using Browser = RecordingBrowser;
 
 class Internet final : public InternetReachability {
 public:
