@@ -173,9 +173,11 @@ OrvatoScaffold {
                             font.pixelSize: 14
                             color: Theme.text
                         }
+                        // On a phone the technician shares the kind's column: the same width.
                         Text {
-                            Layout.fillWidth: true
-                            Layout.columnSpan: 1
+                            Layout.fillWidth: !root.narrow
+                            Layout.preferredWidth: root.narrow ? 120 : -1
+                            Layout.maximumWidth: root.narrow ? 120 : -1
                             text: entry.technician.length > 0 ? entry.technician : "unknown technician"
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
